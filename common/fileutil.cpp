@@ -1,0 +1,46 @@
+#include "common/fileutil.h"
+
+#include <cstdarg>
+
+#include "platform/pc.h"
+
+void file_bug(const char* message, const char* detail, ...) {
+  char text[106];
+  text[0] = '\0';
+  if (detail) {
+    va_list args;
+    va_start(args, detail);
+    vsnprintf(text, sizeof text, detail, args);  // a longer detail is cut
+    va_end(args);
+  }
+  err_header_string = kFileUtilHeader;
+  err_header_version = kFileUtilVersion;
+  bug_preformatted(message, detail ? text : nullptr);
+}
+
+FILE* openfile(const char* path, const char* mode, boolean fatal) {
+  write_log_entry("Attempting to open file '%s' in mode '%s'", path, mode);
+  FILE* f = pc::file_open(path, mode);
+  if (f) return f;
+  if (fatal)
+    file_bug("Bad filename or file does not exist", "Filename = '%s'\n   Mode = '%s'", path, mode);
+  write_log_entry("     Failed to open file %s, Mem = %ld (%d)", path,
+                  long(int32_t(pc::heap_free_bytes())), pc::heap_check());
+  return nullptr;
+}
+
+boolean fileexists(const char* path) {
+  FILE* f = pc::file_open(path, "r");
+  if (!f) return 0;
+  pc::file_close(f);
+  return 1;
+}
+
+int32_t get_filesize(FILE* stream) {
+  if (!stream) return -1;
+  long here = ftell(stream);
+  if (here < 0 || fseek(stream, 0, SEEK_END) != 0) return -1;
+  long size = ftell(stream);
+  fseek(stream, here, SEEK_SET);
+  return int32_t(size);
+}

@@ -1,0 +1,51 @@
+// General utilities: the fatal report, heap blocks that cannot fail, the
+// log file, and small text and screen-size helpers.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+typedef int16_t boolean;
+
+// Where fatal reports ask to be sent, and the file utilities' version.
+constexpr const char* kBugReportAddress = "relkit-bugs@users.noreply.example";
+constexpr const char* kFileUtilHeader = "RELKIT File Utilities v%s";
+constexpr const char* kFileUtilVersion = "0.20";
+
+// Exit status of the fatal report: a failure to every shell and script.
+constexpr int kFatalExitStatus = 2;
+
+extern const char* err_header_string;
+extern const char* err_header_version;
+extern FILE* log_file;
+extern int16_t log_file_open;
+
+// Prints the fatal report on the 80 x 25 console and ends the program
+// through the normal exit path. `detail` is a format for the arguments.
+[[noreturn]] void bug(const char* message, const char* detail, ...)
+    __attribute__((format(printf, 2, 3)));
+// The same report with `detail` already formatted (no second formatting).
+[[noreturn]] void bug_preformatted(const char* message, const char* detail);
+
+// Releases `old`, then returns a heap copy of `text` (null for null).
+char* create_ptr(const char* text, void* old);
+// Releases `old`, then returns `size` zeroed bytes (null for 0).
+void* create_ptr(uint16_t size, void* old);
+inline void* create_ptr(int size, void* old) { return create_ptr(uint16_t(size), old); }
+// Releases a block made by create_ptr.
+void free_ptr(void* block);
+
+void open_log_file(const char* log_name);
+void write_log_entry(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void close_log_file();
+
+// Text helpers; positions count from 0. The caller's buffer has room for
+// one more character.
+void chradd(char* text, int16_t position, char c);
+void chrcat(char* text, char c);
+void chrdel(char* text, int16_t position);
+
+int16_t get_screenwidth();
+int16_t get_screenheight();
+int16_t w_strlen(const char* text);
+int16_t w_strhgt(const char* text);

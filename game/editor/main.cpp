@@ -1,0 +1,3 @@
+#include "game/editor/relkit.h"
+
+int main() { return relkit_main(); }

@@ -1,0 +1,460 @@
+// The machine: text buffer and cursor, BIOS key buffer, mouse driver,
+// console, clock and process. One object, made on first use and never
+// destroyed, so static constructors and exit hooks may use it.
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/backend.h"
+#include "platform/pc.h"
+
+namespace pc {
+namespace {
+
+struct KeyEvent {
+  uint16_t word;
+  uint16_t flags;
+};
+
+struct ButtonEvent {
+  bool press;
+  int x, y;  // driver units
+};
+
+class WallClock final : public ClockSource {
+ public:
+  uint64_t now_ms() override {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+  }
+  void wall_time(int* year, int* month, int* day, int* hour, int* minute,
+                 int* second, int* hundredths) override {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local;
+    localtime_r(&ts.tv_sec, &local);
+    *year = local.tm_year + 1900;
+    *month = local.tm_mon + 1;
+    *day = local.tm_mday;
+    *hour = local.tm_hour;
+    *minute = local.tm_min;
+    *second = local.tm_sec;
+    *hundredths = int(ts.tv_nsec / 10000000);
+  }
+  void sleep_ms(unsigned milliseconds) override {
+    timespec ts{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+  }
+};
+
+// A back end that shows nothing and reads nothing: what a program gets that
+// installs neither the terminal nor the headless back end.
+class NullBackend final : public Backend {
+ public:
+  void mode_changed(int) override {}
+  void present() override {}
+  void pump(bool) override {}
+  void pause(unsigned) override {}
+  void console_output(const char* text, size_t length) override {
+    fwrite(text, 1, length, stdout);
+    fflush(stdout);
+  }
+  void shutdown() override {}
+};
+
+// What interrupt 9 points at before anyone replaces it.
+void bios_keyboard_handler() {}
+
+struct Machine {
+  uint8_t text[kTextBufferBytes];
+  int mode = kModeC80;
+  int rows = 25;
+  int cursor_column = 1;
+  int cursor_row = 1;
+  bool cursor_on = true;
+  int text_attribute = 0x07;
+
+  std::deque<KeyEvent> keys;
+  uint16_t shift_flags = 0;
+  int pending_extended = -1;  // scan code owed by rt_getch
+  InterruptHandler vectors[256] = {};
+
+  bool mouse_present = true;
+  bool mouse_hidden = true;
+  int mouse_x = 0, mouse_y = 0;
+  int mouse_buttons = 0;
+  int x_min = 0, x_max = 639, y_min = 0, y_max = 199;
+  std::deque<ButtonEvent> button_events[3];
+  bool key_test_since_mouse_read = false;
+
+  NullBackend plain_backend;
+  WallClock wall_clock;
+  Backend* backend = nullptr;
+  ClockSource* clock = nullptr;
+  uint64_t clock_origin_ms = 0;
+
+  Machine() {
+    clear_text();
+    vectors[9] = bios_keyboard_handler;
+  }
+
+  void clear_text() {
+    for (int i = 0; i < kTextBufferBytes; i += 2) {
+      text[i] = ' ';
+      text[i + 1] = 0x07;
+    }
+  }
+
+  Backend& out() {
+    if (!backend) install_backend(&plain_backend);
+    return *backend;
+  }
+
+  ClockSource& time_source() {
+    if (!clock) clock = &wall_clock;
+    return *clock;
+  }
+
+  void clamp_pointer() {
+    mouse_x = std::clamp(mouse_x, x_min, std::max(x_min, x_max));
+    mouse_y = std::clamp(mouse_y, y_min, std::max(y_min, y_max));
+  }
+
+  // A key test, or a pointer read with no key test since the previous one,
+  // marks a new pass of some loop; only there may the program wait.
+  void poll(bool is_key_test, bool is_pointer_read) {
+    bool boundary = is_key_test || (is_pointer_read && !key_test_since_mouse_read);
+    if (is_key_test) key_test_since_mouse_read = true;
+    if (is_pointer_read) key_test_since_mouse_read = false;
+    out().pump(boundary && !pending());
+  }
+
+  bool pending() const {
+    return !keys.empty() || !button_events[0].empty() || !button_events[1].empty() ||
+           !button_events[2].empty();
+  }
+};
+
+Machine& machine() {
+  static Machine* m = new Machine;  // immortal
+  return *m;
+}
+
+int button_bit(int button) { return 1 << button; }
+
+}  // namespace
+
+// ---- Display ------------------------------------------------------------
+
+uint8_t* text_buffer() { return machine().text; }
+
+void set_text_mode(int mode) {
+  Machine& m = machine();
+  m.mode = mode == kModeC4350 ? kModeC4350 : kModeC80;
+  m.rows = m.mode == kModeC4350 ? 50 : 25;
+  // A driver follows the mode: the pointer reaches every row of it.
+  m.x_min = 0;
+  m.x_max = kTextColumns * 8 - 1;
+  m.y_min = 0;
+  m.y_max = m.rows * 8 - 1;
+  m.clamp_pointer();
+  m.cursor_column = 1;
+  m.cursor_row = 1;
+  m.out().mode_changed(m.mode);
+}
+
+int text_mode() { return machine().mode; }
+int screen_columns() { return kTextColumns; }
+int screen_rows() { return machine().rows; }
+
+void gotoxy(int column, int row) {
+  Machine& m = machine();
+  if (column < 1 || column > kTextColumns || row < 1 || row > m.rows) return;
+  m.cursor_column = column;
+  m.cursor_row = row;
+}
+
+int cursor_column() { return machine().cursor_column; }
+int cursor_row() { return machine().cursor_row; }
+void set_cursor_visible(bool visible) { machine().cursor_on = visible; }
+bool cursor_visible() { return machine().cursor_on; }
+
+void textcolor(int foreground) {
+  Machine& m = machine();
+  m.text_attribute = (m.text_attribute & 0xF0) | (foreground & 0x0F);
+}
+
+void textbackground(int background) {
+  Machine& m = machine();
+  m.text_attribute = (m.text_attribute & 0x0F) | ((background & 0x07) << 4);
+}
+
+void clrscr() {
+  Machine& m = machine();
+  for (int i = 0; i < kTextColumns * m.rows; ++i) {
+    m.text[2 * i] = ' ';
+    m.text[2 * i + 1] = uint8_t(m.text_attribute);
+  }
+  m.cursor_column = 1;
+  m.cursor_row = 1;
+}
+
+void console_write(const char* text, size_t length) {
+  machine().out().console_output(text, length);
+}
+
+int cprintf(const char* format, ...) {
+  char small[512];
+  va_list args;
+  va_start(args, format);
+  int n = vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (n < 0) return n;
+  if (size_t(n) < sizeof small) {
+    console_write(small, size_t(n));
+    return n;
+  }
+  std::string big(size_t(n) + 1, '\0');
+  va_start(args, format);
+  vsnprintf(&big[0], big.size(), format, args);
+  va_end(args);
+  console_write(big.data(), size_t(n));
+  return n;
+}
+
+ScreenView screen_view() {
+  Machine& m = machine();
+  return ScreenView{m.text, kTextColumns, m.rows, m.mode,
+                    m.cursor_column, m.cursor_row, m.cursor_on};
+}
+
+// ---- Keyboard -------------------------------------------------------------
+
+bool bios_key_waiting() {
+  Machine& m = machine();
+  m.shift_flags = 0;  // a key's modifiers last until the next key test
+  m.poll(true, false);
+  return !m.keys.empty();
+}
+
+uint16_t bios_read_key() {
+  Machine& m = machine();
+  while (m.keys.empty()) m.out().wait_for_key();
+  KeyEvent k = m.keys.front();
+  m.keys.pop_front();
+  m.shift_flags = k.flags;
+  return k.word;
+}
+
+uint16_t bios_shift_flags() { return machine().shift_flags; }
+
+int rt_kbhit() {
+  Machine& m = machine();
+  if (m.pending_extended >= 0) return 1;
+  return bios_key_waiting() ? 1 : 0;
+}
+
+int rt_getch() {
+  Machine& m = machine();
+  if (m.pending_extended >= 0) {
+    int code = m.pending_extended;
+    m.pending_extended = -1;
+    return code;
+  }
+  uint16_t word = bios_read_key();
+  int character = word & 0xFF;
+  if (character == 0 || character == 0xE0) {
+    m.pending_extended = word >> 8;
+    return 0;
+  }
+  return character;
+}
+
+InterruptHandler get_vector(int number) { return machine().vectors[number & 0xFF]; }
+void set_vector(int number, InterruptHandler handler) {
+  machine().vectors[number & 0xFF] = handler;
+}
+
+void push_key(uint16_t word, uint16_t shift_flags) {
+  machine().keys.push_back(KeyEvent{word, shift_flags});
+}
+
+void set_live_shift_flags(uint16_t shift_flags) { machine().shift_flags = shift_flags; }
+
+bool input_pending() { return machine().pending(); }
+
+// ---- Mouse driver -----------------------------------------------------------
+
+int mouse_reset(int* buttons) {
+  Machine& m = machine();
+  if (!m.mouse_present) {
+    if (buttons) *buttons = 0;
+    return 0;
+  }
+  m.mouse_hidden = true;
+  m.x_min = 0;
+  m.x_max = kTextColumns * 8 - 1;
+  m.y_min = 0;
+  m.y_max = m.rows * 8 - 1;
+  for (auto& q : m.button_events) q.clear();
+  if (buttons) *buttons = 3;
+  return 0xFFFF;
+}
+
+void mouse_show() { machine().mouse_hidden = false; }
+void mouse_hide() { machine().mouse_hidden = true; }
+bool mouse_pointer_hidden() { return machine().mouse_hidden; }
+
+void mouse_position(int* x, int* y, int* buttons) {
+  Machine& m = machine();
+  m.poll(false, true);
+  if (x) *x = m.mouse_x;
+  if (y) *y = m.mouse_y;
+  if (buttons) *buttons = m.mouse_buttons;
+}
+
+static int take_button_event(int button, bool press, int* x, int* y) {
+  Machine& m = machine();
+  if (button < 0 || button > 2) return 0;
+  m.poll(false, false);
+  auto& q = m.button_events[button];
+  if (q.empty() || q.front().press != press) return 0;
+  if (x) *x = q.front().x;
+  if (y) *y = q.front().y;
+  q.pop_front();
+  return 1;
+}
+
+int mouse_press_info(int button, int* x, int* y) { return take_button_event(button, true, x, y); }
+int mouse_release_info(int button, int* x, int* y) {
+  return take_button_event(button, false, x, y);
+}
+
+void mouse_horizontal_limits(int minimum, int maximum) {
+  Machine& m = machine();
+  m.x_min = std::min(minimum, maximum);
+  // The pointer always reaches the whole width of the text screen.
+  m.x_max = std::max({minimum, maximum, kTextColumns * 8 - 1});
+  m.clamp_pointer();
+}
+
+void mouse_vertical_limits(int minimum, int maximum) {
+  Machine& m = machine();
+  m.y_min = std::min(minimum, maximum);
+  m.y_max = std::max({minimum, maximum, m.rows * 8 - 1});
+  m.clamp_pointer();
+}
+
+void mouse_mickey_ratio(int, int) {}
+
+void push_mouse(MouseAction action, int button, int column, int row) {
+  Machine& m = machine();
+  if (column < 1 || column > kTextColumns || row < 1 || row > m.rows) return;
+  m.mouse_x = (column - 1) * 8;
+  m.mouse_y = (row - 1) * 8;
+  m.clamp_pointer();
+  if (action == MouseAction::kMove || button < 0 || button > 2) return;
+  bool press = action == MouseAction::kPress;
+  if (press)
+    m.mouse_buttons |= button_bit(button);
+  else
+    m.mouse_buttons &= ~button_bit(button);
+  m.button_events[button].push_back(ButtonEvent{press, m.mouse_x, m.mouse_y});
+}
+
+// ---- Time -----------------------------------------------------------------
+
+uint32_t bios_ticks() {
+  Machine& m = machine();
+  uint64_t ms = m.time_source().now_ms();
+  if (m.clock_origin_ms == 0) m.clock_origin_ms = ms;
+  // Far from 0, so no first click can be taken for a double click.
+  constexpr uint64_t kStartTicks = 0x00100000;
+  return uint32_t(kStartTicks + (ms - m.clock_origin_ms) * 182 / 10000);
+}
+
+void delay_ms(unsigned milliseconds) { machine().out().pause(milliseconds); }
+
+void get_date(DosDate* date) {
+  int y, mo, d, h, mi, s, hu;
+  machine().time_source().wall_time(&y, &mo, &d, &h, &mi, &s, &hu);
+  date->day = d;
+  date->month = mo;
+  date->year = y;
+}
+
+void get_time(DosTime* time) {
+  int y, mo, d, h, mi, s, hu;
+  machine().time_source().wall_time(&y, &mo, &d, &h, &mi, &s, &hu);
+  time->hour = h;
+  time->minute = mi;
+  time->second = s;
+  time->hundredths = hu;
+}
+
+void install_clock(ClockSource* clock) {
+  Machine& m = machine();
+  m.clock = clock;
+  m.clock_origin_ms = 0;
+}
+
+// ---- Back end and process -------------------------------------------------------
+
+static void shutdown_backend() {
+  Machine& m = machine();
+  if (m.backend) m.backend->shutdown();
+}
+
+void install_backend(Backend* backend) {
+  static bool hooked = false;
+  Machine& m = machine();
+  m.backend = backend;
+  if (!hooked) {
+    hooked = true;
+    std::atexit(shutdown_backend);
+  }
+}
+
+Backend& backend() { return machine().out(); }
+
+void reset_machine() {
+  Machine& m = machine();
+  m.clear_text();
+  m.mode = kModeC80;
+  m.rows = 25;
+  m.cursor_column = m.cursor_row = 1;
+  m.cursor_on = true;
+  m.text_attribute = 0x07;
+  m.keys.clear();
+  m.shift_flags = 0;
+  m.pending_extended = -1;
+  m.mouse_hidden = true;
+  m.mouse_x = m.mouse_y = 0;
+  m.mouse_buttons = 0;
+  for (auto& q : m.button_events) q.clear();
+  m.x_min = 0;
+  m.x_max = 639;
+  m.y_min = 0;
+  m.y_max = 199;
+  m.key_test_since_mouse_read = false;
+  for (auto& v : m.vectors) v = nullptr;
+  m.vectors[9] = bios_keyboard_handler;
+}
+
+int at_exit(void (*hook)()) { return std::atexit(hook); }
+
+void exit_process(int status) {
+  fflush(stdout);
+  std::exit(status);
+}
+
+}  // namespace pc

@@ -1,0 +1,129 @@
+// The PC that the modules above believe they run on: colour text buffer,
+// hardware cursor, console, BIOS keyboard, mouse driver, heap figures, tick
+// clock, DOS-style paths and the process. One immortal machine behind it,
+// made on first use, so every call works from static constructors and exit
+// hooks as well as from main.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace pc {
+
+// ---- Colour text display ----------------------------------------------
+
+// Bytes behind textvga_ptr: larger than any mode, never moved or freed.
+constexpr int kTextBufferBytes = 32768;
+constexpr int kTextColumns = 80;
+
+enum TextMode { kModeC80 = 3, kModeC4350 = 64 };  // 80 x 25, 80 x 50
+
+uint8_t* text_buffer();
+void set_text_mode(int mode);
+int text_mode();
+int screen_columns();
+int screen_rows();
+
+// Hardware cursor, columns and rows from 1.
+void gotoxy(int column, int row);
+int cursor_column();
+int cursor_row();
+void set_cursor_visible(bool visible);
+bool cursor_visible();
+
+// Console output of the runtime (conio): colours for what follows, clear,
+// formatted text. While the program holds the terminal nothing of the
+// user's screen is touched; text goes below it once it is given back.
+void textcolor(int foreground);
+void textbackground(int background);
+void clrscr();
+int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void console_write(const char* text, size_t length);
+
+// ---- BIOS keyboard ----------------------------------------------------
+
+// Shift flags word: low byte standard flags, high byte extended flags.
+enum ShiftFlags : uint16_t {
+  kRightShift = 0x0001,
+  kLeftShift = 0x0002,
+  kCtrl = 0x0004,
+  kAlt = 0x0008,
+  kLeftCtrl = 0x0100,
+  kLeftAlt = 0x0200,
+  kRightCtrl = 0x0400,
+  kRightAlt = 0x0800,
+};
+
+// Key words: scan code in the high byte, character (0 for none) in the low.
+bool bios_key_waiting();        // test, consumes nothing
+uint16_t bios_read_key();       // waits for a key and removes it
+uint16_t bios_shift_flags();    // modifiers of the key read last
+
+// The runtime's getch/kbhit over the BIOS: a key without a character reads
+// as 0, then its scan code.
+int rt_getch();
+int rt_kbhit();
+
+// Interrupt vectors: only recorded, nothing is hooked.
+using InterruptHandler = void (*)();
+InterruptHandler get_vector(int number);
+void set_vector(int number, InterruptHandler handler);
+
+// ---- Mouse driver (positions in units of 8 per cell) -------------------
+
+int mouse_reset(int* buttons);                          // 0: status, 0 = none
+void mouse_show();                                      // 1
+void mouse_hide();                                      // 2
+void mouse_position(int* x, int* y, int* buttons);      // 3
+int mouse_press_info(int button, int* x, int* y);       // 5: count
+int mouse_release_info(int button, int* x, int* y);     // 6: count
+void mouse_horizontal_limits(int minimum, int maximum); // 7
+void mouse_vertical_limits(int minimum, int maximum);   // 8
+void mouse_mickey_ratio(int horizontal, int vertical);  // 0x0F
+bool mouse_pointer_hidden();
+
+// ---- Heap ------------------------------------------------------------
+
+// Blocks carry guard words and sit in a registry, so heap_check can find
+// damage. heap_alloc returns null when memory (or an injected limit) runs out.
+void* heap_alloc(size_t size);
+void heap_free(void* block);
+long heap_free_bytes();   // stand-in for farcoreleft
+int heap_check();         // > 0 sound (1 empty, 2 in use), < 0 corrupt
+
+// ---- Time ------------------------------------------------------------
+
+uint32_t bios_ticks();            // wall time, 18.2 ticks a second
+void delay_ms(unsigned milliseconds);
+struct DosDate { int day, month, year; };
+struct DosTime { int hour, minute, second, hundredths; };
+void get_date(DosDate* date);
+void get_time(DosTime* time);
+
+// ---- Files -------------------------------------------------------------
+
+// A DOS path (backslashes, any letter case) made into a host path whose
+// existing components are spelt as they are on disk.
+size_t resolve_path(const char* dos_path, char* out, size_t out_size);
+
+// fopen through the path rules and the test seam.
+FILE* file_open(const char* dos_path, const char* mode);
+// Flush the stream's data to the disk (fflush + fsync); 0 on success.
+int file_sync(FILE* stream);
+// fclose through the seam; 0 on success.
+int file_close(FILE* stream);
+// Copy src over dst through a temporary file and an atomic rename; 0 on success.
+int file_copy(const char* src_dos_path, const char* dst_dos_path);
+// Atomic rename over an existing file; 0 on success.
+int file_rename(const char* src_dos_path, const char* dst_dos_path);
+int file_remove(const char* dos_path);
+// Size and modification time of a file; 0 on success.
+int file_stat(const char* dos_path, long long* size, long long* mtime_ns);
+
+// ---- Process -----------------------------------------------------------
+
+int at_exit(void (*hook)());
+[[noreturn]] void exit_process(int status);
+
+}  // namespace pc

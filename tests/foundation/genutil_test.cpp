@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "common/fileutil.h"
+#include "common/genutil.h"
+#include "platform/headless.h"
+#include "platform/pc.h"
+#include "platform/seams.h"
+#include "tests/support/child.h"
+
+namespace {
+
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { pc::headless::install(); }
+  ScratchDir dir;
+};
+
+TEST_F(LogTest, EntriesHaveTimeStampsInOrderAndCloseLast) {
+  pc::headless::set_wall_time(2026, 3, 7, 9, 5, 3, 7);
+  open_log_file("test.log");
+  write_log_entry("value %d and %s", 42, "text");
+  pc::headless::advance_ms(14 * 3600 * 1000);  // 23:05:03.07
+  write_log_entry("later");
+  close_log_file();
+  EXPECT_EQ(read_file("test.log"),
+            " 9:05:03.07 - Opened Log File test.log on 7/3/2026\n"
+            " 9:05:03.07 - value 42 and text\n"
+            "23:05:03.07 - later\n"
+            "23:05:03.07 - Closing log file...\n");
+}
+
+TEST_F(LogTest, EntriesWithoutAnOpenLogOrFormatAreDropped) {
+  write_log_entry("before open");
+  open_log_file("test.log");
+  write_log_entry(nullptr);
+  close_log_file();
+  write_log_entry("after close");
+  close_log_file();  // a second close writes nothing either
+  std::string log = read_file("test.log");
+  EXPECT_EQ(log.find("before"), std::string::npos);
+  EXPECT_EQ(log.find("after"), std::string::npos);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+}
+
+TEST_F(LogTest, ReopeningClosesTheFirstLog) {
+  open_log_file("first.log");
+  open_log_file("second.log");
+  write_log_entry("entry");
+  close_log_file();
+  std::string first = read_file("first.log");
+  EXPECT_NE(first.find("Closing log file...\n"), std::string::npos);
+  EXPECT_EQ(first.find("entry"), std::string::npos);
+  std::string second = read_file("second.log");
+  EXPECT_EQ(second.find(" 9:05:03.07 - Opened Log File second.log"), 0u);
+}
+
+TEST_F(LogTest, LogThatCannotBeCreatedLeavesNoLog) {
+  ASSERT_EQ(mkdir("taken", 0755), 0);  // a folder where the file should be
+  open_log_file("taken");
+  EXPECT_EQ(log_file_open, 0);
+  write_log_entry("dropped");
+}
+
+TEST_F(LogTest, OpenfileLogsAttemptAndFailure) {
+  open_log_file("test.log");
+  EXPECT_EQ(openfile("missing.dat", "rb", 0), nullptr);
+  write_file("present.dat", "x");
+  EXPECT_EQ(fileexists("present.dat"), 1);
+  EXPECT_EQ(fileexists("missing.dat"), 0);
+  close_log_file();
+  std::string log = read_file("test.log");
+  EXPECT_NE(log.find(" - Attempting to open file 'missing.dat' in mode 'rb'\n"), std::string::npos);
+  EXPECT_NE(log.find(" -      Failed to open file missing.dat, Mem = "), std::string::npos);
+  EXPECT_EQ(log.find("present.dat"), std::string::npos) << "fileexists logs nothing";
+}
+
+TEST_F(LogTest, FileSizeIgnoresPosition) {
+  write_file("five.dat", "12345");
+  FILE* f = openfile("five.dat", "rb", 0);
+  ASSERT_NE(f, nullptr);
+  fgetc(f);
+  fgetc(f);
+  EXPECT_EQ(get_filesize(f), 5);
+  EXPECT_EQ(ftell(f), 2);
+  fclose(f);
+}
+
+TEST(CreatePtr, TextAndBlockForms) {
+  char* kept = create_ptr("abc", nullptr);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_STREQ(kept, "abc");
+  EXPECT_EQ(create_ptr(static_cast<const char*>(nullptr), kept), nullptr);
+
+  char* empty = create_ptr("", nullptr);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty[0], '\0');
+  auto* block = static_cast<unsigned char*>(create_ptr(16, empty));
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(block[i], 0);
+  EXPECT_EQ(create_ptr(0, block), nullptr);
+  EXPECT_GT(pc::heap_check(), 0);
+}
+
+TEST(CreatePtr, HeapCheckFindsADamagedGuard) {
+  char* text = create_ptr("12345", nullptr);
+  EXPECT_GT(pc::heap_check(), 0);
+  char saved = text[6];
+  text[6] = char(saved ^ 0x5A);  // one past the block's end
+  EXPECT_LT(pc::heap_check(), 0);
+  text[6] = saved;
+  EXPECT_GT(pc::heap_check(), 0);
+  free_ptr(text);
+}
+
+TEST(CreatePtr, ExhaustedHeapIsFatal) {
+  ChildResult r = run_in_child([] {
+    pc::headless::install();
+    pc::testing::fail_allocations_after(0);
+    create_ptr(300, nullptr);
+  });
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, kFatalExitStatus);
+  EXPECT_NE(r.out.find("BUG: Could not allocate memory for pointer!\n    create_ptr() - *temp_ptr (300)\n\n\n"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(FatalReport, LinesAndExitThroughExitHooks) {
+  ScratchDir dir;
+  ChildResult r = run_in_child([] {
+    pc::headless::install();
+    open_log_file("bug.log");
+    errno = 0;
+    bug("Something broke", "%d", 5);
+  });
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, kFatalExitStatus);
+  std::string expected_start =
+      "An error has occured.  You should record this information along with\n"
+      "conditions before the crash (filenames, actions, etc...), system info\n"
+      "(CPU type, OS, memory, etc...) and send a bug report to...\n"
+      "                 " + std::string(kBugReportAddress) + "\n\n"
+      "farheapcheck() = ";
+  EXPECT_EQ(r.out.rfind(expected_start, 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("System Error Code = Success (0)\n\nBUG: Something broke\n    5\n\n\n"),
+            std::string::npos)
+      << r.out;
+  std::string log = read_file("bug.log");
+  EXPECT_GE(log.size(), 20u);
+  EXPECT_EQ(log.substr(log.size() - 20), "Closing log file...\n");
+}
+
+TEST(FatalReport, NullDetailAndFileHeader) {
+  ChildResult plain = run_in_child([] {
+    pc::headless::install();
+    bug("No detail", nullptr);
+  });
+  EXPECT_NE(plain.out.find("BUG: No detail\n\n\n\n"), std::string::npos) << plain.out;
+
+  ChildResult file = run_in_child([] {
+    pc::headless::install();
+    openfile("no/such/file.dat", "rb", 1);
+  });
+  EXPECT_EQ(file.status, kFatalExitStatus);
+  EXPECT_EQ(file.out.rfind("RELKIT File Utilities v0.20\nAn error has occured.", 0), 0u) << file.out;
+  EXPECT_NE(file.out.find("BUG: Bad filename or file does not exist\n"
+                          "    Filename = 'no/such/file.dat'\n   Mode = 'rb'\n\n\n"),
+            std::string::npos)
+      << file.out;
+}
+
+struct EditCase {
+  const char* name;
+  const char* start;
+  char op;  // 'a' chradd, 'c' chrcat, 'd' chrdel
+  int position;
+  const char* expected;
+};
+
+TEST(TextHelpers, InsertAppendDelete) {
+  const EditCase cases[] = {
+      {"add to empty", "", 'a', 0, "x"},
+      {"add in the middle", "abcd", 'a', 2, "abxcd"},
+      {"add at the end", "abcd", 'a', 4, "abcdx"},
+      {"add beyond the end", "abcd", 'a', 5, "abcd"},
+      {"add at negative", "abcd", 'a', -1, "abcd"},
+      {"append", "ab", 'c', 0, "abx"},
+      {"delete first", "abc", 'd', 0, "bc"},
+      {"delete only", "a", 'd', 0, ""},
+      {"delete behind last", "abc", 'd', 3, "abc"},
+      {"delete negative", "abc", 'd', -1, "abc"},
+  };
+  for (const EditCase& c : cases) {
+    char buf[16];
+    strcpy(buf, c.start);
+    if (c.op == 'a') chradd(buf, int16_t(c.position), 'x');
+    if (c.op == 'c') chrcat(buf, 'x');
+    if (c.op == 'd') chrdel(buf, int16_t(c.position));
+    EXPECT_STREQ(buf, c.expected) << c.name;
+  }
+}
+
+TEST(TextHelpers, WidthAndHeightOfMultiLineTexts) {
+  struct {
+    const char* text;
+    int width, height;
+  } cases[] = {
+      {"Nothing to save!", 16, 1},
+      {"abcde\nfgh", 5, 2},
+      {"abc\ndefgh", 6, 2},
+      {"abc\n", 3, 2},
+      {"Could not load file '%s'\n     %s", 24, 2},
+      {"", 0, 0},
+      {nullptr, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(w_strlen(c.text), c.width) << (c.text ? c.text : "null");
+    EXPECT_EQ(w_strhgt(c.text), c.height) << (c.text ? c.text : "null");
+  }
+}
+
+TEST(TextHelpers, ScreenSizeFollowsTheMode) {
+  pc::headless::install();
+  EXPECT_EQ(get_screenwidth(), 80);
+  EXPECT_EQ(get_screenheight(), 25);
+  pc::set_text_mode(pc::kModeC4350);
+  EXPECT_EQ(get_screenheight(), 50);
+}
+
+}  // namespace

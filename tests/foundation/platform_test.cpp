@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/keyboard.h"
+#include "common/mouse.h"
+#include "platform/headless.h"
+#include "platform/pc.h"
+#include "platform/seams.h"
+#include "tests/support/child.h"
+
+namespace {
+
+namespace hl = pc::headless;
+
+std::string resolved(const char* dos) {
+  char out[512];
+  pc::resolve_path(dos, out, sizeof out);
+  return out;
+}
+
+TEST(DosPaths, ComponentsAreFoundWhateverTheirCase) {
+  ScratchDir dir;
+  mkdir("SAVE0", 0755);
+  write_file("SAVE0/SAVETREE.DAT", "tree");
+  mkdir("save1", 0755);
+  EXPECT_EQ(resolved("save0\\savetree.dat"), "SAVE0/SAVETREE.DAT");
+  EXPECT_EQ(resolved("Save0\\SaveTree.Dat"), "SAVE0/SAVETREE.DAT");
+  EXPECT_EQ(resolved("save0\\savetree.tmp"), "SAVE0/savetree.tmp") << "new files keep the given name";
+  EXPECT_EQ(resolved("SAVE1\\x\\y"), "save1/x/y");
+  FILE* f = pc::file_open("save0\\savetree.dat", "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[8] = {};
+  EXPECT_EQ(fread(buf, 1, sizeof buf, f), 4u);
+  EXPECT_STREQ(buf, "tree");
+  pc::file_close(f);
+  EXPECT_EQ(pc::file_open("save1", "rb"), nullptr) << "a folder is no file";
+}
+
+TEST(DosPaths, FileOperationsReplaceAndRemove) {
+  ScratchDir dir;
+  mkdir("SAVE0", 0755);
+  write_file("SAVE0/SAVETREE.DAT", "old");
+  write_file("SAVE0/SAVETREE.BAK", "older");
+  write_file("SAVE0/savetree.tmp", "new");
+  ASSERT_EQ(pc::file_copy("save0\\savetree.dat", "save0\\savetree.bak"), 0);
+  ASSERT_EQ(pc::file_rename("save0\\savetree.tmp", "save0\\savetree.dat"), 0);
+  EXPECT_EQ(read_file("SAVE0/SAVETREE.BAK"), "old");
+  EXPECT_EQ(read_file("SAVE0/SAVETREE.DAT"), "new");
+  struct stat st;
+  EXPECT_NE(stat("SAVE0/savetree.dat", &st), 0) << "no second tree in another case";
+  EXPECT_NE(stat("SAVE0/savetree.tmp", &st), 0);
+  long long size = 0, mtime = 0;
+  EXPECT_EQ(pc::file_stat("save0\\savetree.dat", &size, &mtime), 0);
+  EXPECT_EQ(size, 3);
+  EXPECT_EQ(pc::file_remove("save0\\savetree.bak"), 0);
+  EXPECT_NE(stat("SAVE0/SAVETREE.BAK", &st), 0);
+}
+
+TEST(FileSeam, WritesFailWhenTheDiskIsFull) {
+  ScratchDir dir;
+  pc::testing::fail_file_op(pc::testing::FileOp::kWrite, "full.dat", 10);
+  FILE* f = pc::file_open("full.dat", "wb");
+  ASSERT_NE(f, nullptr);
+  char data[64] = {};
+  size_t written = fwrite(data, 1, sizeof data, f);  // buffered: may look fine
+  bool failed = written != sizeof data || fflush(f) != 0;
+  EXPECT_TRUE(failed);
+  pc::file_close(f);
+  EXPECT_EQ(read_file("full.dat").size(), 10u);
+  pc::testing::clear_file_faults();
+}
+
+TEST(FileSeam, EachOperationCanBeMadeToFail) {
+  ScratchDir dir;
+  using pc::testing::FileOp;
+  write_file("a.dat", "a");
+  pc::testing::fail_file_op(FileOp::kOpen, "A.DAT");
+  EXPECT_EQ(pc::file_open("a.dat", "rb"), nullptr);
+  pc::testing::clear_file_faults();
+
+  pc::testing::fail_file_op(FileOp::kCopy, "b.dat");
+  EXPECT_NE(pc::file_copy("a.dat", "b.dat"), 0);
+  struct stat st;
+  EXPECT_NE(stat("b.dat", &st), 0) << "a failed copy leaves nothing";
+  pc::testing::clear_file_faults();
+
+  pc::testing::fail_file_op(FileOp::kRename, "a.dat");
+  EXPECT_NE(pc::file_rename("a.dat", "c.dat"), 0);
+  EXPECT_EQ(read_file("a.dat"), "a");
+  pc::testing::clear_file_faults();
+
+  pc::testing::fail_file_op(FileOp::kSync, "d.dat");
+  pc::testing::fail_file_op(FileOp::kClose, "d.dat");
+  FILE* f = pc::file_open("d.dat", "wb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_NE(pc::file_sync(f), 0);
+  EXPECT_NE(pc::file_close(f), 0);
+  pc::testing::clear_file_faults();
+
+  pc::testing::fail_file_op(FileOp::kRead, "e.dat", 3);
+  write_file("e.dat", "123456");
+  f = pc::file_open("e.dat", "rb");
+  char buf[8];
+  EXPECT_EQ(fread(buf, 1, 6, f), 3u);
+  pc::file_close(f);
+  pc::testing::clear_file_faults();
+}
+
+TEST(Clock, TicksAreWallTimeFarFromZero) {
+  hl::install();
+  uint32_t start = pc::bios_ticks();
+  EXPECT_GT(start, 100000u);
+  hl::advance_ms(1000);
+  EXPECT_EQ(pc::bios_ticks() - start, 18u);
+  pc::delay_ms(10000);
+  EXPECT_EQ(pc::bios_ticks() - start, 200u);  // 11 s at 18.2 a second
+  pc::DosTime t;
+  pc::get_time(&t);
+  EXPECT_EQ(t.hour, 9);
+  EXPECT_EQ(t.minute, 5);
+  EXPECT_EQ(t.second, 14);
+  EXPECT_EQ(t.hundredths, 7);
+}
+
+TEST(Clock, RealTicksFollowTheWallClock) {
+  ChildResult r = run_in_child([] {
+    uint32_t a = pc::bios_ticks();
+    pc::DosDate d;
+    pc::get_date(&d);
+    child_check(d.year >= 2024, "a real year");
+    usleep(300000);
+    uint32_t b = pc::bios_ticks();
+    child_check(b - a >= 4 && b - a <= 12, "0.3 s is about 5 ticks: " + std::to_string(b - a));
+  });
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(Script, StepsArriveOnePerPassAndCheckpointsSeeTheResult) {
+  hl::install();
+  int passes = 0;
+  std::string seen;
+  hl::Script s;
+  s.type("ab").check([&] { seen += "check@" + std::to_string(passes); }).click(4, 4).idle();
+  hl::run(s);
+  std::string events;
+  while (!hl::script_finished()) {
+    keyboard.check();
+    mouse.check(0);
+    ++passes;
+    if (keyboard.key_char) events += char(keyboard.key_char);
+    if (mouse.event) events += char('0' + mouse.event);
+  }
+  // The click's release comes on the next poll, before the idle step.
+  EXPECT_EQ(events, "ab12");
+  EXPECT_EQ(seen, "check@2");
+  EXPECT_EQ(passes, 5);
+}
+
+TEST(Script, RunningOutEndsTheProcessClearly) {
+  ChildResult r = run_in_child([] {
+    hl::install();
+    hl::Script s;
+    s.key(hl::kEnter);
+    hl::run(s);
+    for (;;) keyboard.check();
+  });
+  EXPECT_EQ(r.status, 86);
+  EXPECT_NE(r.err.find("the input script ran out"), std::string::npos);
+}
+
+TEST(Heap, FreeFigureFollowsAllocations) {
+  long before = pc::heap_free_bytes();
+  EXPECT_GT(before, 0);
+  void* block = pc::heap_alloc(100000);
+  EXPECT_EQ(before - pc::heap_free_bytes(), 100000);
+  pc::heap_free(block);
+  EXPECT_EQ(pc::heap_free_bytes(), before);
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Makes a demo game folder (once) and starts the editor in it.
+set -euo pipefail
+build=${1:-build}
+root=$(cd "$(dirname "$0")/.." && pwd)
+demo="$root/demo"
+if [ -x "$root/$build/tools/makedemo" ] && [ ! -d "$demo/save0" ]; then
+  "$root/$build/tools/makedemo" "$demo"
+fi
+mkdir -p "$demo"
+cd "$demo"
+exec "$root/$build/relkit"
