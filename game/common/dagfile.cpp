@@ -28,6 +28,13 @@ namespace {
 
 // Undecoded bodies are copied through a block of at most this many bytes.
 constexpr uint32_t kCopyBlock = 32768;
+// Stream buffers large enough that stepping from one record's body to the
+// next stays inside the buffer instead of costing a seek and a read each.
+// (glibc keeps its 4 KiB default unless it is handed a buffer.) Loads and
+// saves never overlap, and each closes its streams before it returns.
+constexpr size_t kStreamBuffer = 65536;
+char source_buffer[kStreamBuffer];
+char target_buffer[kStreamBuffer];
 
 uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t get32(const uint8_t* p) {
@@ -357,6 +364,7 @@ short DAG_FILE::load(const char* path, const short flags) {
     df_err_code = 1;
     return 0;
   }
+  setvbuf(f, source_buffer, _IOFBF, kStreamBuffer);
   destroy();
   df_err_code = 0;
   auto fail = [f](int16_t code) -> short {
@@ -457,6 +465,9 @@ short DAG_FILE::save(const char* source_path, const char* target_path, const sho
     df_err_code = 1;
     return 0;
   }
+
+  setvbuf(source, source_buffer, _IOFBF, kStreamBuffer);
+  setvbuf(target, target_buffer, _IOFBF, kStreamBuffer);
 
   static const uint8_t zeros[4] = {0, 0, 0, 0};
   bool ok = write_block(target, header, HEADER_SIZE);
