@@ -95,14 +95,14 @@ struct NameText {
   }
 };
 
-BASE_RECORD* new_record(int8_t type, bool end_marker) {
+BASE_RECORD* new_record(int8_t type) {
   BASE_RECORD* record;
-  if (!end_marker && type == RECORD_ITEM) {
+  if (type == RECORD_ITEM) {
     record = new (std::nothrow) ITEM_RECORD;
     if (!record)
       bug("Could not allocate memory for pointer!", "DAG_FILE::load() - records[] (*ITEM_RECORD = %d)",
           int(sizeof(ITEM_RECORD)));
-  } else if (!end_marker && type == RECORD_CHARACTER) {
+  } else if (type == RECORD_CHARACTER) {
     record = new (std::nothrow) CHAR_RECORD;
     if (!record)
       bug("Could not allocate memory for pointer!", "DAG_FILE::load() - records[] (*CHAR_RECORD = %d)",
@@ -117,17 +117,14 @@ BASE_RECORD* new_record(int8_t type, bool end_marker) {
 }
 
 bool wants_decode(const BASE_RECORD* record, short flags) {
-  if (flags == 0 || (record->type == RECORD_LAST && !record->end_marker)) return false;
+  if (flags == 0 || record->type == RECORD_LAST) return false;
   // Items and characters too short for their fields are carried along as
   // they are, never read into the record that follows.
-  if (!record->end_marker && record->type == RECORD_ITEM && record->size < ITEM_DECODED_SIZE + 1)
-    return false;
-  if (!record->end_marker && record->type == RECORD_CHARACTER && record->size < CHAR_DECODED_SIZE + 1)
-    return false;
-  if (flags & DF_LOAD_ALL) return true;
-  if (record->end_marker) return false;
-  return (record->type == RECORD_ITEM && (flags & DF_LOAD_ITEMS)) ||
-         (record->type == RECORD_CHARACTER && (flags & DF_LOAD_CHARACTERS));
+  if (record->type == RECORD_ITEM)
+    return (flags & (DF_LOAD_ALL | DF_LOAD_ITEMS)) && record->size > ITEM_DECODED_SIZE;
+  if (record->type == RECORD_CHARACTER)
+    return (flags & (DF_LOAD_ALL | DF_LOAD_CHARACTERS)) && record->size > CHAR_DECODED_SIZE;
+  return (flags & DF_LOAD_ALL) != 0;  // the end marker too, which then fails
 }
 
 // Copies `count` bytes from `offset` in `source` to the target's position.
@@ -400,7 +397,7 @@ short DAG_FILE::load(const char* path, const short flags) {
       type = int8_t(c);
     }
 
-    BASE_RECORD* record = new_record(type, end_marker);
+    BASE_RECORD* record = new_record(type);
     records[num_records] = record;
     record->file_offset = int32_t(ftell(f));
     record->type = type;
@@ -477,7 +474,7 @@ short DAG_FILE::save(const char* source_path, const char* target_path, const sho
     for (int16_t z = 0; ok && z < record->zero_count; ++z) ok = write_block(target, zeros, 4);
     ok = ok && write_length(target, record->size);
     if (!ok) break;
-    if (!record->end_marker && record->type == RECORD_LAST) break;  // its type byte is extra
+    if (record->type == RECORD_LAST) break;  // its type byte is the first extra byte
     if (!record->end_marker) ok = fputc(int(uint8_t(record->type)), target) != EOF;
     if (!ok) break;
     if (flags == 0 || !record->loaded)
