@@ -135,7 +135,8 @@ bool bios_char(char32_t c, uint8_t modifiers, InputEvent* event) {
   switch (c) {
     case 0x1B: *event = key_event(alt ? 0x0100 : 0x011B, flags); return true;
     case '\r': *event = key_event(alt ? 0x1C00 : ctrl ? 0x1C0A : 0x1C0D, flags); return true;
-    case '\n': *event = key_event(alt ? 0x1C00 : 0x1C0A, flags | kCtrl | kLeftCtrl); return true;
+    // Line feed: what some terminals send for keypad Enter, and pasted line ends.
+    case '\n': *event = key_event(alt ? 0x1C00 : 0x1C0D, flags); return true;
     case '\t':
       if (modifiers & kModShift) *event = key_event(0x0F00, flags);
       else *event = key_event(alt ? 0xA500 : ctrl ? 0x9400 : 0x0F09, flags);

@@ -63,7 +63,10 @@ ScreenPainter::ScreenPainter(Colours colours, std::string cursor_hide, std::stri
       cursor_show_(std::move(cursor_show)),
       shown_(size_t(kTextColumns) * kMaxRows, kUnknownCell) {}
 
-void ScreenPainter::invalidate() { valid_ = false; }
+void ScreenPainter::invalidate() {
+  valid_ = false;
+  cursor_shown_ = -1;
+}
 
 void ScreenPainter::move_to(int row, int column, std::string& out) {
   if (row == row_ && column == column_) return;
