@@ -213,3 +213,21 @@ TEST(TerminalTiming, ALoneEscapeWaitsForTheTimeOutAndAPrefixWithinItIsAlt) {
 }
 
 }  // namespace
+
+#include "platform/backend.h"
+#include "platform/headless.h"
+
+namespace {
+
+// Code page 437's 0xE0 is a letter typed by a terminal; only with a scan code
+// is it the prefix of a grey key.
+TEST(TerminalKeys, AlphaReachesTheProgramAsACharacterNotAGreyKeyPrefix) {
+  pc::headless::install();
+  pc::push_key(0x00E0, 0);
+  pc::push_key(0x48E0, 0);
+  EXPECT_EQ(pc::rt_getch(), 0xE0);
+  EXPECT_EQ(pc::rt_getch(), 0);
+  EXPECT_EQ(pc::rt_getch(), 0x48);
+}
+
+}  // namespace
