@@ -1,5 +1,6 @@
 // The editor's start-up to its first drawn frame, and one pass of the main
-// loop with a key typed into a field.
+// loop with a key typed into a field: time, and the bytes the terminal's
+// display sends for the frame (a 256-colour terminal).
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,12 +13,18 @@
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
+#include "platform/backend.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
+#include "platform/term_screen.h"
 
 namespace hl = pc::headless;
 
 namespace {
+
+pc::term::ScreenPainter make_painter() {
+  return pc::term::ScreenPainter(pc::term::Colours::kVga256, "\x1b[?25l", "\x1b[?25h");
+}
 
 // A save tree of 300 item records between other records.
 void write_tree(const char* path) {
@@ -72,21 +79,27 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
       post_values();
       redraw = 1;
       relkit_pass();  // the first pass draws the fields
-      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      ssize_t written = write(report[1], &seconds, sizeof seconds);
-      _exit(written == sizeof seconds ? 0 : 4);
+      pc::term::ScreenPainter painter = make_painter();
+      std::string frame;
+      painter.paint(pc::screen_view(), frame);
+      double result[2] = {
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          double(frame.size())};
+      ssize_t written = write(report[1], result, sizeof result);
+      _exit(written == sizeof result ? 0 : 4);
     }
     close(report[1]);
-    double seconds = 0;
-    ssize_t got = read(report[0], &seconds, sizeof seconds);
+    double result[2] = {};
+    ssize_t got = read(report[0], result, sizeof result);
     close(report[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (got != sizeof seconds || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (got != sizeof result || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("the start-up child failed");
       return;
     }
-    state.SetIterationTime(seconds);
+    state.SetIterationTime(result[0]);
+    state.counters["bytes_sent"] = result[1];
   }
 }
 BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -122,6 +135,10 @@ void BM_PassWithKeyTyped(benchmark::State& state) {
   }
   name.change_text("");
   name.cursor = 0;
+  static pc::term::ScreenPainter painter = make_painter();
+  std::string frame;
+  painter.paint(pc::screen_view(), frame);
+  size_t bytes = 0, passes = 0;
   int typed = 0;
   for (auto _ : state) {
     if (++typed == 30) {  // the field holds 31 characters
@@ -133,7 +150,12 @@ void BM_PassWithKeyTyped(benchmark::State& state) {
     }
     hl::key(hl::char_key('a'));
     relkit_pass();
+    frame.clear();
+    painter.paint(pc::screen_view(), frame);
+    bytes += frame.size();
+    ++passes;
   }
+  state.counters["bytes_sent"] = double(bytes) / double(passes ? passes : 1);
   if (main_window.focus != 0) state.SkipWithError("the Name field lost the focus");
 }
 BENCHMARK(BM_PassWithKeyTyped);
