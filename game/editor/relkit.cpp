@@ -218,7 +218,8 @@ void relkit_init() {
   }
   enchant_list.add_dual_tail("<none>", -1);
 
-  for (int r = 0; uint8_t(item_types[r].group) != 0xFF; ++r) type.add_dual_sort(item_types[r].name, r);
+  for (int r = 0; uint8_t(item_types[r].group) != 0xFF; ++r)
+    type.add_dual_sort(item_types[r].name, r);
   type.add_dual_tail("? Unknown", -1);
 
   for (int r = 0; picture_types[r].name; ++r)
