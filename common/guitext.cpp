@@ -790,6 +790,14 @@ int16_t prompt_window(const char* title, const char* format, ...) {
   d.label->x = int16_t(window->x + 2);
   d.yes_button->x = 32;
   d.no_button->x = 48;
+  // A window narrower than the buttons with their shadows (W below 19) would
+  // leave them on the screen outside the rectangle it restores: there they
+  // stand at the window's own edges instead.
+  int16_t right = int16_t(window->x + window->width - 1);
+  if (d.yes_button->x < window->x || d.no_button->x + d.no_button->width > right) {
+    d.yes_button->x = int16_t(window->x + 2);
+    d.no_button->x = int16_t(right - 1 - d.no_button->width);
+  }
   int16_t n = size.n > screen_height - 8 ? int16_t(screen_height - 8) : size.n;
   window->height = int16_t(n + 8);
   window->y = int16_t((screen_height - n - 8) / 2 + 1);

@@ -1,0 +1,395 @@
+#include "tests/widgets2/fixture.h"
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using DialogTest = Widget2Test;
+
+// The dialog window as found on the screen: its double-line corners.
+struct Frame {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const Frame& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Frame& f) {
+  return os << "(" << f.x << "," << f.y << " " << f.w << "x" << f.h << ")";
+}
+
+Frame find_frame() {
+  Frame f;
+  for (int r = 1; r <= 50 && !f.w; ++r)
+    for (int c = 1; c <= 80 && !f.w; ++c) {
+      if (hl::cell(c, r).ch != 0xC9) continue;
+      f.x = c;
+      f.y = r;
+      for (int e = c + 1; e <= 80 && !f.w; ++e)
+        if (hl::cell(e, r).ch == 0xBB) f.w = e - c + 1;
+      for (int b = r + 1; b <= 60 && !f.h; ++b)
+        if (hl::cell(c, b).ch == 0xC8) f.h = b - r + 1;
+    }
+  return f;
+}
+
+bool dialog_shown() { return find_frame().w > 0; }
+
+std::string numbered_lines(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) {
+    char line[8];
+    snprintf(line, sizeof line, i < n ? "%02d\n" : "%02d", i % 100);
+    s += line;
+  }
+  return s;
+}
+
+// ---- Size and position ---------------------------------------------------------
+
+struct SizeCase {
+  const char* name;
+  char kind;  // m message, e error, p prompt, i input
+  std::string message;
+  int length;  // input only
+  Frame frame;
+};
+PRINTS_AS_ITS_NAME(SizeCase)
+
+const SizeCase kSizeCases[] = {
+    {"TenCharMessage", 'm', "0123456789", 0, {32, 21, 20, 9}},
+    {"TenCharError", 'e', "0123456789", 0, {32, 21, 20, 9}},
+    {"TenCharPrompt", 'p', "0123456789", 0, {33, 21, 20, 9}},
+    {"TenCharInputLength15", 'i', "0123456789", 15, {25, 21, 36, 10}},
+    {"InputLength30", 'i', "Name?", 30, {17, 21, 51, 10}},
+    {"SixtyLinesMessage", 'm', numbered_lines(60), 0, {32, 1, 20, 50}},
+    {"SixtyLinesError", 'e', numbered_lines(60), 0, {32, 1, 20, 50}},
+    {"SixtyLinesPrompt", 'p', numbered_lines(60), 0, {33, 1, 20, 50}},
+    {"SixtyLinesInput", 'i', numbered_lines(60), 15, {25, 1, 36, 50}},
+    {"TwoLinesWidestCounts", 'm', "Could not load file 'SAVE0'\n     Bad header", 0,
+     {25, 21, 34, 10}},
+    {"SeventyCharMessage", 'm', std::string(70, 'x'), 0, {3, 21, 77, 9}},
+    {"SeventyCharPrompt", 'p', std::string(70, 'x'), 0, {4, 21, 77, 9}},
+    {"TooWideMessageKeptOnScreen", 'm', std::string(100, 'x'), 0, {1, 21, 80, 9}},
+    {"TooLongInputKeptOnScreen", 'i', "Name?", 70, {1, 21, 80, 10}},
+    {"EmptyMessage", 'm', "", 0, {32, 22, 20, 8}},
+};
+
+class SizeTest : public Widget2Test, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(SizeTest, SizedAndCentred) {
+  const SizeCase& c = GetParam();
+  fill_screen(0x07);
+  std::vector<uint8_t> before = screen_bytes();
+  Frame seen;
+  std::string first_line;
+  hl::Script s;
+  s.check([&] {
+     seen = find_frame();
+     first_line = hl::text(seen.x + 2, seen.y + 2, 2);
+   }).key(c.kind == 'p' ? hl::char_key('y') : uint16_t(hl::kEnter));
+  hl::run(s);
+  char buffer[100] = "";
+  switch (c.kind) {
+    case 'm': msg_window("Title", "%s", c.message.c_str()); break;
+    case 'e': error_window("Title", "%s", c.message.c_str()); break;
+    case 'p': EXPECT_EQ(prompt_window("Title", "%s", c.message.c_str()), 1); break;
+    default: EXPECT_EQ(input_window(buffer, c.length, "Title", "%s", c.message.c_str()), 1);
+  }
+  EXPECT_TRUE(hl::script_finished());
+  EXPECT_EQ(seen, c.frame);
+  if (!c.message.empty()) {
+    EXPECT_EQ(first_line, c.message.substr(0, 2)) << "the label at x + 2, y + 2";
+  }
+  EXPECT_EQ(screen_bytes(), before) << "restored: " << differences(screen_bytes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, SizeTest, ::testing::ValuesIn(kSizeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DialogTest, InputFieldPlacedFromItsTitle) {
+  fill_screen(0x07);
+  char buffer[31] = "Dagger";
+  hl::Script s;
+  s.check([] {
+     // Length 30: window at column 17, 51 wide; buttons on row 28, the
+     // field three rows above them.
+     EXPECT_EQ(screen_text(21, 25, 12, 1), "Enter Value:");
+     EXPECT_EQ(screen_attrs(20, 25, 16, 1, "wts", {0x7F, 0x70, 0x07}),
+               "wttttttttttttwss")
+         << "column 33 is the window's, 34 the strip's leading cell";
+     EXPECT_EQ(screen_text(35, 25, 7, 1), "Dagger ");
+     EXPECT_EQ(hl::cursor_row(), 25);
+     EXPECT_EQ(hl::cursor_column(), 35) << "the cursor at the start of the text";
+     EXPECT_TRUE(hl::cursor_visible());
+     EXPECT_EQ(screen_text(32, 28, 21, 1), "   Ok   ▄     Cancel ");
+   }).key(hl::kEnter);
+  hl::run(s);
+  EXPECT_EQ(input_window(buffer, 30, "Rename", "Name?"), 1);
+  EXPECT_STREQ(buffer, "Dagger");
+}
+
+// ---- Colours ---------------------------------------------------------------------
+
+TEST_F(DialogTest, MessageAndErrorColours) {
+  struct {
+    bool error;
+    uint8_t frame, title, label, face, caption;
+  } cases[] = {
+      {false, 0x7F, 0x74, 0x70, 0x20, 0x20},  // white on grey, red title, black on green Ok
+      {true, 0x47, 0x4E, 0x4F, 0x7F, 0x70},   // grey on red, yellow title, white on red text
+  };
+  for (auto& c : cases) {
+    fill_screen(0x07);
+    hl::Script s;
+    s.check([&] {
+       EXPECT_EQ(hl::cell(32, 21).attr, c.frame);
+       EXPECT_EQ(screen_text(40, 21, 4, 1), "Note");
+       EXPECT_EQ(hl::cell(40, 21).attr, c.title);
+       EXPECT_EQ(hl::cell(34, 23).attr, c.label);
+       EXPECT_EQ(screen_text(37, 26, 8, 1), "   Ok   ");
+       EXPECT_EQ(hl::cell(37, 26).attr, c.face);
+       EXPECT_EQ(hl::cell(40, 26).attr, c.caption);
+     }).key(hl::kEnter);
+    hl::run(s);
+    if (c.error)
+      error_window("Note", "0123456789");
+    else
+      msg_window("Note", "0123456789");
+    EXPECT_TRUE(hl::script_finished());
+  }
+}
+
+TEST_F(DialogTest, PromptCaptionsReadableFocusedOrNot) {
+  fill_screen(0x07);
+  auto readable = [](int column) {
+    uint8_t a = hl::cell(column, 26).attr;
+    return (a & 15) != (a >> 4 & 7);
+  };
+  hl::Script s;
+  s.check([&] {
+     EXPECT_EQ(hl::cell(33, 21).attr, 0x7F);
+     EXPECT_EQ(hl::cell(35, 23).attr, 0x70);
+     // The window (33 .. 52) is too narrow for the buttons at 32 and 48:
+     // they stand at its edges, Yes at 35 .. 41, No at 45 .. 50.
+     EXPECT_EQ(screen_text(35, 26, 18, 1), "  Yes  ▄    No  ▄║");
+     EXPECT_TRUE(readable(37));
+     EXPECT_TRUE(readable(47));
+   })
+      .key(hl::kTab)
+      .check([&] {
+        EXPECT_EQ(hl::cell(37, 26).attr, 0x2F) << "focused: white";
+        EXPECT_TRUE(readable(37));
+        EXPECT_TRUE(readable(47));
+      })
+      .key(hl::kTab)
+      .check([&] {
+        EXPECT_TRUE(readable(37));
+        EXPECT_EQ(hl::cell(47, 26).attr, 0x2F);
+      })
+      .key(hl::char_key('n'));
+  hl::run(s);
+  EXPECT_EQ(prompt_window("Sure", "0123456789"), 0);
+  EXPECT_TRUE(hl::script_finished());
+}
+
+// ---- Keys and clicks --------------------------------------------------------------
+
+// The dialogs read the mouse before the keyboard, and the keyboard test of
+// the pass that sees a scripted click asks for the next step: a script
+// that ends with a click ends with an idle step.
+struct ResultCase {
+  const char* name;
+  std::function<void(hl::Script&)> steps;
+  int result;           // prompt and input
+  const char* text;     // input: the buffer afterwards
+};
+PRINTS_AS_ITS_NAME(ResultCase)
+
+// 10-character message: Ok at (37, 26) .. (44, 26).
+const ResultCase kMessageCases[] = {
+    {"EnterEnds", [](hl::Script& s) { s.key(hl::kEnter); }, 0, nullptr},
+    {"EscapeEnds", [](hl::Script& s) { s.key(hl::kEsc); }, 0, nullptr},
+    {"OkClickEnds", [](hl::Script& s) { s.click(40, 26).idle(); }, 0, nullptr},
+    {"OtherKeysDoNot",
+     [](hl::Script& s) {
+       s.type("x").key(hl::kTab).check([] { EXPECT_TRUE(dialog_shown()); }).key(hl::kEnter);
+     },
+     0, nullptr},
+    {"ClickBesideTheButtonDoesNot",
+     [](hl::Script& s) {
+       s.click(46, 26).check([] { EXPECT_TRUE(dialog_shown()); }).key(hl::kEsc);
+     },
+     0, nullptr},
+};
+
+// 10-character prompt: Yes at (35, 26) .. (41, 26), No at (45, 26) .. (50, 26).
+const ResultCase kPromptCases[] = {
+    {"LowerY", [](hl::Script& s) { s.type("y"); }, 1, nullptr},
+    {"UpperY", [](hl::Script& s) { s.type("Y"); }, 1, nullptr},
+    {"LowerN", [](hl::Script& s) { s.type("n"); }, 0, nullptr},
+    {"UpperN", [](hl::Script& s) { s.type("N"); }, 0, nullptr},
+    {"ClickYes", [](hl::Script& s) { s.click(38, 26).idle(); }, 1, nullptr},
+    {"ClickNo", [](hl::Script& s) { s.click(47, 26).idle(); }, 0, nullptr},
+    {"EscapeLeavesItOpen",
+     [](hl::Script& s) {
+       s.key(hl::kEsc).check([] { EXPECT_TRUE(dialog_shown()); }).type("n");
+     },
+     0, nullptr},
+    {"EnterWithoutAFocusedButtonDoesNothing",
+     [](hl::Script& s) {
+       s.key(hl::kEnter).check([] { EXPECT_TRUE(dialog_shown()); }).type("y");
+     },
+     1, nullptr},
+    {"EnterOnYesAfterTab", [](hl::Script& s) { s.key(hl::kTab).key(hl::kEnter); }, 1, nullptr},
+    {"EnterOnNoAfterTwoTabs",
+     [](hl::Script& s) { s.key(hl::kTab).key(hl::kTab).key(hl::kEnter); }, 0, nullptr},
+    {"KeyWinsOverButtonInTheSamePass",
+     [](hl::Script& s) { s.press(38, 26).release(38, 26).type("n"); }, 0, nullptr},
+    {"OtherKeysDoNot",
+     [](hl::Script& s) { s.type("q").check([] { EXPECT_TRUE(dialog_shown()); }).type("Y"); },
+     1, nullptr},
+};
+
+// 10-character input, length 15: field text from (43, 25), Ok at (32, 28)
+// .. (39, 28), Cancel at (45, 28) .. (52, 28); the initial text is "init".
+const ResultCase kInputCases[] = {
+    {"EnterInTheFieldAccepts", [](hl::Script& s) { s.type("ab").key(hl::kEnter); }, 1,
+     "abinit"},
+    {"OkAccepts", [](hl::Script& s) { s.type("z").click(35, 28).idle(); }, 1, "zinit"},
+    {"CancelKeepsTheText", [](hl::Script& s) { s.type("z").click(48, 28).idle(); }, 0, "init"},
+    {"EscapeOnlyDropsTheFocus",
+     [](hl::Script& s) {
+       s.key(hl::kEsc)
+           .check([] {
+             EXPECT_TRUE(dialog_shown());
+             EXPECT_FALSE(hl::cursor_visible());
+           })
+           .type("q")
+           .click(45, 25)  // back into the field, the cursor at 2
+           .idle()
+           .check([] { EXPECT_TRUE(hl::cursor_visible()); })
+           .type("r")
+           .key(hl::kEnter);
+     },
+     1, "inrit"},
+    {"TabToOkThenEnter", [](hl::Script& s) { s.type("w").key(hl::kTab).key(hl::kEnter); }, 1,
+     "winit"},
+    {"TabTabToCancelThenEnter",
+     [](hl::Script& s) { s.type("w").key(hl::kTab).key(hl::kTab).key(hl::kEnter); }, 0, "init"},
+};
+
+class MessageResultTest : public Widget2Test, public ::testing::WithParamInterface<ResultCase> {};
+class PromptResultTest : public Widget2Test, public ::testing::WithParamInterface<ResultCase> {};
+class InputResultTest : public Widget2Test, public ::testing::WithParamInterface<ResultCase> {};
+
+TEST_P(MessageResultTest, EndsOrNot) {
+  fill_pattern();
+  std::vector<uint8_t> before = screen_bytes();
+  hl::Script s;
+  GetParam().steps(s);
+  hl::run(s);
+  msg_window("Note", "0123456789");
+  EXPECT_TRUE(hl::script_finished()) << "ended before its input was used";
+  EXPECT_EQ(screen_bytes(), before) << differences(screen_bytes(), before);
+}
+
+TEST_P(PromptResultTest, Answer) {
+  fill_pattern();
+  std::vector<uint8_t> before = screen_bytes();
+  hl::Script s;
+  GetParam().steps(s);
+  hl::run(s);
+  EXPECT_EQ(prompt_window("Sure", "0123456789"), GetParam().result);
+  EXPECT_TRUE(hl::script_finished()) << "ended before its input was used";
+  EXPECT_EQ(screen_bytes(), before) << differences(screen_bytes(), before);
+}
+
+TEST_P(InputResultTest, AnswerAndText) {
+  fill_pattern();
+  std::vector<uint8_t> before = screen_bytes();
+  hl::Script s;
+  GetParam().steps(s);
+  hl::run(s);
+  char buffer[15] = "init";
+  EXPECT_EQ(input_window(buffer, 15, "Value", "0123456789"), GetParam().result);
+  EXPECT_TRUE(hl::script_finished()) << "ended before its input was used";
+  EXPECT_STREQ(buffer, GetParam().text);
+  EXPECT_EQ(screen_bytes(), before) << differences(screen_bytes(), before);
+}
+
+auto case_name = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Message, MessageResultTest, ::testing::ValuesIn(kMessageCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Prompt, PromptResultTest, ::testing::ValuesIn(kPromptCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Input, InputResultTest, ::testing::ValuesIn(kInputCases), case_name);
+
+TEST_F(DialogTest, InputLength15ShowsAndReturnsTheFirst14) {
+  fill_screen(0x07);
+  char buffer[21] = "ABCDEFGHIJKLMNOPQRST";
+  hl::Script s;
+  s.check([] { EXPECT_EQ(screen_text(43, 25, 16, 1), "ABCDEFGHIJKLMN  "); }).key(hl::kEnter);
+  hl::run(s);
+  EXPECT_EQ(input_window(buffer, 15, "Value", "0123456789"), 1);
+  EXPECT_STREQ(buffer, "ABCDEFGHIJKLMN");
+}
+
+// ---- The message as it stands -----------------------------------------------------
+
+TEST_F(DialogTest, PercentSignsInArgumentsAreShown) {
+  struct {
+    const char* shown;
+    std::function<void()> call;
+    int label_x;
+  } cases[] = {
+      {"100% sure", [] { msg_window("Note", "%s", "100% sure"); }, 34},
+      {"50% of 8", [] { msg_window("Note", "50%% of %d", 8); }, 34},
+      {"%d%s%n", [] { error_window("Oops", "%s", "%d%s%n"); }, 34},
+      {"%n%n%s", [] { EXPECT_EQ(prompt_window("Sure", "%s", "%n%n%s"), 1); }, 35},
+      {"5% %x", [] { char b[8] = ""; EXPECT_EQ(input_window(b, 8, "T", "%s", "5% %x"), 1); }, 32},
+  };
+  for (auto& c : cases) {
+    fill_screen(0x07);
+    std::string seen;
+    size_t n = strlen(c.shown);
+    hl::Script s;
+    s.check([&] {
+       Frame f = find_frame();
+       seen = screen_text(f.x + 2, f.y + 2, int(n), 1);
+     }).key(c.label_x == 35 ? hl::char_key('y') : uint16_t(hl::kEnter));
+    hl::run(s);
+    c.call();
+    EXPECT_TRUE(hl::script_finished());
+    EXPECT_EQ(seen, c.shown);
+  }
+}
+
+TEST_F(DialogTest, LongMessageCutAt255) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "abcdefgh\n";  // 270 characters
+  fill_screen(0x07);
+  Frame seen;
+  std::string last, after_last;
+  hl::Script s;
+  s.check([&] {
+     seen = find_frame();
+     // 255 = 28 lines of 9 and "abc": the 29th line, at label row + 28.
+     last = screen_text(seen.x + 2, seen.y + 2 + 28, 4, 1);
+     after_last = screen_text(seen.x + 2, seen.y + 2 + 29, 8, 1);
+   }).key(hl::kEnter);
+  hl::run(s);
+  msg_window("Long", "%s", text.c_str());
+  EXPECT_EQ(seen, (Frame{32, 7, 20, 37})) << "29 lines: 37 rows high";
+  EXPECT_EQ(last, "abc ");
+  EXPECT_EQ(after_last, "        ");
+
+  // The dialog's own buffer cuts the same way.
+  fill_screen(0x07);
+  hl::Script s2;
+  s2.key(hl::kEsc);
+  hl::run(s2);
+  MESSAGE_TEXT d;
+  d.open(1, 1, "Long", "%s%s", text.c_str(), "tail");
+  EXPECT_EQ(d.label->length, 255);
+  EXPECT_EQ(std::string(d.label->text), text.substr(0, 255));
+}
+
+}  // namespace
