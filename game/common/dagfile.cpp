@@ -1,0 +1,566 @@
+#include "game/common/dagfile.h"
+
+#include <cstring>
+
+#include "common/fileutil.h"
+#include "common/genutil.h"
+#include "platform/pc.h"
+
+int16_t df_err_code = 0;
+
+const char* const df_err_msg[DF_NUM_ERRORS] = {
+    "No error",
+    "File not open or was not found",
+    "Invalid record size received",
+    "Read past End-of-File",
+    "Failed writing data to file",
+    "No data to save, NULL pointers found",
+    "Invalid record position received",
+    "Too much unknown data in file",
+    "Exceeded maximum number of allowed records",
+    "Input exceeded the maximum of 64kb",
+    "File is not an AMD type",
+};
+
+DAG_FILE dagfile;
+
+namespace {
+
+// Undecoded bodies are copied through a block of at most this many bytes.
+constexpr uint32_t kCopyBlock = 32768;
+
+uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t get32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+void put16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+bool write_block(FILE* stream, const void* bytes, size_t count) {
+  return count == 0 || fwrite(bytes, 1, count, stream) == count;
+}
+
+bool write_length(FILE* stream, uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    if (fputc(int(uint8_t(value >> (8 * i))), stream) == EOF) return false;
+  return true;
+}
+
+// A 32-bit length read byte by byte, least significant first.
+bool read_length(FILE* stream, uint32_t* value) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) {
+    int c = fgetc(stream);
+    if (c == EOF) return false;
+    v |= uint32_t(c) << (8 * i);
+  }
+  *value = v;
+  return true;
+}
+
+// The remainder after a decoded part, kept in `data`; false when the record
+// is too short for the part, the remainder reaches 64 KiB, or it reads short.
+bool read_remainder(BASE_RECORD* record, FILE* stream, uint32_t decoded) {
+  if (record->size < decoded + 1) return false;
+  uint32_t rest = record->size - 1 - decoded;
+  if (rest > 0xFFFF) return false;
+  record->data = static_cast<uint8_t*>(create_ptr(uint16_t(rest), record->data));
+  record->data_size = uint16_t(rest);
+  return rest == 0 || fread(record->data, 1, rest, stream) == rest;
+}
+
+bool write_remainder(const BASE_RECORD* record, FILE* stream) {
+  return record->data_size == 0 || !record->data ||
+         write_block(stream, record->data, record->data_size);
+}
+
+// A name as text for the log: it may fill its 32 bytes without a terminator.
+struct NameText {
+  char text[ITEM_NAME_SIZE + 1];
+  explicit NameText(const char* name) {
+    memcpy(text, name, ITEM_NAME_SIZE);
+    text[ITEM_NAME_SIZE] = '\0';
+  }
+};
+
+BASE_RECORD* new_record(int8_t type, bool end_marker) {
+  BASE_RECORD* record;
+  if (!end_marker && type == RECORD_ITEM) {
+    record = new (std::nothrow) ITEM_RECORD;
+    if (!record)
+      bug("Could not allocate memory for pointer!", "DAG_FILE::load() - records[] (*ITEM_RECORD = %d)",
+          int(sizeof(ITEM_RECORD)));
+  } else if (!end_marker && type == RECORD_CHARACTER) {
+    record = new (std::nothrow) CHAR_RECORD;
+    if (!record)
+      bug("Could not allocate memory for pointer!", "DAG_FILE::load() - records[] (*CHAR_RECORD = %d)",
+          int(sizeof(CHAR_RECORD)));
+  } else {
+    record = new (std::nothrow) BASE_RECORD;
+    if (!record)
+      bug("Could not allocate memory for pointer!", "DAG_FILE::load() - records[] (*BASE_RECORD = %d)",
+          int(sizeof(BASE_RECORD)));
+  }
+  return record;
+}
+
+bool wants_decode(const BASE_RECORD* record, short flags) {
+  if (flags == 0 || (record->type == RECORD_LAST && !record->end_marker)) return false;
+  // Items and characters too short for their fields are carried along as
+  // they are, never read into the record that follows.
+  if (!record->end_marker && record->type == RECORD_ITEM && record->size < ITEM_DECODED_SIZE + 1)
+    return false;
+  if (!record->end_marker && record->type == RECORD_CHARACTER && record->size < CHAR_DECODED_SIZE + 1)
+    return false;
+  if (flags & DF_LOAD_ALL) return true;
+  if (record->end_marker) return false;
+  return (record->type == RECORD_ITEM && (flags & DF_LOAD_ITEMS)) ||
+         (record->type == RECORD_CHARACTER && (flags & DF_LOAD_CHARACTERS));
+}
+
+// Copies `count` bytes from `offset` in `source` to the target's position.
+bool copy_body(FILE* source, FILE* target, int32_t offset, uint32_t count) {
+  if (count == 0) return true;
+  if (fseek(source, long(uint32_t(offset)), SEEK_SET) != 0) return false;
+  uint16_t block_size = uint16_t(count < kCopyBlock ? count : kCopyBlock);
+  auto* block = static_cast<uint8_t*>(create_ptr(block_size, nullptr));
+  bool ok = true;
+  while (ok && count > 0) {
+    size_t n = count < block_size ? count : block_size;
+    ok = fread(block, 1, n, source) == n && write_block(target, block, n);
+    count -= uint32_t(n);
+  }
+  free_ptr(block);
+  return ok;
+}
+
+}  // namespace
+
+// ---- BASE_RECORD --------------------------------------------------------------
+
+BASE_RECORD::BASE_RECORD()
+    : loaded(0), file_offset(0), size(0), zero_count(0), type(0), data(nullptr), data_size(0),
+      end_marker(0) {}
+
+BASE_RECORD::~BASE_RECORD() { destroy(); }
+
+void BASE_RECORD::destroy() {
+  free_ptr(data);
+  data = nullptr;
+  data_size = 0;
+  loaded = 0;
+  file_offset = 0;
+  size = 0;
+  zero_count = 0;
+  type = 0;
+  end_marker = 0;
+}
+
+void* BASE_RECORD::operator new(size_t size, const std::nothrow_t&) noexcept {
+  return pc::heap_alloc(size);
+}
+
+void BASE_RECORD::operator delete(void* block) noexcept { pc::heap_free(block); }
+
+short BASE_RECORD::load_record(FILE* stream) {
+  if (!stream) {
+    df_err_code = 1;
+    return 0;
+  }
+  if (size < 5) {
+    write_log_entry("Invalid field size of %d received (Offset = %lu)!", int(size),
+                    (unsigned long)uint32_t(ftell(stream)));
+    df_err_code = 2;
+    return 0;
+  }
+  // The whole body is held, with a 16-bit count.
+  if (size - 1 > 0xFFFF) {
+    df_err_code = 3;
+    return 0;
+  }
+  data_size = uint16_t(size - 1);
+  data = static_cast<uint8_t*>(create_ptr(data_size, data));
+  if (fread(data, 1, data_size, stream) != data_size) {
+    write_log_entry("Read past EOF");
+    df_err_code = 3;
+    return 0;
+  }
+  loaded = 1;
+  df_err_code = 0;
+  return 1;
+}
+
+short BASE_RECORD::save_record(FILE* stream) {
+  if (!stream) {
+    df_err_code = 1;
+    return 0;
+  }
+  if (!data || data_size == 0) {
+    df_err_code = 5;
+    return 1;
+  }
+  if (!write_block(stream, data, data_size)) {
+    df_err_code = 4;
+    return 0;
+  }
+  df_err_code = 0;
+  return 1;
+}
+
+// ---- CHAR_RECORD --------------------------------------------------------------
+
+CHAR_RECORD::~CHAR_RECORD() = default;
+
+short CHAR_RECORD::load_record(FILE* stream) {
+  if (!stream) {
+    df_err_code = 1;
+    return 0;
+  }
+  uint8_t b[CHAR_DECODED_SIZE];
+  if (size < CHAR_DECODED_SIZE + 1 || fread(b, 1, sizeof b, stream) != sizeof b) {
+    df_err_code = 3;
+    return 0;
+  }
+  memcpy(record_header, b, 70);
+  memcpy(name, b + 70, 32);
+  for (int i = 0; i < 8; ++i) stats[i] = int16_t(get16(b + 102 + 2 * i));
+  memcpy(char_bytes, b + 118, 85);
+  gold = int32_t(get32(b + 203));
+  write_log_entry("Found Character '%s', Gold = %ld", NameText(name).text, long(gold));
+  if (!read_remainder(this, stream, CHAR_DECODED_SIZE)) {
+    df_err_code = 3;
+    return 0;
+  }
+  loaded = 1;
+  return 1;
+}
+
+short CHAR_RECORD::save_record(FILE* stream) {
+  if (!stream) {
+    df_err_code = 1;
+    return 0;
+  }
+  uint8_t b[CHAR_DECODED_SIZE];
+  memcpy(b, record_header, 70);
+  memcpy(b + 70, name, 32);
+  for (int i = 0; i < 8; ++i) put16(b + 102 + 2 * i, uint16_t(stats[i]));
+  memcpy(b + 118, char_bytes, 85);
+  put32(b + 203, uint32_t(gold));
+  if (!write_block(stream, b, sizeof b) || !write_remainder(this, stream)) {
+    df_err_code = 4;
+    return 0;
+  }
+  df_err_code = 0;
+  return 1;
+}
+
+// ---- ITEM_RECORD --------------------------------------------------------------
+
+ITEM_RECORD::~ITEM_RECORD() = default;
+
+short ITEM_RECORD::load_record(FILE* stream) {
+  if (!stream) {
+    df_err_code = 1;
+    return 0;
+  }
+  uint8_t b[ITEM_DECODED_SIZE];
+  if (size < ITEM_DECODED_SIZE + 1 || fread(b, 1, sizeof b, stream) != sizeof b) return 0;
+  memcpy(header1, b, 30);
+  header_word = get16(b + 30);
+  memcpy(header2, b + 32, 22);
+  for (int i = 0; i < 4; ++i) header_longs[i] = get32(b + 54 + 4 * i);
+  memcpy(name, b + 70, 32);
+  group = int16_t(get16(b + 102));
+  subgroup = int16_t(get16(b + 104));
+  cost = int32_t(get32(b + 106));
+  word_110 = get16(b + 110);
+  byte_112 = b[112];
+  byte_113 = b[113];
+  uses = int16_t(get16(b + 114));
+  max_uses = int16_t(get16(b + 116));
+  word_118 = get16(b + 118);
+  picture = get16(b + 120);
+  picture2 = get16(b + 122);
+  material = int8_t(b[124]);
+  construction = int8_t(b[125]);
+  color = int8_t(b[126]);
+  weight = int8_t(b[127]);
+  byte_128 = b[128];
+  word_129 = get16(b + 129);
+  enchantment_points = int16_t(get16(b + 131));
+  long_133 = get32(b + 133);
+  for (int i = 0; i < NUM_ENCHANTMENTS; ++i) enchantments[i] = int32_t(get32(b + 137 + 4 * i));
+  if (!read_remainder(this, stream, ITEM_DECODED_SIZE)) return 0;
+  loaded = 1;
+  return 1;
+}
+
+short ITEM_RECORD::save_record(FILE* stream) {
+  if (!stream) {
+    df_err_code = 1;
+    return 0;
+  }
+  uint8_t b[ITEM_DECODED_SIZE];
+  memcpy(b, header1, 30);
+  put16(b + 30, header_word);
+  memcpy(b + 32, header2, 22);
+  for (int i = 0; i < 4; ++i) put32(b + 54 + 4 * i, header_longs[i]);
+  memcpy(b + 70, name, 32);
+  put16(b + 102, uint16_t(group));
+  put16(b + 104, uint16_t(subgroup));
+  put32(b + 106, uint32_t(cost));
+  put16(b + 110, word_110);
+  b[112] = byte_112;
+  b[113] = byte_113;
+  put16(b + 114, uint16_t(uses));
+  put16(b + 116, uint16_t(max_uses));
+  put16(b + 118, word_118);
+  put16(b + 120, picture);
+  put16(b + 122, picture2);
+  b[124] = uint8_t(material);
+  b[125] = uint8_t(construction);
+  b[126] = uint8_t(color);
+  b[127] = uint8_t(weight);
+  b[128] = byte_128;
+  put16(b + 129, word_129);
+  put16(b + 131, uint16_t(enchantment_points));
+  put32(b + 133, long_133);
+  for (int i = 0; i < NUM_ENCHANTMENTS; ++i) put32(b + 137 + 4 * i, uint32_t(enchantments[i]));
+  return write_block(stream, b, sizeof b) && write_remainder(this, stream) ? 1 : 0;
+}
+
+// ---- DAG_FILE ---------------------------------------------------------------
+
+DAG_FILE::DAG_FILE() : header{}, records{}, num_records(0), extra_data(nullptr), extra_size(0) {}
+
+DAG_FILE::~DAG_FILE() { destroy(); }
+
+void DAG_FILE::destroy() {
+  for (BASE_RECORD*& record : records) {
+    delete record;
+    record = nullptr;
+  }
+  num_records = 0;
+  free_ptr(extra_data);
+  extra_data = nullptr;
+  extra_size = 0;
+}
+
+short DAG_FILE::load(const char* path, const short flags) {
+  FILE* f = openfile(path, "rb", 0);
+  if (!f) {
+    df_err_code = 1;
+    return 0;
+  }
+  destroy();
+  df_err_code = 0;
+  auto fail = [f](int16_t code) -> short {
+    df_err_code = code;
+    pc::file_close(f);
+    return 0;
+  };
+
+  const int64_t file_size = get_filesize(f);
+  if (file_size < 0) return fail(3);
+  if (fread(header, 1, HEADER_SIZE, f) != size_t(HEADER_SIZE)) return fail(3);
+
+  bool list_ends = false;
+  while (!list_ends && num_records < MAX_RECORDS) {
+    const long start = ftell(f);
+    if (start >= file_size) break;  // the file ends where a length would begin
+
+    // A file that ends inside a record would leave a tree that cannot be
+    // written back: such a file fails to load.
+    uint32_t length;
+    if (!read_length(f, &length)) return fail(3);
+    int16_t zero_count = 0;
+    bool end_marker = false;
+    if (length == 0) {
+      zero_count = 1;
+      if (!read_length(f, &length)) return fail(3);
+      end_marker = length == 0;
+    }
+    int8_t type = -1;
+    if (!end_marker) {
+      int c = fgetc(f);
+      if (c == EOF) return fail(3);
+      type = int8_t(c);
+    }
+
+    BASE_RECORD* record = new_record(type, end_marker);
+    records[num_records] = record;
+    record->file_offset = int32_t(ftell(f));
+    record->type = type;
+    record->size = length;
+    record->zero_count = zero_count;
+    record->end_marker = end_marker;
+
+    if (wants_decode(record, flags)) {
+      if (!record->load_record(f)) {
+        int16_t code = df_err_code ? df_err_code : 3;
+        delete record;
+        records[num_records] = nullptr;
+        return fail(code);
+      }
+    } else if (end_marker) {
+      list_ends = true;
+    } else if (type == RECORD_LAST) {
+      fseek(f, -1, SEEK_CUR);  // its type byte is the first extra byte
+      list_ends = true;
+    } else {
+      if (int64_t(uint32_t(record->file_offset)) + (length - 1) > file_size) {
+        delete record;
+        records[num_records] = nullptr;
+        return fail(3);
+      }
+      fseek(f, long(length - 1), SEEK_CUR);
+      record->data_size = 0;
+    }
+
+    write_log_entry("  Record %3u (0x%06lX) :Type = 0x%02X,  Size = %4lu", unsigned(num_records),
+                    (unsigned long)uint32_t(start), unsigned(uint16_t(int16_t(type))),
+                    (unsigned long)length);
+    ++num_records;
+  }
+
+  const int64_t extra = file_size - ftell(f);
+  if (extra < 0) return fail(3);
+  if (extra >= int64_t(MAX_EXTRA_SIZE)) return fail(7);
+  extra_size = uint16_t(extra);
+  extra_data = static_cast<uint8_t*>(create_ptr(extra_size, nullptr));
+  if (extra_size && fread(extra_data, 1, extra_size, f) != extra_size) {
+    free_ptr(extra_data);
+    extra_data = nullptr;
+    extra_size = 0;
+    return fail(3);
+  }
+  write_log_entry("%u bytes left in file", unsigned(extra_size));
+  pc::file_close(f);
+  df_err_code = 0;
+  return 1;
+}
+
+short DAG_FILE::save(const char* source_path, const char* target_path, const short flags) {
+  FILE* source = openfile(source_path, "rb", 0);
+  if (!source) {
+    df_err_code = 1;
+    return 0;
+  }
+  FILE* target = openfile(target_path, "wb", 0);
+  if (!target) {
+    pc::file_close(source);
+    df_err_code = 1;
+    return 0;
+  }
+
+  static const uint8_t zeros[4] = {0, 0, 0, 0};
+  bool ok = write_block(target, header, HEADER_SIZE);
+  for (int16_t i = 0; ok && i < num_records; ++i) {
+    BASE_RECORD* record = records[i];
+    if (!record) continue;
+    for (int16_t z = 0; ok && z < record->zero_count; ++z) ok = write_block(target, zeros, 4);
+    ok = ok && write_length(target, record->size);
+    if (!ok) break;
+    if (!record->end_marker && record->type == RECORD_LAST) break;  // its type byte is extra
+    if (!record->end_marker) ok = fputc(int(uint8_t(record->type)), target) != EOF;
+    if (!ok) break;
+    if (flags == 0 || !record->loaded)
+      ok = copy_body(source, target, record->file_offset, record->size ? record->size - 1 : 0);
+    else
+      ok = record->save_record(target) != 0;
+  }
+  ok = ok && write_block(target, extra_data, extra_data ? extra_size : 0);
+
+  // A full disk shows only at the flush, the sync or the close.
+  ok = ok && fflush(target) == 0 && pc::file_sync(target) == 0;
+  if (pc::file_close(target) != 0) ok = false;
+  pc::file_close(source);
+  df_err_code = ok ? 0 : 4;
+  return ok ? 1 : 0;
+}
+
+short DAG_FILE::del_record(const short index) {
+  if (index < 0 || index >= num_records || !records[index]) {
+    df_err_code = 6;
+    return 0;
+  }
+  delete records[index];
+  for (int16_t i = index; i < num_records - 1; ++i) records[i] = records[i + 1];
+  records[num_records - 1] = nullptr;
+  --num_records;
+  df_err_code = 0;
+  return 1;
+}
+
+// ---- Lookups ------------------------------------------------------------------
+
+short find_item(const short group, const short subgroup) {
+  for (short i = 0; uint8_t(item_types[i].group) != 0xFF; ++i) {
+    const ITEM_TYPE_DEF& row = item_types[i];
+    if (int16_t(row.group) == group && (subgroup == -1 || int16_t(row.subgroup) == subgroup)) return i;
+  }
+  if (group == -1 && subgroup == -1) return NUM_ITEM_TYPES;
+  write_log_entry("Unknown Item: %d / %d", int(group), int(subgroup));
+  return -1;
+}
+
+short find_picture(const ITEM_RECORD* item) {
+  if (!item) return -1;
+  for (short i = 0; picture_types[i].name; ++i)
+    if (picture_types[i].id == item->picture) return i;
+  write_log_entry("Unknown Picture = 0x%04X,  Item = '%s'", unsigned(item->picture),
+                  NameText(item->name).text);
+  return -1;
+}
+
+short find_enchantment(const int32_t value) {
+  const int16_t kind = int16_t(uint32_t(value) & 0xFFFF);
+  const int16_t param = int16_t(uint32_t(value) >> 16);
+  for (short i = 0; !(enchant_types[i].kind == -1 && enchant_types[i].param == -1); ++i) {
+    const ENCHANT_TYPE_DEF& row = enchant_types[i];
+    if (row.kind == kind && (row.param == param || row.param == -1)) return i;
+  }
+  if (kind == -1 && param == -1) return NUM_ENCHANT_TYPES;
+  write_log_entry("Unknown Enchantment: %d / %d", int(kind), int(param));
+  return -1;
+}
+
+// ---- Value --------------------------------------------------------------------
+
+const MULT_DEF armor_mult[13] = {
+    {0, 0, 1},    {0, 1, 2},    {0, 2, 3},    {1, -1, 6},   {2, -1, 12},    {3, -1, 24},   {4, -1, 48},
+    {5, -1, 96},  {6, -1, 192}, {7, -1, 384}, {8, -1, 768}, {9, -1, 1536}, {-1, -1, -1},
+};
+
+const MULT_DEF weapon_mult[11] = {
+    {0, -1, 3},    {1, -1, 6},    {2, -1, 12},   {3, -1, 24},   {4, -1, 48},   {5, -1, 96},
+    {6, -1, 192},  {7, -1, 384},  {8, -1, 768},  {9, -1, 1536}, {-1, -1, -1},
+};
+
+int32_t ITEM_RECORD::compute_cost() {
+  if (!loaded) return 0;
+  // 32-bit arithmetic that wraps as it did on the original machine.
+  uint32_t value = 10;
+  short row = find_item(group, subgroup);
+  if (row >= 0) value = uint32_t(item_types[row].base_cost);
+
+  const MULT_DEF* mult = group == 2 ? armor_mult : group == 3 ? weapon_mult : nullptr;
+  for (; mult && mult->material != -1; ++mult) {
+    if (mult->material == material && (mult->construction == -1 || mult->construction == construction)) {
+      value *= uint32_t(int32_t(mult->multiplier));
+      break;
+    }
+  }
+
+  for (int32_t slot : enchantments) {
+    if (slot == EMPTY_ENCHANTMENT) continue;
+    short e = find_enchantment(slot);
+    if (e >= 0) value += uint32_t(enchant_types[e].cost);
+  }
+  return int32_t(value);
+}

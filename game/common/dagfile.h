@@ -1,0 +1,177 @@
+// DAGFILE: the save tree of one save slot (a header, up to 2000 typed records
+// and the bytes after them), its item and character records decoded field by
+// field, the item catalogue and an item's computed value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+
+// ---- Container ----------------------------------------------------------
+
+constexpr int16_t MAX_RECORDS = 2000;
+constexpr int HEADER_SIZE = 19;
+// Extra bytes must stay below this count.
+constexpr uint32_t MAX_EXTRA_SIZE = 65535;
+
+// Load flags: which records are decoded into their objects.
+constexpr short DF_LOAD_ALL = 1;         // every record but the type-7 one
+constexpr short DF_LOAD_CHARACTERS = 2;  // type 3
+constexpr short DF_LOAD_ITEMS = 4;       // type 2
+
+// Record types with a meaning of their own.
+constexpr int8_t RECORD_ITEM = 2;
+constexpr int8_t RECORD_CHARACTER = 3;
+constexpr int8_t RECORD_LAST = 7;
+
+constexpr int16_t DF_NUM_ERRORS = 11;
+extern int16_t df_err_code;
+extern const char* const df_err_msg[DF_NUM_ERRORS];
+
+// A save-tree record; the only class of records that are neither items nor
+// characters. A record that is not decoded holds no bytes of the file, only
+// where its body lies.
+class BASE_RECORD {
+ public:
+  int16_t loaded;        // 1 once load_record decoded the body
+  int32_t file_offset;   // first body byte in the file loaded from
+  uint32_t size;         // the length field: type byte and body
+  int16_t zero_count;    // zero prefixes before the length, 0 or 1
+  int8_t type;           // 0xFF also for the end marker
+  uint8_t* data;         // raw bytes in memory (the body, or the remainder)
+  uint16_t data_size;
+  // 1 for the zero-length end marker, which has no type byte: a record whose
+  // own type byte is 0xFF keeps that byte when it is written back.
+  int16_t end_marker;
+
+  BASE_RECORD();
+  virtual short load_record(FILE* stream);
+  virtual short save_record(FILE* stream);
+  // Virtual: the container releases every record through this class.
+  virtual ~BASE_RECORD();
+  void destroy();
+
+  // Record objects live on the program's guarded heap; null when it is full.
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* block) noexcept;
+};
+
+class DAG_FILE {
+ public:
+  uint8_t header[HEADER_SIZE];
+  BASE_RECORD* records[MAX_RECORDS];
+  int16_t num_records;
+  uint8_t* extra_data;
+  uint16_t extra_size;
+
+  DAG_FILE();
+  ~DAG_FILE();
+  void destroy();
+  short load(const char* path, const short flags);
+  // `source_path` must be the file loaded, unchanged; `target_path` another file.
+  short save(const char* source_path, const char* target_path, const short flags);
+  short del_record(const short index);
+};
+
+extern DAG_FILE dagfile;
+
+// ---- Records --------------------------------------------------------------
+
+// Body bytes decoded into fields; a shorter record is carried along undecoded.
+constexpr uint32_t ITEM_DECODED_SIZE = 177;
+constexpr uint32_t CHAR_DECODED_SIZE = 207;
+
+constexpr int ITEM_NAME_SIZE = 32;
+constexpr int NUM_ENCHANTMENTS = 10;
+constexpr int32_t EMPTY_ENCHANTMENT = -1;  // both halves 0xFFFF
+
+class CHAR_RECORD : public BASE_RECORD {
+ public:
+  uint8_t record_header[70] = {};
+  char name[ITEM_NAME_SIZE] = {};  // may fill all 32 bytes, no terminator
+  int16_t stats[8] = {};
+  uint8_t char_bytes[85] = {};
+  int32_t gold = 0;
+
+  short load_record(FILE* stream) override;
+  short save_record(FILE* stream) override;
+  ~CHAR_RECORD() override;
+};
+
+class ITEM_RECORD : public BASE_RECORD {
+ public:
+  uint8_t header1[30] = {};
+  uint16_t header_word = 0;
+  uint8_t header2[22] = {};
+  uint32_t header_longs[4] = {};
+  char name[ITEM_NAME_SIZE] = {};  // may fill all 32 bytes, no terminator
+  int16_t group = 0;
+  int16_t subgroup = 0;
+  int32_t cost = 0;
+  uint16_t word_110 = 0;
+  uint8_t byte_112 = 0;
+  uint8_t byte_113 = 0;
+  int16_t uses = 0;
+  int16_t max_uses = 0;
+  uint16_t word_118 = 0;
+  uint16_t picture = 0;
+  uint16_t picture2 = 0;
+  int8_t material = 0;
+  int8_t construction = 0;
+  int8_t color = 0;
+  int8_t weight = 0;  // quarters
+  uint8_t byte_128 = 0;
+  uint16_t word_129 = 0;
+  int16_t enchantment_points = 0;
+  uint32_t long_133 = 0;
+  int32_t enchantments[NUM_ENCHANTMENTS] = {};  // kind low 16 bits, param high
+
+  short load_record(FILE* stream) override;
+  short save_record(FILE* stream) override;
+  virtual int32_t compute_cost();
+  ~ITEM_RECORD() override;
+};
+
+// ---- Catalogue --------------------------------------------------------------
+
+struct ITEM_TYPE_DEF {
+  int8_t group;
+  int8_t subgroup;  // -1: the whole group
+  int32_t base_cost;
+  const char* name;
+};
+
+struct PICTURE_TYPE_DEF {
+  uint16_t id;
+  const char* name;  // null in the terminator
+};
+
+struct ENCHANT_TYPE_DEF {
+  int16_t kind;
+  int16_t param;  // -1: any parameter of the kind
+  int32_t cost;
+  const char* name;
+};
+
+struct MULT_DEF {
+  int16_t material;
+  int16_t construction;  // -1: any construction
+  int16_t multiplier;
+};
+
+// Rows before each table's terminator row, which is also its index.
+constexpr short NUM_ITEM_TYPES = 292;
+constexpr short NUM_PICTURE_TYPES = 293;
+constexpr short NUM_ENCHANT_TYPES = 348;
+
+extern const ITEM_TYPE_DEF item_types[NUM_ITEM_TYPES + 1];
+extern const PICTURE_TYPE_DEF picture_types[NUM_PICTURE_TYPES + 1];
+extern const ENCHANT_TYPE_DEF enchant_types[NUM_ENCHANT_TYPES + 1];
+extern const MULT_DEF armor_mult[13];
+extern const MULT_DEF weapon_mult[11];
+
+// Row indexes, or -1 (logged) for a value no row names.
+short find_item(const short group, const short subgroup);
+short find_picture(const ITEM_RECORD* item);
+short find_enchantment(const int32_t value);
