@@ -465,3 +465,748 @@ void TEXT_FIELD::change_width(short w) {
 }
 
 // ---- End of widgets part 1 (window, button, label, text field) ----
+
+// ---- Widgets part 2 ----
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+int16_t Max_Double_Click_Time = 15;
+
+void* part_block(size_t size) { return pc::heap_alloc(size); }
+
+void free_part(BASE_GUI* part) {
+  if (!part) return;
+  part->~BASE_GUI();
+  pc::heap_free(part);
+}
+
+// The tick clock as the runtime's signed long.
+static int32_t clock_now() { return int32_t(pc::bios_ticks()); }
+
+// Ticks from `since` to `now`, wrapping as 32-bit arithmetic did.
+static int32_t ticks_between(int32_t since, int32_t now) {
+  return int32_t(uint32_t(now) - uint32_t(since));
+}
+
+static int16_t clamp16(int v) {
+  if (v < INT16_MIN) return INT16_MIN;
+  if (v > INT16_MAX) return INT16_MAX;
+  return int16_t(v);
+}
+
+// ---- SCROLL_TYPE ------------------------------------------------------------------
+
+SCROLL_TYPE::SCROLL_TYPE()
+    : button_y(0), height(10), fore_color(0), back_color(0), absmin(0), value(0), absmax(0),
+      dragging(0), uarrow_highlighted(0), darrow_highlighted(0), button_highlighted(0) {
+  type = GUI_SCROLL;
+  x = 1;
+  y = 1;
+  button_y = int16_t(y + 1);
+}
+
+SCROLL_TYPE::SCROLL_TYPE(short nx, short ny, short h, short min, short max) : SCROLL_TYPE() {
+  x = nx;
+  y = ny;
+  height = h;
+  button_y = int16_t(y + 1);
+  absmin = min;
+  value = min;
+  absmax = max;
+}
+
+void SCROLL_TYPE::draw() {}
+
+int16_t SCROLL_TYPE::move(short nx, short ny) {
+  x = nx;
+  y = ny;
+  return 1;
+}
+
+void SCROLL_TYPE::change_absmax(const int m) {
+  clear_button();
+  if (m < absmin) {
+    absmax = absmin;
+    value = absmin;
+  } else {
+    absmax = clamp16(m);
+  }
+  if (value > absmax) value = absmax;
+  update_button();
+}
+
+void SCROLL_TYPE::change_relmax(const int d) { change_absmax(absmax + d); }
+
+void SCROLL_TYPE::change_absmin(const int m) {
+  clear_button();
+  if (m > absmax) {
+    absmin = absmax;
+    value = absmax;
+  } else {
+    absmin = clamp16(m);
+  }
+  if (value < absmin) value = absmin;
+  update_button();
+}
+
+void SCROLL_TYPE::change_relmin(const int d) { change_absmin(absmin + d); }
+
+void SCROLL_TYPE::change_absvalue(int v) {
+  if (absmin == absmax) return;
+  if (v < absmin) v = absmin;
+  if (v > absmax) v = absmax;
+  if (v == value) return;
+  if (find_y(value) == find_y(v)) {
+    value = int16_t(v);
+    return;
+  }
+  clear_button();
+  value = int16_t(v);
+  button_y = find_y(v);
+  // The end cells of the track stand for exactly the ends of the range.
+  if (button_y == y + 1)
+    value = absmin;
+  else if (button_y == y + height - 2)
+    value = absmax;
+  update_button();
+}
+
+// Computed in int: a step past the 16-bit range clamps instead of wrapping.
+void SCROLL_TYPE::change_relvalue(int d) { change_absvalue(value + d); }
+
+void SCROLL_TYPE::clear_button() {}
+int16_t SCROLL_TYPE::find_y(const int) { return y; }
+int16_t SCROLL_TYPE::find_value(const int) { return absmin; }
+
+void SCROLL_TYPE::reset() {
+  absmin = 0;
+  absmax = 0;
+  value = 0;
+  draw();
+  visible = 0;
+}
+
+void SCROLL_TYPE::update_button() {}
+void SCROLL_TYPE::update_uarrow() {}
+void SCROLL_TYPE::update_darrow() {}
+
+void SCROLL_TYPE::hover(int16_t px, int16_t py) {
+  int16_t on_thumb = button_highlighted, on_up = 0, on_down = 0;
+  if (px == x && py >= y && py < y + height) {
+    if (py == button_y)
+      on_thumb = 1;
+    else if (!dragging)
+      on_thumb = 0;
+    on_up = py == y;
+    on_down = py == y + height - 1;
+  } else if (!dragging) {
+    on_thumb = 0;
+  }
+  if (on_thumb != button_highlighted) {
+    button_highlighted = on_thumb;
+    update_button();
+  }
+  if (on_up != uarrow_highlighted) {
+    uarrow_highlighted = on_up;
+    update_uarrow();
+  }
+  if (on_down != darrow_highlighted) {
+    darrow_highlighted = on_down;
+    update_darrow();
+  }
+}
+
+int16_t SCROLL_TYPE::check() {
+  if (!enabled || !visible) return GUI_NOTHING;
+  hover(mouse.x(), mouse.y());
+
+  int16_t bx = mouse.buttonx(), by = mouse.buttony();
+  if (!dragging && (bx != x || by < y || by > y + height - 1)) return GUI_NOTHING;
+  int16_t thumb = absmin == absmax ? int16_t(y + 1) : find_y(value);
+  // A bar of one or two rows is all arrows: it has no thumb to drag.
+  bool has_thumb = height > 2;
+
+  if (mouse.event == 1 && has_thumb && by == thumb) {
+    dragging = 1;
+    return GUI_WANTS_FOCUS;
+  }
+  if (dragging) {
+    if (mouse.event == 2) {
+      dragging = 0;
+      return GUI_NOTHING;
+    }
+    mouse.get_pos();
+    int16_t row = mouse.y();
+    if (row < y || row > y + height || height <= 3) return GUI_NOTHING;
+    int16_t v = find_value(row);
+    if (v == value) return GUI_NOTHING;
+    change_absvalue(v);
+    return GUI_CHANGED;
+  }
+  if (mouse.event == 0) return GUI_NOTHING;
+
+  // Arrows and track step on the release; the press only asks for the focus.
+  int step;
+  if (by == y)
+    step = -1;
+  else if (by == y + height - 1)
+    step = 1;
+  else if (by < thumb)
+    step = -(height - 1);
+  else if (by > thumb)
+    step = height - 1;
+  else
+    return GUI_NOTHING;  // a release on the thumb
+  if (mouse.event == 1) return GUI_WANTS_FOCUS;
+  change_absvalue(value + step);
+  return GUI_CHANGED;
+}
+
+int16_t SCROLL_TYPE::process_keys() {
+  if (keyboard.get_up_state() && value > absmin) {
+    change_relvalue(-1);
+  } else if (keyboard.get_down_state() && value < absmax) {
+    change_relvalue(1);
+  } else if (keyboard.get_home_state() && value > absmin) {
+    change_absvalue(absmin);
+  } else if (keyboard.get_end_state() && value < absmax) {
+    change_absvalue(absmax);
+  } else if (keyboard.get_pgup_state() && value > absmin) {
+    change_relvalue(-10);
+  } else if (keyboard.get_pgdn_state() && value < absmax) {
+    change_relvalue(10);
+  } else {
+    return GUI_NOTHING;
+  }
+  return GUI_CHANGED;
+}
+
+// ---- LIST_TYPE --------------------------------------------------------------------
+
+LIST_TYPE::LIST_TYPE()
+    : width(8), height(3), rows(3), selected(-1), top(-1), fore_color(0), back_color(0),
+      focus_fore_color(0), focus_back_color(0), select_fore_color(0), select_back_color(0),
+      last_click_time(int32_t(uint32_t(clock_now()) - uint32_t(Max_Double_Click_Time) - 1)),
+      last_click_index(-1), bar(nullptr) {
+  type = GUI_LIST;
+  x = 1;
+  y = 1;
+  has_focus = 0;
+}
+
+LIST_TYPE::~LIST_TYPE() {
+  destroy();
+  free_part(bar);
+  bar = nullptr;
+}
+
+void LIST_TYPE::destroy() {
+  entries.destroy();
+  selected = -1;
+  top = -1;
+  last_click_time = 0;
+}
+
+// What every add does after linking the entry: the first entry of an empty
+// list is selected, and the bar's range follows the count. Nothing is drawn.
+int16_t LIST_TYPE::added() {
+  if (top < 0) {
+    top = 0;
+    selected = 0;
+    if (bar) bar->value = 0;
+  }
+  if (bar) bar->absmax = int16_t(count() - 1);
+  return int16_t(count() - 1);
+}
+
+// An entry's body is at most 65535 bytes (the list's 16-bit sizes), so a
+// longer name is refused like a null one rather than stored without its end.
+static bool fits_entry(const char* name, unsigned extra) {
+  return name && strlen(name) + extra <= 0xFFFF;
+}
+
+// A dual entry's body: the name, its NUL, the value low byte first.
+static std::string dual_body(const char* name, long v) {
+  std::string body(name, strlen(name) + 1);
+  uint32_t u = uint32_t(v);
+  for (int i = 0; i < 4; ++i) body += char(uint8_t(u >> (8 * i)));
+  return body;
+}
+
+int16_t LIST_TYPE::add_tail(const char* name) {
+  if (!fits_entry(name, 1)) return 0;
+  entries.add_tail(name, unsigned(strlen(name) + 1));
+  return added();
+}
+
+int16_t LIST_TYPE::add_head(const char* name) {
+  if (!fits_entry(name, 1)) return 0;
+  entries.add_head(name, unsigned(strlen(name) + 1));
+  return added();
+}
+
+// Before the first entry whose name is not below `name` (byte order), so
+// among equal names the newest stands first; at the end when there is none.
+int16_t LIST_TYPE::add_sorted_body(const char* name, const void* body, unsigned size) {
+  char* entry = get_head();
+  while (entry && strcmp(entry, name) < 0) entry = next();
+  entries.add_current(body, size);
+  return added();
+}
+
+int16_t LIST_TYPE::add_sort(const char* name) {
+  if (!fits_entry(name, 1)) return 0;
+  return add_sorted_body(name, name, unsigned(strlen(name) + 1));
+}
+
+int16_t LIST_TYPE::add_dual_tail(const char* name, const long v) {
+  if (!fits_entry(name, 5)) return 0;
+  std::string body = dual_body(name, v);
+  entries.add_tail(body.data(), unsigned(body.size()));
+  return added();
+}
+
+int16_t LIST_TYPE::add_dual_sort(const char* name, const long v) {
+  if (!fits_entry(name, 5)) return 0;
+  std::string body = dual_body(name, v);
+  return add_sorted_body(name, body.data(), unsigned(body.size()));
+}
+
+int16_t LIST_TYPE::count() { return entries.count(); }
+int16_t LIST_TYPE::delete_select() { return 0; }
+char* LIST_TYPE::get_head() { return static_cast<char*>(entries.goto_head()); }
+char* LIST_TYPE::get_tail() { return static_cast<char*>(entries.goto_tail()); }
+char* LIST_TYPE::get_current() { return static_cast<char*>(entries.get_current()); }
+char* LIST_TYPE::next() { return static_cast<char*>(entries.next()); }
+char* LIST_TYPE::prev() { return static_cast<char*>(entries.prev()); }
+
+char* LIST_TYPE::get_name() {
+  if (selected < 0) return nullptr;
+  char* entry = get_head();
+  for (int16_t i = 0; i < selected && entry; ++i) entry = next();
+  return entry;
+}
+
+int32_t LIST_TYPE::get_dual_value() {
+  const char* name = get_name();
+  if (!name || !entries.current) return 0;
+  size_t n = strlen(name);
+  if (entries.current->size < n + 5) return 0;
+  const unsigned char* v = reinterpret_cast<const unsigned char*>(name) + n + 1;
+  return int32_t(uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 |
+                 uint32_t(v[3]) << 24);
+}
+
+int16_t LIST_TYPE::move_abs(const short wanted) {
+  int16_t i = wanted;
+  if (i < 0) i = 0;
+  if (uint16_t(i) >= uint16_t(count())) i = int16_t(count() - 1);
+  if (i == selected) return 0;
+  selected = i;
+  // Up past the page puts the selection on the first row, down past it
+  // centres the selection.
+  if (selected < top) {
+    top = selected;
+  } else if (selected - top >= rows) {
+    top = int16_t(selected - rows / 2);
+    if (top < 0) top = 0;
+  }
+  if (bar) bar->value = selected;
+  draw();
+  return 1;
+}
+
+int16_t LIST_TYPE::move_rel(const short d) { return move_abs(short(selected + d)); }
+
+int16_t LIST_TYPE::process_keys() {
+  // Against N - 1 the comparisons are unsigned: with no selection they fail.
+  uint16_t last = uint16_t(count() - 1);
+  bool below_last = uint16_t(selected) < last;
+  int16_t moved;
+  if (keyboard.get_up_state() && selected > 0)
+    moved = move_rel(-1);
+  else if (keyboard.get_down_state() && below_last)
+    moved = move_rel(1);
+  else if (keyboard.get_home_state() && selected > 0)
+    moved = move_abs(0);
+  else if (keyboard.get_end_state() && below_last)
+    moved = move_abs(short(count() - 1));
+  else if (keyboard.get_pgup_state() && selected > 0)
+    moved = move_rel(short(1 - rows));
+  else if (keyboard.get_pgdn_state() && below_last)
+    moved = move_rel(short(rows - 1));
+  else if (keyboard.get_enter_state() && selected >= 0)
+    return GUI_ACTIVATED;
+  else
+    return GUI_NOTHING;
+  return moved ? GUI_CHANGED : GUI_NOTHING;
+}
+
+int16_t LIST_TYPE::check() {
+  if (!enabled || !visible) return GUI_NOTHING;
+  int16_t bx = mouse.buttonx(), by = mouse.buttony();
+
+  // The bar first. A pass that only ends a drag of the thumb is the bar's:
+  // its release must not select the entry that happens to lie beside it.
+  if (bar && bar->visible) {
+    int16_t was_dragging = bar->dragging;
+    int16_t c = bar->check();
+    if (c != 0) {
+      if (has_focus) {
+        if (move_abs(bar->value)) {
+          draw();
+          return GUI_CHANGED;
+        }
+        return GUI_NOTHING;
+      }
+      // Unfocused, the first click on the bar only brings the focus.
+      bar->value = selected < 0 ? int16_t(0) : selected;
+      return GUI_WANTS_FOCUS;
+    }
+    if (was_dragging) return GUI_NOTHING;
+  }
+
+  int16_t right = int16_t(x + width + (bar && bar->visible ? 0 : 1));
+  if (bx < x || bx > right || by < y || by > y + height + 1) return GUI_NOTHING;
+  if (mouse.event == 0) return GUI_NOTHING;
+
+  int32_t t = clock_now();
+  int16_t i = int16_t(top + (by - y));
+  if (move_abs(i)) {
+    draw();
+    last_click_index = selected;
+    last_click_time = 0;
+    return GUI_CHANGED;
+  }
+  if (i != selected || mouse.event != 2) return GUI_WANTS_FOCUS;
+  if (selected == last_click_index && selected >= 0 &&
+      ticks_between(last_click_time, t) < Max_Double_Click_Time)
+    return GUI_ACTIVATED;
+  last_click_index = selected;
+  last_click_time = t;
+  return GUI_WANTS_FOCUS;
+}
+
+void LIST_TYPE::draw() {}
+
+void LIST_TYPE::got_focus() {
+  has_focus = 1;
+  draw();
+}
+
+void LIST_TYPE::lost_focus() {
+  has_focus = 0;
+  draw();
+}
+
+int16_t LIST_TYPE::move(short nx, short ny) {
+  x = nx;
+  y = ny;
+  if (bar) bar->move(short(x + width - 1), y);
+  return 1;
+}
+
+// ---- DRAGLIST_TYPE ------------------------------------------------------------------
+
+DRAGLIST_TYPE::DRAGLIST_TYPE()
+    : list(nullptr), field(nullptr), back_buffer(nullptr), is_open(0), field_active(0),
+      button_fore_color(0), button_back_color(0) {
+  type = GUI_DRAGLIST;
+}
+
+DRAGLIST_TYPE::~DRAGLIST_TYPE() { destroy(); }
+
+void DRAGLIST_TYPE::destroy() {
+  free_ptr(back_buffer);
+  back_buffer = nullptr;
+  free_part(field);
+  free_part(list);
+  field = nullptr;
+  list = nullptr;
+}
+
+bool DRAGLIST_TYPE::on_button(int16_t px, int16_t py) const {
+  return px == field->x + field->width && py == field->y;
+}
+
+// The open list's rectangle, one column wider, with the field's row above.
+bool DRAGLIST_TYPE::in_list_area(int16_t px, int16_t py) const {
+  return px >= list->x && px <= list->x + list->width && py >= list->y - 1 &&
+         py <= list->y + list->height;
+}
+
+int16_t DRAGLIST_TYPE::open_list() {
+  is_open = 1;
+  draw_button();
+  capture_back();
+  list->draw();
+  list->got_focus();
+  return do_draglist();
+}
+
+int16_t DRAGLIST_TYPE::close_list() {
+  is_open = 0;
+  replace_back();
+  draw_button();
+  return GUI_CHANGED;
+}
+
+int16_t DRAGLIST_TYPE::choose() {
+  field->change_text(list->get_name());
+  field->draw();
+  return close_list();
+}
+
+int16_t DRAGLIST_TYPE::check() {
+  if (!enabled || !visible || !list || !field) return GUI_NOTHING;
+  int16_t r = field->check();
+  if (r != 0) {
+    if (!field_active) {
+      if (is_open) list->lost_focus();
+      field->got_focus();
+      field_active = 1;
+    }
+    return r;
+  }
+  int16_t px = mouse.x(), py = mouse.y();
+  if (mouse.event == 1 && on_button(px, py)) {
+    if (field_active) {
+      field->lost_focus();
+      field_active = 0;
+    }
+    return is_open ? close_list() : open_list();
+  }
+  if (is_open && mouse.event != 0 && !in_list_area(px, py)) return close_list();
+  if (!is_open) return GUI_NOTHING;
+  r = list->check();
+  if (r == GUI_ACTIVATED) return choose();
+  if (r != 0 && field_active) {
+    field_active = 0;
+    field->lost_focus();
+    list->got_focus();
+  }
+  return r;
+}
+
+int16_t DRAGLIST_TYPE::process_keys() {
+  if (!list || !field) return GUI_NOTHING;
+  if (is_open && keyboard.get_esc_state()) return close_list();
+  if (is_open && !field_active) {
+    int16_t r = list->process_keys();
+    return r == GUI_ACTIVATED ? choose() : r;
+  }
+  if (!is_open && keyboard.get_enter_state()) return open_list();
+  if (field_active || !is_open) return field->process_keys();
+  return GUI_NOTHING;
+}
+
+int16_t DRAGLIST_TYPE::do_draglist() {
+  int16_t a = 0, b = 0;
+  while (is_open) {
+    keyboard.check();
+    mouse.check(0);
+    a = check();
+    b = process_keys();
+  }
+  return a ? a : b;
+}
+
+void DRAGLIST_TYPE::draw() {
+  if (!list || !field) return;
+  field->draw();
+  draw_button();
+  if (is_open) list->draw();
+}
+
+void DRAGLIST_TYPE::got_focus() { draw(); }
+void DRAGLIST_TYPE::lost_focus() { draw(); }
+
+int16_t DRAGLIST_TYPE::move(short nx, short ny) {
+  x = nx;
+  y = ny;
+  if (!list || !field) return 1;
+  if (is_open) replace_back();
+  field->move(nx, ny);
+  list->move(short(nx + 1), short(ny + 1));
+  if (is_open) capture_back();
+  return 1;
+}
+
+int16_t DRAGLIST_TYPE::add_tail(const char* name) { return list ? list->add_tail(name) : 0; }
+int16_t DRAGLIST_TYPE::add_dual_tail(const char* name, const long v) {
+  return list ? list->add_dual_tail(name, v) : 0;
+}
+int16_t DRAGLIST_TYPE::add_dual_sort(const char* name, const long v) {
+  return list ? list->add_dual_sort(name, v) : 0;
+}
+int16_t DRAGLIST_TYPE::add_head(const char* name) { return list ? list->add_head(name) : 0; }
+int16_t DRAGLIST_TYPE::add_sort(const char* name) { return list ? list->add_sort(name) : 0; }
+
+void DRAGLIST_TYPE::change_title(const char* t) {
+  if (field) field->change_title(t);
+}
+void DRAGLIST_TYPE::change_text(const char* t) {
+  if (field) field->change_text(t);
+}
+
+char* DRAGLIST_TYPE::get_name() { return list ? list->get_name() : nullptr; }
+int32_t DRAGLIST_TYPE::get_value() { return list ? list->get_dual_value() : 0; }
+
+void DRAGLIST_TYPE::draw_button() {}
+void DRAGLIST_TYPE::capture_back() {}
+void DRAGLIST_TYPE::replace_back() {}
+
+// ---- Dialogs --------------------------------------------------------------------------
+
+// The dialogs' message buffer: 256 bytes, a longer text cut at 255 characters.
+static void format_message(char (&buffer)[256], const char* format, va_list args) {
+  if (!format) {
+    buffer[0] = '\0';
+    return;
+  }
+  vsnprintf(buffer, sizeof buffer, format, args);
+}
+
+// One pass of a dialog's loop: the mouse, then the keyboard, then the window.
+static GUI_RETURN dialog_pass(WINDOW_TYPE* window) {
+  mouse.get_event(0);
+  mouse.get_pos();
+  keyboard.check();
+  return window->event_loop();
+}
+
+MESSAGE_TYPE::MESSAGE_TYPE()
+    : window(nullptr), label(nullptr), ok_button(nullptr), ok_index(-1) {}
+
+MESSAGE_TYPE::~MESSAGE_TYPE() { destroy(); }
+
+// The window first: it still links the parts it is given back.
+void MESSAGE_TYPE::destroy() {
+  free_part(window);
+  free_part(label);
+  free_part(ok_button);
+  window = nullptr;
+  label = nullptr;
+  ok_button = nullptr;
+  ok_index = -1;
+}
+
+void MESSAGE_TYPE::open(const int ox, const int oy, const char* title, const char* format, ...) {
+  if (!window || !label) return;
+  window->move(short(ox), short(oy));
+  window->change_title(title);
+  char message[256];
+  va_list args;
+  va_start(args, format);
+  format_message(message, format, args);
+  va_end(args);
+  label->change_text(message);
+  window->draw();
+  for (;;) {
+    GUI_RETURN r = dialog_pass(window);
+    if (r.code == GUI_ACTIVATED && r.index == ok_index) break;
+    if (keyboard.get_esc_state() || keyboard.get_enter_state()) break;
+  }
+  window->put_back();
+}
+
+PROMPT_TYPE::PROMPT_TYPE()
+    : window(nullptr), label(nullptr), yes_button(nullptr), no_button(nullptr), yes_index(-1),
+      no_index(-1) {}
+
+PROMPT_TYPE::~PROMPT_TYPE() { destroy(); }
+
+void PROMPT_TYPE::destroy() {
+  free_part(window);
+  free_part(label);
+  free_part(yes_button);
+  free_part(no_button);
+  window = nullptr;
+  label = nullptr;
+  yes_button = nullptr;
+  no_button = nullptr;
+  yes_index = -1;
+  no_index = -1;
+}
+
+int16_t PROMPT_TYPE::open(const int ox, const int oy, const char* title, const char* format,
+                          ...) {
+  if (!window || !label) return 0;
+  window->move(short(ox), short(oy));
+  window->change_title(title);
+  char message[256];
+  va_list args;
+  va_start(args, format);
+  format_message(message, format, args);
+  va_end(args);
+  label->change_text(message);
+  window->draw();
+  int16_t answer = -1;
+  while (answer < 0) {
+    GUI_RETURN r = dialog_pass(window);
+    if (r.code == GUI_ACTIVATED && r.index == yes_index) answer = 1;
+    if (r.code == GUI_ACTIVATED && r.index == no_index) answer = 0;
+    // A key wins over a button in the same pass.
+    int16_t c = keyboard.key_char;
+    if (c == 'y' || c == 'Y') answer = 1;
+    if (c == 'n' || c == 'N') answer = 0;
+  }
+  window->put_back();
+  return answer;
+}
+
+INPUT_TYPE::INPUT_TYPE()
+    : window(nullptr), label(nullptr), ok_button(nullptr), cancel_button(nullptr),
+      field(nullptr), ok_index(-1), cancel_index(-1), field_index(-1) {}
+
+INPUT_TYPE::~INPUT_TYPE() { destroy(); }
+
+void INPUT_TYPE::destroy() {
+  free_part(window);
+  free_part(label);
+  free_part(ok_button);
+  free_part(cancel_button);
+  free_part(field);
+  window = nullptr;
+  label = nullptr;
+  ok_button = nullptr;
+  cancel_button = nullptr;
+  field = nullptr;
+  ok_index = -1;
+  cancel_index = -1;
+  field_index = -1;
+}
+
+int16_t INPUT_TYPE::open(const int ox, const int oy, const char* title, char* text,
+                         const int length, const char* format, ...) {
+  if (!window || !label || !field) return 0;
+  window->move(short(ox), short(oy));
+  window->change_title(title);
+  char message[256];
+  va_list args;
+  va_start(args, format);
+  format_message(message, format, args);
+  va_end(args);
+  label->change_text(message);
+  // Through change_width, so a length beyond the field's limits is clamped
+  // and the text buffer always matches the width.
+  field->change_width(clamp16(length));
+  field->change_text(text);
+  window->focus = field_index;
+  window->draw();
+  field->got_focus();
+  int16_t accepted = -1;
+  while (accepted < 0) {
+    GUI_RETURN r = dialog_pass(window);
+    if (r.code != GUI_ACTIVATED) continue;
+    if (r.index == ok_index || r.index == field_index) accepted = 1;
+    if (r.index == cancel_index) accepted = 0;
+  }
+  window->put_back();
+  if (accepted && text && length > 0 && field->text) strcpy(text, field->text);
+  return accepted;
+}
+
+// ---- End of widgets part 2 ----

@@ -191,3 +191,220 @@ class TEXT_FIELD : public BASE_GUI {
 };
 
 // ---- End of widgets part 1 (window, button, label, text field) ----
+
+// ---- Widgets part 2 (list box, scroll bar, drop-down list, dialogs) ----
+
+#include <cstddef>
+#include <new>
+#include <utility>
+
+#include "common/dbllist.h"
+
+// The double-click limit in clock ticks (1/18.2 s).
+extern int16_t Max_Double_Click_Time;
+
+// Parts that a composite widget owns are blocks of the guarded heap, so the
+// heap figures and the heap check see them.
+void* part_block(size_t size);  // null when the heap is exhausted
+void free_part(BASE_GUI* part);  // the part's own destructor, then its block
+template <class T, class... Args>
+T* new_part(Args&&... args) {
+  void* room = part_block(sizeof(T));
+  return room ? new (room) T(std::forward<Args>(args)...) : nullptr;
+}
+
+// A vertical scroll bar over an integer range: up arrow at row y, down
+// arrow at row y + height - 1, the track with its thumb between them.
+class SCROLL_TYPE : public BASE_GUI {
+ public:
+  SCROLL_TYPE();
+  SCROLL_TYPE(short x, short y, short height, short min, short max);
+
+  int16_t check() override;
+  void draw() override;
+  int16_t move(short x, short y) override;
+  int16_t process_keys() override;
+  virtual void change_absmax(const int m);
+  virtual void change_relmax(const int d);
+  virtual void change_absmin(const int m);
+  virtual void change_relmin(const int d);
+  virtual void change_absvalue(int v);
+  virtual void change_relvalue(int d);
+  virtual void clear_button();
+  virtual int16_t find_y(const int v);
+  virtual int16_t find_value(const int r);
+  virtual void reset();
+  virtual void update_button();
+  virtual void update_uarrow();
+  virtual void update_darrow();
+
+  int16_t button_y;
+  int16_t height;
+  int16_t fore_color;
+  int16_t back_color;
+  int16_t absmin;
+  int16_t value;
+  int16_t absmax;
+  int16_t dragging;
+  int16_t uarrow_highlighted;
+  int16_t darrow_highlighted;
+  int16_t button_highlighted;
+
+ private:
+  void hover(int16_t px, int16_t py);
+};
+
+// A column of named entries, `rows` shown at a time, one selected, with a
+// scroll bar over its last column. An entry is its name, NUL-terminated,
+// and for a dual entry four more bytes: a 32-bit value, low byte first.
+class LIST_TYPE : public BASE_GUI {
+ public:
+  LIST_TYPE();
+  ~LIST_TYPE() override;
+
+  int16_t check() override;
+  void draw() override;
+  void got_focus() override;
+  void lost_focus() override;
+  int16_t move(short x, short y) override;
+  int16_t process_keys() override;
+  virtual int16_t add_tail(const char* name);
+  virtual int16_t add_head(const char* name);
+  virtual int16_t add_sort(const char* name);
+  virtual int16_t add_dual_tail(const char* name, const long v);
+  virtual int16_t add_dual_sort(const char* name, const long v);
+  virtual int16_t count();
+  virtual int16_t delete_select();
+  virtual char* get_head();
+  virtual char* get_tail();
+  virtual char* get_current();
+  virtual char* next();
+  virtual char* prev();
+  virtual int16_t move_abs(const short i);
+  virtual int16_t move_rel(const short d);
+
+  char* get_name();
+  int32_t get_dual_value();
+  void destroy();
+
+  int16_t width;
+  int16_t height;
+  int16_t rows;
+  int16_t selected;
+  int16_t top;
+  uint8_t fore_color;
+  uint8_t back_color;
+  uint8_t focus_fore_color;
+  uint8_t focus_back_color;
+  uint8_t select_fore_color;
+  uint8_t select_back_color;
+  int32_t last_click_time;
+  int16_t last_click_index;
+  DBLLIST entries;
+  SCROLL_TYPE* bar;
+
+ private:
+  int16_t added();
+  int16_t add_sorted_body(const char* name, const void* body, unsigned size);
+};
+
+// A text field showing the choice, a drop button right of it and a list
+// that opens below it, running a modal loop of its own while open.
+class DRAGLIST_TYPE : public BASE_GUI {
+ public:
+  DRAGLIST_TYPE();
+  ~DRAGLIST_TYPE() override;
+
+  int16_t check() override;
+  void draw() override;
+  void got_focus() override;
+  void lost_focus() override;
+  int16_t move(short x, short y) override;
+  int16_t process_keys() override;
+  virtual int16_t add_tail(const char* name);
+  virtual int16_t add_dual_tail(const char* name, const long v);
+  virtual int16_t add_dual_sort(const char* name, const long v);
+  virtual int16_t add_head(const char* name);
+  virtual int16_t add_sort(const char* name);
+  virtual void change_title(const char* t);
+  virtual void change_text(const char* t);
+  virtual void draw_button();
+  virtual int16_t do_draglist();
+  virtual char* get_name();
+  virtual int32_t get_value();
+  virtual void capture_back();
+  virtual void replace_back();
+
+  void destroy();
+
+  LIST_TYPE* list;
+  TEXT_FIELD* field;
+  uint8_t* back_buffer;
+  int16_t is_open;
+  int16_t field_active;
+  uint8_t button_fore_color;
+  uint8_t button_back_color;
+
+ private:
+  int16_t open_list();
+  int16_t close_list();
+  int16_t choose();
+  bool on_button(int16_t px, int16_t py) const;
+  bool in_list_area(int16_t px, int16_t py) const;
+};
+
+// The modal dialogs. Each owns its window and parts (made by its text-mode
+// subclass); open() shows it and returns when it is answered. The message
+// is formatted like printf into 256 bytes, cut at 255 characters.
+class MESSAGE_TYPE : public BASE_GUI {
+ public:
+  MESSAGE_TYPE();
+  ~MESSAGE_TYPE() override;
+  virtual void open(const int x, const int y, const char* title, const char* format, ...)
+      __attribute__((format(printf, 5, 6)));
+  void destroy();
+
+  WINDOW_TYPE* window;
+  LABEL_TYPE* label;
+  BUTTON_TYPE* ok_button;
+  int16_t ok_index;
+};
+
+class PROMPT_TYPE : public BASE_GUI {
+ public:
+  PROMPT_TYPE();
+  ~PROMPT_TYPE() override;
+  // 1 for yes, 0 for no.
+  virtual int16_t open(const int x, const int y, const char* title, const char* format, ...)
+      __attribute__((format(printf, 5, 6)));
+  void destroy();
+
+  WINDOW_TYPE* window;
+  LABEL_TYPE* label;
+  BUTTON_TYPE* yes_button;
+  BUTTON_TYPE* no_button;
+  int16_t yes_index;
+  int16_t no_index;
+};
+
+class INPUT_TYPE : public BASE_GUI {
+ public:
+  INPUT_TYPE();
+  ~INPUT_TYPE() override;
+  // 1 when accepted (the field's text is copied into `text`, which holds
+  // `length` bytes), 0 when cancelled.
+  virtual int16_t open(const int x, const int y, const char* title, char* text, const int length,
+                       const char* format, ...) __attribute__((format(printf, 7, 8)));
+  void destroy();
+
+  WINDOW_TYPE* window;
+  LABEL_TYPE* label;
+  BUTTON_TYPE* ok_button;
+  BUTTON_TYPE* cancel_button;
+  TEXT_FIELD* field;
+  int16_t ok_index;
+  int16_t cancel_index;
+  int16_t field_index;
+};
+
+// ---- End of widgets part 2 ----

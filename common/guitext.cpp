@@ -388,3 +388,448 @@ void TEXT_FIELD_TEXT::lost_focus() { pc::set_cursor_visible(false); }
 int16_t TEXT_FIELD_TEXT::input() { return 0; }
 
 // ---- End of widgets part 1 (window, button, label, text field) ----
+
+// ---- Widgets part 2 ----
+
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+
+// A part of a composite widget; an exhausted heap is fatal.
+template <class T, class... Args>
+static T* make_part(const char* what, Args&&... args) {
+  T* part = new_part<T>(std::forward<Args>(args)...);
+  if (!part) bug("Could not allocate memory for pointer!", "%s (%d)", what, int(sizeof(T)));
+  return part;
+}
+
+// A floating-point row or value, truncated as the conversion to int did,
+// kept inside 16 bits.
+static int16_t truncate16(double v) {
+  if (v < INT16_MIN) return INT16_MIN;
+  if (v > INT16_MAX) return INT16_MAX;
+  return int16_t(v);
+}
+
+// ---- SCROLL_TEXT ------------------------------------------------------------------
+
+SCROLL_TEXT::SCROLL_TEXT() {
+  fore_color = 0;
+  back_color = 3;
+}
+
+SCROLL_TEXT::SCROLL_TEXT(short nx, short ny, short h, short min, short max)
+    : SCROLL_TYPE(nx, ny, h, min, max) {
+  fore_color = 0;
+  back_color = 3;
+}
+
+uint8_t SCROLL_TEXT::attr() const { return uint8_t(fore_color + 16 * back_color); }
+uint8_t SCROLL_TEXT::bright() const { return uint8_t(15 + 16 * back_color); }
+
+int16_t SCROLL_TEXT::thumb_row() { return absmin == absmax ? int16_t(y + 1) : find_y(value); }
+
+// A bar of one row shows only its up arrow; one of two rows has no track.
+void SCROLL_TEXT::draw() {
+  if (!visible || height < 1) return;
+  mouse.hide();
+  uint8_t a = attr();
+  put_textcell(x, y, 0x18, a);
+  if (height >= 2) {
+    for (int r = y + 1; r <= y + height - 2; ++r) put_textcell(x, r, 0xB1, a);
+    put_textcell(x, y + height - 1, 0x19, a);
+  }
+  update_button();
+  mouse.show();
+}
+
+void SCROLL_TEXT::update_button() {
+  if (!visible) return;
+  // The thumb's row is kept even when the range is empty, so the hover
+  // test looks at the row where the thumb is drawn.
+  button_y = thumb_row();
+  if (height <= 2) return;
+  mouse.hide();
+  put_textcell(x, button_y, 0xFE, button_highlighted ? bright() : attr());
+  mouse.show();
+}
+
+void SCROLL_TEXT::clear_button() {
+  if (!visible || height <= 2) return;
+  mouse.hide();
+  put_textcell(x, thumb_row(), 0xB1, attr());
+  mouse.show();
+}
+
+void SCROLL_TEXT::update_uarrow() {
+  if (height < 1) return;
+  mouse.hide();
+  put_textcell(x, y, 0x18, uarrow_highlighted ? bright() : attr());
+  mouse.show();
+}
+
+void SCROLL_TEXT::update_darrow() {
+  if (height < 2) return;
+  mouse.hide();
+  put_textcell(x, y + height - 1, 0x19, darrow_highlighted ? bright() : attr());
+  mouse.show();
+}
+
+int16_t SCROLL_TEXT::find_y(const int v) {
+  if (height <= 3 || v < absmin || absmax == absmin) return int16_t(y + 1);
+  if (v > absmax) return int16_t(y + height - 2);
+  return truncate16(y + 1 + double(v - absmin) * (height - 3) / (int(absmax) - absmin));
+}
+
+int16_t SCROLL_TEXT::find_value(const int r) {
+  if (r >= y + height) return absmax;
+  if (r <= y || absmax < absmin || height <= 2) return absmin;
+  // One track row: it stands for the start, the down arrow for the end.
+  if (height == 3) return r == y + 1 ? absmin : absmax;
+  int range = int(absmax) - absmin;
+  int half_row = range / height / 2;  // a row maps to the value nearest its middle
+  return truncate16(absmin + double(r - y - 1) * range / (height - 3) + half_row);
+}
+
+// ---- LIST_TEXT ----------------------------------------------------------------------
+
+void LIST_TEXT::default_colors() {
+  fore_color = 7;
+  back_color = 0;
+  focus_fore_color = 0;
+  focus_back_color = 7;
+  select_fore_color = 14;
+  select_back_color = 0;
+}
+
+void LIST_TEXT::make_bar() {
+  bar = make_part<SCROLL_TEXT>("LIST_TEXT() - *bar", short(x + width - 1), short(y), short(height),
+                               short(0), short(0));
+}
+
+LIST_TEXT::LIST_TEXT() {
+  default_colors();
+  make_bar();
+}
+
+LIST_TEXT::LIST_TEXT(short nx, short ny, short w, short h, short r) {
+  default_colors();
+  init(nx, ny, w, h, r);
+  make_bar();
+}
+
+LIST_TEXT::LIST_TEXT(short w, short h, COLOR_TYPE colors) {
+  default_colors();
+  init(w, h, colors);
+  make_bar();
+}
+
+LIST_TEXT::~LIST_TEXT() {}
+
+void LIST_TEXT::init(short nx, short ny, short w, short h, short r) {
+  x = nx;
+  y = ny;
+  width = w;
+  height = h;
+  rows = r;
+}
+
+void LIST_TEXT::init(short w, short h, COLOR_TYPE colors) {
+  x = 1;
+  y = 1;
+  width = w;
+  height = h;
+  rows = h;
+  fore_color = colors.b[1] & 15;
+  back_color = colors.b[1] >> 4;
+  select_fore_color = colors.b[3] & 15;
+  select_back_color = colors.b[3] >> 4;
+  focus_fore_color = colors.b[4] & 15;
+  focus_back_color = colors.b[4] >> 4;
+}
+
+void LIST_TEXT::draw() {
+  if (bar) {
+    bar->move(short(x + width - 1), y);
+    bar->height = height;
+  }
+  mouse.hide();
+  uint8_t normal = uint8_t(fore_color + 16 * back_color);
+  uint8_t chosen = has_focus ? uint8_t(focus_fore_color + 16 * focus_back_color)
+                             : uint8_t(select_fore_color + 16 * select_back_color);
+  const char* entry = get_head();
+  int i = 0;
+  for (; i < top && entry; ++i) entry = next();
+  int end = top < 0 ? rows : rows + top;
+  int row = y;
+  for (; entry && i < end; ++i, ++row, entry = next()) {
+    uint8_t a = i == selected ? chosen : normal;
+    const char* p = entry;
+    for (int c = 0; c < width; ++c) {
+      uint8_t ch = ' ';
+      if (c > 0 && c < width - 1 && *p) ch = uint8_t(*p++);
+      put_textcell(x + c, row, ch, a);
+    }
+  }
+  for (; i < end; ++i, ++row)
+    for (int c = 0; c < width; ++c) put_textcell(x + c, row, ' ', normal);
+  mouse.show();
+  if (bar) bar->draw();
+}
+
+// ---- DRAGLIST_TEXT ------------------------------------------------------------------
+
+DRAGLIST_TEXT::DRAGLIST_TEXT() {
+  TEXT_FIELD_TEXT* f = new_part<TEXT_FIELD_TEXT>();
+  LIST_TEXT* l = new_part<LIST_TEXT>();
+  if (!f || !l) bug("Could not allocate memory for pointer!", "::DRAGLIST_TEXT()");
+  field = f;
+  list = l;
+  button_fore_color = 4;
+  button_back_color = 14;
+  field->move(10, 10);
+  field->change_width(10);
+  list->width = 10;
+  list->height = 10;
+  list->move(11, 11);
+}
+
+DRAGLIST_TEXT::DRAGLIST_TEXT(short w, short h, const char* title, boolean editable,
+                             COLOR_TYPE colors)
+    : DRAGLIST_TEXT() {
+  init(w, h, title, editable, colors);
+}
+
+DRAGLIST_TEXT::~DRAGLIST_TEXT() {}
+
+void DRAGLIST_TEXT::init(short w, short h, const char* title, boolean editable,
+                         COLOR_TYPE colors) {
+  change_title(title);
+  field->change_width(w);
+  list->width = short(w + 2);
+  list->rows = h;
+  list->height = h;
+  field->enabled = editable;
+  field->title_fore_color = colors.b[2] & 15;
+  field->title_back_color = colors.b[2] >> 4;
+  field->fore_color = colors.b[3] & 15;
+  field->back_color = colors.b[3] >> 4;
+  list->fore_color = colors.b[1] & 15;
+  list->back_color = colors.b[1] >> 4;
+  button_fore_color = colors.b[4] & 15;
+  button_back_color = colors.b[4] >> 4;
+}
+
+void DRAGLIST_TEXT::draw_button() {
+  if (!visible || !field) return;
+  mouse.hide();
+  uint8_t a = has_focus ? uint8_t(15 + 16 * button_back_color)
+                        : uint8_t(button_fore_color + 16 * button_back_color);
+  put_textcell(field->x + field->width, field->y, is_open ? 0x18 : 0x19, a);
+  mouse.show();
+}
+
+void DRAGLIST_TEXT::capture_back() {
+  if (!list) return;
+  free_ptr(back_buffer);
+  back_buffer = nullptr;
+  back_buffer = static_cast<uint8_t*>(create_ptr(int(list->width) * list->height * 2 + 1, nullptr));
+  mouse.hide();
+  get_asmtext(list->x, list->y, list->width, list->height, back_buffer);
+  mouse.show();
+}
+
+void DRAGLIST_TEXT::replace_back() {
+  if (!back_buffer || !visible || !list) return;
+  mouse.hide();
+  put_asmtext(list->x, list->y, list->width, list->height, back_buffer);
+  mouse.show();
+}
+
+// ---- The dialogs' parts -------------------------------------------------------------
+
+MESSAGE_TEXT::MESSAGE_TEXT() {
+  ok_button = make_part<BUTTON_TEXT>("MESSAGE_TEXT() - *ok_button", short(8), short(1), "Ok",
+                                     nullptr, nullptr, altbut_colors);
+  window = make_part<WINDOW_TEXT>("MESSAGE_TEXT() - *window", short(1), short(1), short(40),
+                                  short(7), "", altdef_colors);
+  label = make_part<LABEL_TEXT>("MESSAGE_TEXT() - *label", "", gray_colors);
+  ok_index = window->open(20, 4, ok_button);
+  window->open(10, 2, label);
+}
+
+PROMPT_TEXT::PROMPT_TEXT() {
+  yes_button = make_part<BUTTON_TEXT>("PROMPT_TEXT() - *yes_button", short(7), short(1), "Yes",
+                                      nullptr, nullptr, altbut_colors);
+  no_button = make_part<BUTTON_TEXT>("PROMPT_TEXT() - *no_button", short(6), short(1), "No",
+                                     nullptr, nullptr, altbut_colors);
+  window = make_part<WINDOW_TEXT>("PROMPT_TEXT() - *window", short(1), short(1), short(40),
+                                  short(7), "", def_colors);
+  label = make_part<LABEL_TEXT>("PROMPT_TEXT() - *label", "", gray_colors);
+  yes_index = window->open(12, 5, yes_button);
+  no_index = window->open(28, 5, no_button);
+  window->open(10, 2, label);
+}
+
+INPUT_TEXT::INPUT_TEXT() {
+  ok_button = make_part<BUTTON_TEXT>("INPUT_TEXT() - *ok_button", short(8), short(1), "Ok",
+                                     nullptr, nullptr, altbut_colors);
+  cancel_button = make_part<BUTTON_TEXT>("INPUT_TEXT() - *cancel_button", short(8), short(1),
+                                         "Cancel", nullptr, nullptr, altbut_colors);
+  // White frame on light grey, blue title.
+  window = make_part<WINDOW_TEXT>("INPUT_TEXT() - *window", short(1), short(1), short(40),
+                                  short(9), "", boolean(1), boolean(1), short(7), short(0),
+                                  short(15), short(1));
+  label = make_part<LABEL_TEXT>("INPUT_TEXT() - *label", "", gray_colors);
+  field = make_part<TEXT_FIELD_TEXT>("INPUT_TEXT() - *field", short(15), "Enter Value:",
+                                     alttext_colors);
+  ok_index = window->open(6, 6, ok_button);
+  cancel_index = window->open(16, 6, cancel_button);
+  field_index = window->open(28, 4, field);
+  window->open(10, 2, label);
+}
+
+// ---- Standard dialogs ------------------------------------------------------------------
+
+// W and N of a message: its widest line plus 2, and its number of lines.
+struct MessageSize {
+  int16_t w;
+  int16_t n;
+};
+
+static MessageSize measure(const char* message) {
+  return MessageSize{int16_t(w_strlen(message) + 2), w_strhgt(message)};
+}
+
+// The window is W + 5 wide: beyond the screen's width it could be neither
+// drawn in place nor restored, so it is kept to the screen's width.
+static int16_t limit_width(int16_t w, int16_t least) {
+  if (w > 78)
+    w = 78;
+  else if (w < least)
+    w = least;
+  return w;
+}
+
+static int16_t keep_on_screen(int16_t w) {
+  int16_t widest = int16_t(get_screenwidth() - 5);
+  return w > widest ? widest : w;
+}
+
+static void show_message(bool error, const char* title, const char* message) {
+  MESSAGE_TEXT d;
+  int16_t screen_height = get_screenheight();
+  MessageSize size = measure(message);
+  WINDOW_TEXT* window = static_cast<WINDOW_TEXT*>(d.window);
+  LABEL_TEXT* label = static_cast<LABEL_TEXT*>(d.label);
+  BUTTON_TEXT* ok = static_cast<BUTTON_TEXT*>(d.ok_button);
+  if (error) {
+    window->init(1, 1, 40, 7, "", err_colors);
+    window->title_color = 14;
+    label->init("", err_colors);
+    ok->init(8, 1, "Ok", nullptr, nullptr, gray_colors);
+  }
+  int16_t w = keep_on_screen(limit_width(size.w, 15));
+  window->x = int16_t(39 - w / 2);
+  window->width = int16_t(w + 5);
+  label->x = int16_t(window->x + 2);
+  ok->x = 37;
+  int16_t n = size.n > screen_height - 8 ? int16_t(screen_height - 8) : size.n;
+  window->height = int16_t(n + 8);
+  window->y = int16_t((screen_height - n - 8) / 2 + 1);
+  label->y = int16_t(window->y + 2);
+  ok->y = int16_t(window->y + window->height - 4);
+  d.open(window->x, window->y, title, "%s", message);
+}
+
+void msg_window(const char* title, const char* format, ...) {
+  char message[256];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  show_message(false, title, message);
+}
+
+void error_window(const char* title, const char* format, ...) {
+  char message[256];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  show_message(true, title, message);
+}
+
+int16_t prompt_window(const char* title, const char* format, ...) {
+  PROMPT_TEXT d;
+  int16_t screen_height = get_screenheight();
+  char message[256];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  MessageSize size = measure(message);
+
+  WINDOW_TYPE* window = d.window;
+  window->back_color = 7;
+  window->frame_color = 15;
+  window->text_color = 0;
+  window->title_color = 4;
+  d.label->fore_color = 0;
+  d.label->back_color = 7;
+  // Black on green, white when focused: both captions can always be read.
+  for (BUTTON_TYPE* b : {d.yes_button, d.no_button}) {
+    b->face_attr = 0x20;
+    b->text_attr = 0x20;
+    b->border_attr = 0x20;
+  }
+
+  int16_t w = keep_on_screen(limit_width(size.w, 15));
+  window->x = int16_t(40 - w / 2);
+  window->width = int16_t(w + 5);
+  d.label->x = int16_t(window->x + 2);
+  d.yes_button->x = 32;
+  d.no_button->x = 48;
+  int16_t n = size.n > screen_height - 8 ? int16_t(screen_height - 8) : size.n;
+  window->height = int16_t(n + 8);
+  window->y = int16_t((screen_height - n - 8) / 2 + 1);
+  d.label->y = int16_t(window->y + 2);
+  d.yes_button->y = d.no_button->y = int16_t(window->y + window->height - 4);
+  return d.open(window->x, window->y, title, "%s", message);
+}
+
+int16_t input_window(char* buffer, const int length, const char* title, const char* format,
+                     ...) {
+  INPUT_TEXT d;
+  int16_t screen_height = get_screenheight();
+  char message[256];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  MessageSize size = measure(message);
+
+  WINDOW_TYPE* window = d.window;
+  TEXT_FIELD* field = d.field;
+  int title_length = field->title ? int(strlen(field->title)) : 0;
+  // The field is at most 79 cells wide, whatever length is asked for.
+  int field_length = length < 0 ? 0 : length > 79 ? 79 : length;
+  int w = limit_width(size.w, 20);
+  if (title_length + field_length + 4 > w) w = title_length + field_length + 4;
+  w = keep_on_screen(int16_t(w));
+  window->x = int16_t(40 - w / 2);
+  window->width = int16_t(w + 5);
+  d.label->x = int16_t(window->x + 2);
+  d.ok_button->x = 32;
+  d.cancel_button->x = 45;
+  field->x = int16_t(window->x + title_length + 6);
+  int16_t n = size.n > screen_height - 9 ? int16_t(screen_height - 9) : size.n;
+  window->height = int16_t(n + 9);
+  window->y = int16_t((screen_height - n - 9) / 2 + 1);
+  d.label->y = int16_t(window->y + 2);
+  d.ok_button->y = d.cancel_button->y = int16_t(window->y + window->height - 3);
+  field->y = int16_t(d.ok_button->y - 3);
+  return d.open(window->x, window->y, title, buffer, length, "%s", message);
+}
+
+// ---- End of widgets part 2 ----

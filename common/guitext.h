@@ -99,3 +99,92 @@ class TEXT_FIELD_TEXT : public TEXT_FIELD {
 };
 
 // ---- End of widgets part 1 (window, button, label, text field) ----
+
+// ---- Widgets part 2 (list box, scroll bar, drop-down list, dialogs) ----
+
+// A one-column bar: 0x18, a track of 0xB1 holding the 0xFE thumb, 0x19.
+class SCROLL_TEXT : public SCROLL_TYPE {
+ public:
+  SCROLL_TEXT();
+  SCROLL_TEXT(short x, short y, short height, short absmin, short absmax);
+
+  void draw() override;
+  void clear_button() override;
+  int16_t find_y(const int v) override;
+  int16_t find_value(const int r) override;
+  void update_button() override;
+  void update_uarrow() override;
+  void update_darrow() override;
+
+ private:
+  uint8_t attr() const;
+  uint8_t bright() const;
+  int16_t thumb_row();
+};
+
+// Rows of `width` cells, one entry each (a space, the text cut at width - 2,
+// a space), the selection in its own colours, the bar over the last column.
+class LIST_TEXT : public LIST_TYPE {
+ public:
+  LIST_TEXT();
+  LIST_TEXT(short x, short y, short width, short height, short rows);
+  LIST_TEXT(short width, short height, COLOR_TYPE colors);
+  ~LIST_TEXT() override;
+
+  void draw() override;
+
+  void init(short x, short y, short width, short height, short rows);
+  void init(short width, short height, COLOR_TYPE colors);
+
+ private:
+  void default_colors();
+  void make_bar();
+};
+
+// A text field, a one-cell arrow button after it and a list below it that
+// saves and restores the screen it covers while open.
+class DRAGLIST_TEXT : public DRAGLIST_TYPE {
+ public:
+  DRAGLIST_TEXT();
+  DRAGLIST_TEXT(short width, short height, const char* title, boolean editable,
+                COLOR_TYPE colors);
+  ~DRAGLIST_TEXT() override;
+
+  void draw_button() override;
+  void capture_back() override;
+  void replace_back() override;
+
+  void init(short width, short height, const char* title, boolean editable, COLOR_TYPE colors);
+};
+
+// The dialogs' parts: window, label, buttons and (input) field, made on the
+// heap, coloured and added to the window.
+class MESSAGE_TEXT : public MESSAGE_TYPE {
+ public:
+  MESSAGE_TEXT();
+};
+
+class PROMPT_TEXT : public PROMPT_TYPE {
+ public:
+  PROMPT_TEXT();
+};
+
+class INPUT_TEXT : public INPUT_TYPE {
+ public:
+  INPUT_TEXT();
+};
+
+// The standard dialogs, sized and centred from the formatted message (256
+// bytes, cut at 255 characters), which is shown as it stands.
+void msg_window(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void error_window(const char* title, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+// 1 for yes, 0 for no.
+int16_t prompt_window(const char* title, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+// `buffer` gives the initial text and receives the accepted one; it holds
+// `length` bytes. 1 when accepted, 0 when cancelled.
+int16_t input_window(char* buffer, const int length, const char* title, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// ---- End of widgets part 2 ----
