@@ -28,6 +28,13 @@ namespace {
 
 // Undecoded bodies are copied through a block of at most this many bytes.
 constexpr uint32_t kCopyBlock = 32768;
+// Stream buffers large enough that stepping from one record's body to the
+// next stays inside the buffer instead of costing a seek and a read each.
+// (glibc keeps its 4 KiB default unless it is handed a buffer.) Loads and
+// saves never overlap, and each closes its streams before it returns.
+constexpr size_t kStreamBuffer = 65536;
+char source_buffer[kStreamBuffer];
+char target_buffer[kStreamBuffer];
 
 uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t get32(const uint8_t* p) {
@@ -88,14 +95,14 @@ struct NameText {
   }
 };
 
-BASE_RECORD* new_record(int8_t type, bool end_marker) {
+BASE_RECORD* new_record(int8_t type) {
   BASE_RECORD* record;
-  if (!end_marker && type == RECORD_ITEM) {
+  if (type == RECORD_ITEM) {
     record = new (std::nothrow) ITEM_RECORD;
     if (!record)
       bug("Could not allocate memory for pointer!", "DAG_FILE::load() - records[] (*ITEM_RECORD = %d)",
           int(sizeof(ITEM_RECORD)));
-  } else if (!end_marker && type == RECORD_CHARACTER) {
+  } else if (type == RECORD_CHARACTER) {
     record = new (std::nothrow) CHAR_RECORD;
     if (!record)
       bug("Could not allocate memory for pointer!", "DAG_FILE::load() - records[] (*CHAR_RECORD = %d)",
@@ -110,17 +117,14 @@ BASE_RECORD* new_record(int8_t type, bool end_marker) {
 }
 
 bool wants_decode(const BASE_RECORD* record, short flags) {
-  if (flags == 0 || (record->type == RECORD_LAST && !record->end_marker)) return false;
+  if (flags == 0 || record->type == RECORD_LAST) return false;
   // Items and characters too short for their fields are carried along as
   // they are, never read into the record that follows.
-  if (!record->end_marker && record->type == RECORD_ITEM && record->size < ITEM_DECODED_SIZE + 1)
-    return false;
-  if (!record->end_marker && record->type == RECORD_CHARACTER && record->size < CHAR_DECODED_SIZE + 1)
-    return false;
-  if (flags & DF_LOAD_ALL) return true;
-  if (record->end_marker) return false;
-  return (record->type == RECORD_ITEM && (flags & DF_LOAD_ITEMS)) ||
-         (record->type == RECORD_CHARACTER && (flags & DF_LOAD_CHARACTERS));
+  if (record->type == RECORD_ITEM)
+    return (flags & (DF_LOAD_ALL | DF_LOAD_ITEMS)) && record->size > ITEM_DECODED_SIZE;
+  if (record->type == RECORD_CHARACTER)
+    return (flags & (DF_LOAD_ALL | DF_LOAD_CHARACTERS)) && record->size > CHAR_DECODED_SIZE;
+  return (flags & DF_LOAD_ALL) != 0;  // the end marker too, which then fails
 }
 
 // Copies `count` bytes from `offset` in `source` to the target's position.
@@ -357,6 +361,7 @@ short DAG_FILE::load(const char* path, const short flags) {
     df_err_code = 1;
     return 0;
   }
+  setvbuf(f, source_buffer, _IOFBF, kStreamBuffer);
   destroy();
   df_err_code = 0;
   auto fail = [f](int16_t code) -> short {
@@ -392,7 +397,7 @@ short DAG_FILE::load(const char* path, const short flags) {
       type = int8_t(c);
     }
 
-    BASE_RECORD* record = new_record(type, end_marker);
+    BASE_RECORD* record = new_record(type);
     records[num_records] = record;
     record->file_offset = int32_t(ftell(f));
     record->type = type;
@@ -458,6 +463,9 @@ short DAG_FILE::save(const char* source_path, const char* target_path, const sho
     return 0;
   }
 
+  setvbuf(source, source_buffer, _IOFBF, kStreamBuffer);
+  setvbuf(target, target_buffer, _IOFBF, kStreamBuffer);
+
   static const uint8_t zeros[4] = {0, 0, 0, 0};
   bool ok = write_block(target, header, HEADER_SIZE);
   for (int16_t i = 0; ok && i < num_records; ++i) {
@@ -466,7 +474,7 @@ short DAG_FILE::save(const char* source_path, const char* target_path, const sho
     for (int16_t z = 0; ok && z < record->zero_count; ++z) ok = write_block(target, zeros, 4);
     ok = ok && write_length(target, record->size);
     if (!ok) break;
-    if (!record->end_marker && record->type == RECORD_LAST) break;  // its type byte is extra
+    if (record->type == RECORD_LAST) break;  // its type byte is the first extra byte
     if (!record->end_marker) ok = fputc(int(uint8_t(record->type)), target) != EOF;
     if (!ok) break;
     if (flags == 0 || !record->loaded)
