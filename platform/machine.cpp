@@ -272,7 +272,8 @@ int rt_getch() {
   }
   uint16_t word = bios_read_key();
   int character = word & 0xFF;
-  if (character == 0 || character == 0xE0) {
+  // 0xE0 with a scan code is a grey key; without one it is the character.
+  if (character == 0 || (character == 0xE0 && (word >> 8) != 0)) {
     m.pending_extended = word >> 8;
     return 0;
   }

@@ -1,0 +1,454 @@
+#include "platform/term_input.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/pc.h"
+
+namespace pc::term {
+namespace {
+
+constexpr char kEsc = 0x1B;
+
+// A US keyboard: which key (scan code) gives each printable character.
+const char kUnshifted[] = "1234567890-=qwertyuiop[]asdfghjkl;'`\\zxcvbnm,./";
+const char kShifted[] = "!@#$%^&*()_+QWERTYUIOP{}ASDFGHJKL:\"~|ZXCVBNM<>?";
+const uint8_t kScan[] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
+                         0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B,
+                         0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29,
+                         0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35};
+constexpr size_t kKeyCount = sizeof kScan;
+static_assert(sizeof kUnshifted - 1 == kKeyCount && sizeof kShifted - 1 == kKeyCount);
+
+// Extended codes of the keys without a character: plain (shift gives the
+// same code with the shift flag), with Ctrl, with Alt.
+struct ExtendedCodes {
+  uint8_t plain, shift, ctrl, alt;
+};
+const ExtendedCodes kExtended[] = {
+    {0x48, 0x48, 0x8D, 0x98},  // Up
+    {0x50, 0x50, 0x91, 0xA0},  // Down
+    {0x4B, 0x4B, 0x73, 0x9B},  // Left
+    {0x4D, 0x4D, 0x74, 0x9D},  // Right
+    {0x47, 0x47, 0x77, 0x97},  // Home
+    {0x4F, 0x4F, 0x75, 0x9F},  // End
+    {0x49, 0x49, 0x84, 0x99},  // Page Up
+    {0x51, 0x51, 0x76, 0xA1},  // Page Down
+    {0x52, 0x52, 0x92, 0xA2},  // Insert
+    {0x53, 0x53, 0x93, 0xA3},  // Delete
+    {0x4C, 0x4C, 0x8F, 0x4C},  // keypad 5
+    {0x0F, 0x0F, 0x0F, 0x0F},  // Shift+Tab
+    {0x1C, 0x1C, 0x1C, 0x1C},  // keypad Enter (character added below)
+    {0x3B, 0x54, 0x5E, 0x68},  // F1
+    {0x3C, 0x55, 0x5F, 0x69},
+    {0x3D, 0x56, 0x60, 0x6A},
+    {0x3E, 0x57, 0x61, 0x6B},
+    {0x3F, 0x58, 0x62, 0x6C},
+    {0x40, 0x59, 0x63, 0x6D},
+    {0x41, 0x5A, 0x64, 0x6E},
+    {0x42, 0x5B, 0x65, 0x6F},
+    {0x43, 0x5C, 0x66, 0x70},
+    {0x44, 0x5D, 0x67, 0x71},  // F10
+    {0x85, 0x87, 0x89, 0x8B},  // F11
+    {0x86, 0x88, 0x8A, 0x8C},  // F12
+};
+
+uint16_t flags_of(uint8_t modifiers) {
+  uint16_t flags = 0;
+  if (modifiers & kModShift) flags |= kLeftShift;
+  if (modifiers & kModCtrl) flags |= kCtrl | kLeftCtrl;
+  if (modifiers & (kModAlt | kModMeta)) flags |= kAlt | kLeftAlt;
+  return flags;
+}
+
+bool has_alt(uint8_t modifiers) { return (modifiers & (kModAlt | kModMeta)) != 0; }
+
+InputEvent key_event(uint16_t word, uint16_t flags) {
+  InputEvent e;
+  e.kind = InputEvent::kKey;
+  e.word = word;
+  e.flags = flags;
+  return e;
+}
+
+// Parameters of a CSI sequence: numbers split at ';', sub-parameters after
+// ':' dropped, a missing number as -1.
+std::vector<int> csi_params(const std::string& body) {
+  std::vector<int> params;
+  int value = -1;
+  bool skipping = false;
+  for (char ch : body) {
+    if (ch == ';') {
+      params.push_back(value);
+      value = -1;
+      skipping = false;
+    } else if (ch == ':') {
+      skipping = true;
+    } else if (ch >= '0' && ch <= '9' && !skipping) {
+      value = (value < 0 ? 0 : value) * 10 + (ch - '0');
+      if (value > 100000) value = 100000;
+    }
+  }
+  params.push_back(value);
+  return params;
+}
+
+int utf8_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;  // not a lead byte
+}
+
+// Decodes a complete UTF-8 character; 0xFFFFFFFF when malformed.
+char32_t utf8_decode(const char* p, int length) {
+  char32_t c = uint8_t(p[0]) & (0xFF >> (length + 1));
+  for (int i = 1; i < length; ++i) {
+    if ((uint8_t(p[i]) & 0xC0) != 0x80) return 0xFFFFFFFF;
+    c = c << 6 | (uint8_t(p[i]) & 0x3F);
+  }
+  return c;
+}
+
+}  // namespace
+
+InputEvent bios_key(Key key, uint8_t modifiers) {
+  const ExtendedCodes& codes = kExtended[size_t(key)];
+  uint16_t flags = flags_of(modifiers);
+  if (key == Key::kBackTab) return key_event(0x0F00, flags | kLeftShift);
+  if (key == Key::kKeypadEnter) return key_event(0x1C0D, flags);
+  uint8_t code = has_alt(modifiers)           ? codes.alt
+                 : (modifiers & kModCtrl)     ? codes.ctrl
+                 : (modifiers & kModShift)    ? codes.shift
+                                              : codes.plain;
+  return key_event(uint16_t(code << 8), flags);
+}
+
+bool bios_char(char32_t c, uint8_t modifiers, InputEvent* event) {
+  bool alt = has_alt(modifiers);
+  bool ctrl = (modifiers & kModCtrl) != 0;
+  uint16_t flags = flags_of(modifiers);
+  // Ctrl with a letter, as the report of a modern terminal gives it.
+  if (ctrl && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c = c & 0x1F;
+  switch (c) {
+    case 0x1B: *event = key_event(alt ? 0x0100 : 0x011B, flags); return true;
+    case '\r': *event = key_event(alt ? 0x1C00 : ctrl ? 0x1C0A : 0x1C0D, flags); return true;
+    // Line feed: what some terminals send for keypad Enter, and pasted line ends.
+    case '\n': *event = key_event(alt ? 0x1C00 : 0x1C0D, flags); return true;
+    case '\t':
+      if (modifiers & kModShift) *event = key_event(0x0F00, flags);
+      else *event = key_event(alt ? 0xA500 : ctrl ? 0x9400 : 0x0F09, flags);
+      return true;
+    case 0x08:
+    case 0x7F: *event = key_event(alt ? 0x0E00 : ctrl ? 0x0E7F : 0x0E08, flags); return true;
+    case 0x00: *event = key_event(0x0300, flags | kCtrl | kLeftCtrl); return true;
+    case 0x1C: *event = key_event(0x2B1C, flags | kCtrl | kLeftCtrl); return true;
+    case 0x1D: *event = key_event(0x1B1D, flags | kCtrl | kLeftCtrl); return true;
+    case 0x1E: *event = key_event(0x071E, flags | kCtrl | kLeftCtrl); return true;
+    case 0x1F: *event = key_event(0x0C1F, flags | kCtrl | kLeftCtrl); return true;
+    case ' ': *event = key_event(0x3920, flags); return true;
+    default: break;
+  }
+  if (c >= 1 && c <= 26) {  // Ctrl+letter
+    char letter = char('a' + c - 1);
+    uint16_t scan = kScan[strchr(kUnshifted, letter) - kUnshifted];
+    uint16_t word = alt ? uint16_t(scan << 8) : uint16_t(scan << 8 | c);
+    *event = key_event(word, flags | kCtrl | kLeftCtrl);
+    return true;
+  }
+  if (c > 0x20 && c < 0x7F) {
+    const char* at = strchr(kUnshifted, char(c));
+    bool shifted = false;
+    if (!at) {
+      at = strchr(kShifted, char(c));
+      shifted = true;
+    }
+    if (!at) return false;
+    size_t index = size_t(at - (shifted ? kShifted : kUnshifted));
+    uint8_t scan = kScan[index];
+    if (shifted) flags |= kLeftShift;
+    if (!alt) {
+      *event = key_event(uint16_t(scan << 8 | c), flags);
+      return true;
+    }
+    // Alt with the top row has codes of its own: 1..9, 0, -, =.
+    if (scan >= 0x02 && scan <= 0x0D) scan = uint8_t(0x78 + (scan - 0x02));
+    *event = key_event(uint16_t(scan << 8), flags);
+    return true;
+  }
+  if (c >= 0x80) {
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+      if (kCp437[byte] == c) {
+        *event = key_event(uint16_t(byte), flags & ~uint16_t(kAlt | kLeftAlt));
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+InputDecoder::InputDecoder(std::vector<KeyString> known) : known_(std::move(known)) {}
+
+void InputDecoder::feed(const char* bytes, size_t length, uint64_t now_ms,
+                        std::vector<InputEvent>& out) {
+  if (length == 0) return;
+  expire(now_ms, out);
+  pending_.append(bytes, length);
+  last_byte_ms_ = now_ms;
+  while (!pending_.empty() && decode_one(out)) {
+  }
+}
+
+void InputDecoder::expire(uint64_t now_ms, std::vector<InputEvent>& out) {
+  if (pending_.empty() || now_ms - last_byte_ms_ < uint64_t(kEscapeTimeoutMs)) return;
+  if (pending_.size() == 1 && pending_[0] == kEsc) {
+    emit_char(0x1B, 0, out);
+  } else if (pending_.size() == 2 && pending_[0] == kEsc &&
+             (pending_[1] == '[' || pending_[1] == 'O')) {
+    emit_char(char32_t(pending_[1]), kModAlt, out);
+  }
+  // Anything else left is a sequence cut short: dropped.
+  pending_.clear();
+}
+
+int InputDecoder::ms_until_expiry(uint64_t now_ms) const {
+  if (pending_.empty()) return -1;
+  uint64_t elapsed = now_ms - last_byte_ms_;
+  return elapsed >= uint64_t(kEscapeTimeoutMs) ? 0 : int(kEscapeTimeoutMs - elapsed);
+}
+
+bool InputDecoder::decode_one(std::vector<InputEvent>& out) {
+  const std::string& p = pending_;
+  unsigned char lead = uint8_t(p[0]);
+  if (lead != uint8_t(kEsc)) {
+    int length = utf8_length(lead);
+    if (length == 0) {
+      pending_.erase(0, 1);
+      return true;
+    }
+    if (p.size() < size_t(length)) return false;
+    char32_t c = length == 1 ? lead : utf8_decode(p.data(), length);
+    if (c != 0xFFFFFFFF) emit_char(c, 0, out);
+    pending_.erase(0, size_t(c == 0xFFFFFFFF ? 1 : length));
+    return true;
+  }
+  if (p.size() < 2) return false;
+  unsigned char second = uint8_t(p[1]);
+  if (second == uint8_t(kEsc)) {  // Escape, then whatever the second one starts
+    emit_char(0x1B, 0, out);
+    pending_.erase(0, 1);
+    return true;
+  }
+  if (second == '[') {
+    if (p.size() < 3) return false;
+    size_t end;
+    if (p[2] == '[') {  // linux console F1..F5: ESC [ [ letter
+      if (p.size() < 4) return false;
+      end = 4;
+    } else if (p[2] == 'M') {  // X10 mouse report: three raw bytes follow
+      if (p.size() < 6) return false;
+      std::string report = p.substr(0, 6);
+      pending_.erase(0, 6);
+      emit_mouse(uint8_t(report[3]) - 32, uint8_t(report[4]) - 32, uint8_t(report[5]) - 32,
+                 false, out);
+      return true;
+    } else {
+      size_t i = 2;
+      while (i < p.size()) {
+        unsigned char ch = uint8_t(p[i]);
+        if (ch >= 0x20 && ch <= 0x3F) {
+          ++i;
+          continue;
+        }
+        if (ch >= 0x40 && ch <= 0x7E) break;
+        // A byte no sequence holds: what came before it was broken.
+        pending_.erase(0, i);
+        return true;
+      }
+      if (i == p.size()) {
+        if (p.size() > 64) pending_.clear();
+        return false;
+      }
+      end = i + 1;
+    }
+    std::string sequence = p.substr(0, end);
+    pending_.erase(0, end);
+    if (!match_known(sequence, out)) interpret_csi(sequence, out);
+    return true;
+  }
+  if (second == 'O') {
+    size_t i = 2;
+    while (i < p.size() && p[i] >= '0' && p[i] <= '9') ++i;
+    if (i >= p.size()) return false;
+    std::string sequence = p.substr(0, i + 1);
+    pending_.erase(0, i + 1);
+    if (!match_known(sequence, out)) interpret_ss3(sequence, out);
+    return true;
+  }
+  // Escape and a character: a terminal's own string (linux sends Shift+Tab
+  // as ESC Tab) or the Alt prefix.
+  int length = utf8_length(second);
+  if (length == 0) {
+    pending_.erase(0, 2);
+    return true;
+  }
+  if (p.size() < size_t(1 + length)) return false;
+  std::string sequence = p.substr(0, size_t(1 + length));
+  pending_.erase(0, size_t(1 + length));
+  if (match_known(sequence, out)) return true;
+  char32_t c = length == 1 ? second : utf8_decode(sequence.data() + 1, length);
+  if (c != 0xFFFFFFFF) emit_char(c, kModAlt, out);
+  return true;
+}
+
+bool InputDecoder::match_known(const std::string& sequence, std::vector<InputEvent>& out) {
+  for (const KeyString& k : known_) {
+    if (k.bytes == sequence) {
+      emit_key(k.key, k.modifiers, out);
+      return true;
+    }
+  }
+  return false;
+}
+
+void InputDecoder::emit_char(char32_t c, uint8_t modifiers, std::vector<InputEvent>& out) {
+  InputEvent e;
+  if (bios_char(c, modifiers, &e)) out.push_back(e);
+}
+
+void InputDecoder::emit_key(Key key, uint8_t modifiers, std::vector<InputEvent>& out) {
+  out.push_back(bios_key(key, modifiers));
+}
+
+void InputDecoder::emit_mouse(int code, int column, int row, bool release,
+                              std::vector<InputEvent>& out) {
+  if (code < 0 || (code & (64 | 128))) return;  // wheel and extra buttons
+  static const int kDriverButton[3] = {0, 2, 1};  // reports count left, middle, right
+  InputEvent e;
+  e.kind = InputEvent::kMouse;
+  e.column = column;
+  e.row = row;
+  int reported = code & 3;
+  if (code & 32) {
+    e.action = MouseAction::kMove;
+    out.push_back(e);
+    return;
+  }
+  if (reported == 3) {  // a release that does not say which button
+    for (int b = 0; b < 3; ++b) {
+      if (!(buttons_held_ & (1 << b))) continue;
+      e.action = MouseAction::kRelease;
+      e.button = b;
+      out.push_back(e);
+    }
+    buttons_held_ = 0;
+    return;
+  }
+  e.button = kDriverButton[reported];
+  e.action = release ? MouseAction::kRelease : MouseAction::kPress;
+  if (release)
+    buttons_held_ &= ~(1 << e.button);
+  else
+    buttons_held_ |= 1 << e.button;
+  out.push_back(e);
+}
+
+void InputDecoder::interpret_csi(const std::string& sequence, std::vector<InputEvent>& out) {
+  char final_byte = sequence.back();
+  if (sequence.size() == 4 && sequence[2] == '[') {
+    if (final_byte >= 'A' && final_byte <= 'E')
+      emit_key(Key(int(Key::kF1) + (final_byte - 'A')), 0, out);
+    return;
+  }
+  char leader = sequence[2];
+  bool private_leader = leader >= 0x3C && leader <= 0x3F;
+  std::string body = sequence.substr(private_leader ? 3 : 2, sequence.size() - (private_leader ? 4 : 3));
+  std::vector<int> params = csi_params(body);
+  auto param = [&](size_t i, int fallback) {
+    return i < params.size() && params[i] >= 0 ? params[i] : fallback;
+  };
+  if (private_leader) {
+    if (leader == '<' && (final_byte == 'M' || final_byte == 'm') && params.size() == 3)
+      emit_mouse(param(0, -1), param(1, 0), param(2, 0), final_byte == 'm', out);
+    return;
+  }
+  if (final_byte == 'M' && params.size() == 3) {  // urxvt mouse report
+    emit_mouse(param(0, 0) - 32, param(1, 0), param(2, 0), false, out);
+    return;
+  }
+  uint8_t modifiers = uint8_t(std::clamp(param(1, 1) - 1, 0, 15));
+  switch (final_byte) {
+    case 'A': emit_key(Key::kUp, modifiers, out); return;
+    case 'B': emit_key(Key::kDown, modifiers, out); return;
+    case 'C': emit_key(Key::kRight, modifiers, out); return;
+    case 'D': emit_key(Key::kLeft, modifiers, out); return;
+    case 'H': emit_key(Key::kHome, modifiers, out); return;
+    case 'F': emit_key(Key::kEnd, modifiers, out); return;
+    case 'E':
+    case 'G': emit_key(Key::kPad5, modifiers, out); return;
+    case 'P': emit_key(Key::kF1, modifiers, out); return;
+    case 'Q': emit_key(Key::kF2, modifiers, out); return;
+    case 'R': emit_key(Key::kF3, modifiers, out); return;
+    case 'S': emit_key(Key::kF4, modifiers, out); return;
+    case 'Z': emit_key(Key::kBackTab, modifiers, out); return;
+    case 'u': emit_char(char32_t(param(0, 0)), modifiers, out); return;
+    case '~': break;
+    default: return;  // focus reports and the like
+  }
+  int number = param(0, 0);
+  if (number == 27) {  // xterm's modifyOtherKeys: CSI 27 ; modifiers ; character ~
+    emit_char(char32_t(param(2, 0)), modifiers, out);
+    return;
+  }
+  struct Tilde {
+    int number;
+    Key key;
+    uint8_t extra;  // modifiers the number itself implies
+  };
+  static const Tilde kTilde[] = {
+      {1, Key::kHome, 0},  {2, Key::kInsert, 0}, {3, Key::kDelete, 0}, {4, Key::kEnd, 0},
+      {5, Key::kPageUp, 0}, {6, Key::kPageDown, 0}, {7, Key::kHome, 0}, {8, Key::kEnd, 0},
+      {11, Key::kF1, 0},   {12, Key::kF2, 0},    {13, Key::kF3, 0},    {14, Key::kF4, 0},
+      {15, Key::kF5, 0},   {17, Key::kF6, 0},    {18, Key::kF7, 0},    {19, Key::kF8, 0},
+      {20, Key::kF9, 0},   {21, Key::kF10, 0},   {23, Key::kF11, 0},   {24, Key::kF12, 0},
+      // linux console and rxvt: Shift+F3 .. Shift+F10
+      {25, Key::kF3, kModShift}, {26, Key::kF4, kModShift}, {28, Key::kF5, kModShift},
+      {29, Key::kF6, kModShift}, {31, Key::kF7, kModShift}, {32, Key::kF8, kModShift},
+      {33, Key::kF9, kModShift}, {34, Key::kF10, kModShift},
+  };
+  for (const Tilde& t : kTilde) {
+    if (t.number == number) {
+      emit_key(t.key, uint8_t(modifiers | t.extra), out);
+      return;
+    }
+  }
+}
+
+void InputDecoder::interpret_ss3(const std::string& sequence, std::vector<InputEvent>& out) {
+  char final_byte = sequence.back();
+  // Old xterms put the modifiers between O and the letter.
+  uint8_t modifiers = 0;
+  if (sequence.size() > 3) modifiers = uint8_t(std::clamp(atoi(sequence.c_str() + 2) - 1, 0, 15));
+  switch (final_byte) {
+    case 'A': emit_key(Key::kUp, modifiers, out); return;
+    case 'B': emit_key(Key::kDown, modifiers, out); return;
+    case 'C': emit_key(Key::kRight, modifiers, out); return;
+    case 'D': emit_key(Key::kLeft, modifiers, out); return;
+    case 'H': emit_key(Key::kHome, modifiers, out); return;
+    case 'F': emit_key(Key::kEnd, modifiers, out); return;
+    case 'E': emit_key(Key::kPad5, modifiers, out); return;
+    case 'P': emit_key(Key::kF1, modifiers, out); return;
+    case 'Q': emit_key(Key::kF2, modifiers, out); return;
+    case 'R': emit_key(Key::kF3, modifiers, out); return;
+    case 'S': emit_key(Key::kF4, modifiers, out); return;
+    case 'M': emit_key(Key::kKeypadEnter, modifiers, out); return;
+    default: break;
+  }
+  // The keypad in application mode: ESC O j .. ESC O y.
+  static const char kKeypad[] = "*+,-./0123456789";
+  if (final_byte >= 'j' && final_byte <= 'y') emit_char(char32_t(kKeypad[final_byte - 'j']), 0, out);
+}
+
+}  // namespace pc::term

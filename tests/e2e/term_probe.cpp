@@ -1,0 +1,84 @@
+// A probe on the terminal back end: takes the terminal like the editor and
+// shows every key word and mouse driver event that reaches the machine, so
+// the end-to-end tests can see what a key or a click became. Row 1 counts
+// the events; event n is on row 2 + (n - 1) % 48, and a line of probe.log in
+// the working directory. Alt+X ends it.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/pc.h"
+#include "platform/terminal.h"
+
+namespace {
+
+int events = 0;
+FILE* log_file = nullptr;
+
+void show(int row, const char* text) {
+  uint8_t* cells = pc::text_buffer() + (row - 1) * pc::kTextColumns * 2;
+  for (int i = 0; i < pc::kTextColumns; ++i) {
+    cells[2 * i] = uint8_t(*text ? *text++ : ' ');
+    cells[2 * i + 1] = 0x07;
+  }
+}
+
+void record(const char* text) {
+  ++events;
+  show(2 + (events - 1) % 48, text);
+  char count[16];
+  snprintf(count, sizeof count, "#%d", events);
+  show(1, count);
+  if (log_file) {
+    fprintf(log_file, "%s\n", text);
+    fflush(log_file);
+  }
+}
+
+}  // namespace
+
+int main() {
+  std::string reason;
+  if (!pc::terminal::install(&reason)) {
+    fprintf(stderr, "term_probe: %s\n", reason.c_str());
+    return 2;
+  }
+  log_file = fopen("probe.log", "w");
+  pc::set_text_mode(pc::kModeC4350);
+  pc::set_cursor_visible(false);
+  int last_x, last_y, ignored;
+  pc::mouse_position(&last_x, &last_y, &ignored);
+  show(1, "#0");
+  char line[64];
+  for (;;) {
+    if (pc::bios_key_waiting()) {
+      uint16_t word = pc::bios_read_key();
+      uint16_t flags = pc::bios_shift_flags();
+      snprintf(line, sizeof line, "K %04X %04X", word, flags);
+      record(line);
+      if (word == 0x2D00 && (flags & pc::kAlt)) break;
+      continue;
+    }
+    int x, y, buttons;
+    pc::mouse_position(&x, &y, &buttons);
+    for (int button = 0; button < 3; ++button) {
+      int px, py;
+      while (pc::mouse_press_info(button, &px, &py)) {
+        snprintf(line, sizeof line, "P %d %d %d", button, px / 8 + 1, py / 8 + 1);
+        record(line);
+      }
+      while (pc::mouse_release_info(button, &px, &py)) {
+        snprintf(line, sizeof line, "R %d %d %d", button, px / 8 + 1, py / 8 + 1);
+        record(line);
+      }
+    }
+    if (x != last_x || y != last_y) {
+      snprintf(line, sizeof line, "M %d %d", x / 8 + 1, y / 8 + 1);
+      record(line);
+      last_x = x;
+      last_y = y;
+    }
+  }
+  pc::set_text_mode(pc::kModeC80);
+  return 0;
+}
