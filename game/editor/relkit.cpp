@@ -1,9 +1,18 @@
 #include "game/editor/relkit.h"
 
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "common/genutil.h"
 #include "common/keyboard.h"
 #include "common/mouse.h"
+#include "game/common/dagfile.h"
 #include "platform/pc.h"
+
+// ---- State -------------------------------------------------------------------
 
 int16_t current_item = -1;
 int16_t file_loaded = 0;
@@ -18,53 +27,697 @@ int16_t picture_value = 0;
 int16_t item_group = 0;
 int16_t item_subgroup = 0;
 
+// ---- Widgets: constructed in this order, destroyed in the reverse -------------
+
+WINDOW_TEXT main_window;
+TEXT_FIELD_TEXT name;
+LABEL_TEXT enchant_label;
+LABEL_TEXT item_label;
+LABEL_TEXT file_label;
+TEXT_FIELD_TEXT search_label;
+TEXT_FIELD_TEXT cost;
+TEXT_FIELD_TEXT usage;
+TEXT_FIELD_TEXT max_usage;
+TEXT_FIELD_TEXT calc_cost;
+TEXT_FIELD_TEXT weight;
+TEXT_FIELD_TEXT construction;
+TEXT_FIELD_TEXT color;
+TEXT_FIELD_TEXT enchant_points;
+TEXT_FIELD_TEXT enchant[10];
+BUTTON_TEXT enchant_but[10];
+DRAGLIST_TEXT type;
+DRAGLIST_TEXT material;
+DRAGLIST_TEXT picture;
+BUTTON_TEXT next_but;
+BUTTON_TEXT prev_but;
+BUTTON_TEXT load_but;
+BUTTON_TEXT save_but;
+BUTTON_TEXT exit_but;
+BUTTON_TEXT next_magic_but;
+BUTTON_TEXT prev_magic_but;
+BUTTON_TEXT del_but;
+BUTTON_TEXT fix_but;
+BUTTON_TEXT sell_but;
+BUTTON_TEXT find_but;
+BUTTON_TEXT findnext_but;
+BUTTON_TEXT findprev_but;
+WINDOW_TEXT enchant_window;
+BUTTON_TEXT ok_but;
+BUTTON_TEXT cancel_but;
+TEXT_FIELD_TEXT enchant_label2;
+LIST_TEXT enchant_list;
+LABEL_TEXT enchant_label1;
+WINDOW_TEXT load_window;
+BUTTON_TEXT loadcancel_but;
+BUTTON_TEXT game_but[6];
+LABEL_TEXT game_label[6];
+
+int16_t enchant_but_index[10] = {};
+int16_t game_index[6] = {};
+int16_t ok_index = 0, cancel_index = 0, list_index = 0, loadcancel_index = 0;
+int16_t next_index = 0, prev_index = 0, load_index = 0, save_index = 0, exit_index = 0,
+        next_magic_index = 0, prev_magic_index = 0, del_index = 0, fix_index = 0,
+        sell_index = 0, find_index = 0, findnext_index = 0, findprev_index = 0;
+
+// ---- Layout ------------------------------------------------------------------
+
+static const char* const kMaterialNames[10] = {"Iron",    "Steel",   "Silver",     "Elven",
+                                               "Dwarven", "Mithril", "Adamantium", "Ebony",
+                                               "Orcish",  "Daedric"};
+
+// An editable field of the form: yellow title on blue, grey text on black.
+static void init_form_field(TEXT_FIELD_TEXT& field, short width, const char* title) {
+  field.init(1, 1, width, title, 14, 1, 7, 0);
+}
+
+// A button of the main window: black border and red caption on cyan.
+static void init_form_button(BUTTON_TEXT& button, short width, const char* text,
+                             GUI_CALLBACK callback) {
+  button.init(1, 1, width, 3, 1, text, callback, 0, 4, 3);
+}
+
 void relkit_init() {
+  main_window.init(1, 1, 80, 50, "Relkit v0.1b", 1, 1, 1, 15, 15, 14);
+
+  init_form_field(name, 32, "Name:");
+  type.init(32, 10, "Type:", 0, draglist_colors);
+  init_form_field(cost, 12, "Cost:");
+  calc_cost.init(1, 1, 12, "Calc Cost:", 14, 1, 15, 1);
+  calc_cost.enabled = 0;
+  init_form_field(usage, 8, "Uses:");
+  init_form_field(max_usage, 8, "/");
+  init_form_field(weight, 6, "Weight:");
+  init_form_field(enchant_points, 8, "EP:");
+  enchant_label.init(1, 1, "Enchantments", 15, 1);
+  item_label.init(1, 1, "Record   0 of   0 ", 3, 1);
+  file_label.init(1, 1, "<none>", 3, 1);
+  init_form_button(next_but, 8, "Next", menu_next);
+  init_form_button(prev_but, 8, "Prev", menu_prev);
+  init_form_button(next_magic_but, 8, "+Mag", menu_nextmag);
+  init_form_button(prev_magic_but, 8, "-Mag", menu_prevmag);
+  init_form_button(load_but, 8, "Load", menu_load);
+  init_form_button(save_but, 8, "Save", menu_save);
+  init_form_button(exit_but, 8, "Exit", menu_exit);
+  init_form_button(del_but, 16, "Del Record", nullptr);
+  del_but.visible = 0;
+  init_form_button(sell_but, 8, "Sell", menu_sell);
+  init_form_button(fix_but, 8, "Fix", menu_fix);
+  init_form_button(find_but, 11, "Find Item", menu_find);
+  init_form_button(findnext_but, 11, "Find Next", menu_findnext);
+  init_form_button(findprev_but, 11, "Find Prev", menu_findprev);
+  search_label.init(1, 1, 32, "Find:", 3, 1, 3, 1);
+  search_label.enabled = 0;
+  for (int i = 0; i < 10; ++i) {
+    enchant[i].init(1, 1, 35, "", 14, 1, 7, 0);
+    enchant[i].enabled = 0;
+    enchant_but[i].init(1, 1, 8, 1, 0, "Change", nullptr, 15, 0, 2);
+  }
+  material.init(16, 10, "Material:", 0, draglist_colors);
+  init_form_field(construction, 5, "Construc:");
+  init_form_field(color, 5, "Color:");
+  picture.init(16, 10, "Picture:", 0, draglist_colors);
+
+  main_window.open(15, 2, &name);
+  main_window.open(15, 4, &type);
+  main_window.open(15, 6, &cost);
+  main_window.open(15, 7, &calc_cost);
+  main_window.open(40, 6, &usage);
+  main_window.open(52, 6, &max_usage);
+  main_window.open(15, 9, &weight);
+  main_window.open(40, 9, &enchant_points);
+  main_window.open(15, 11, &material);
+  main_window.open(46, 11, &construction);
+  main_window.open(15, 13, &picture);
+  main_window.open(46, 13, &color);
+  main_window.open(5, 17, &enchant_label);
+  main_window.open(3, 45, &item_label);
+  main_window.open(3, 46, &file_label);
+  fix_index = main_window.open(69, 3, &fix_but);
+  sell_index = main_window.open(69, 7, &sell_but);
+  next_magic_index = main_window.open(69, 13, &next_magic_but);
+  prev_magic_index = main_window.open(69, 17, &prev_magic_but);
+  next_index = main_window.open(69, 22, &next_but);
+  prev_index = main_window.open(69, 26, &prev_but);
+  load_index = main_window.open(69, 32, &load_but);
+  save_index = main_window.open(69, 36, &save_but);
+  exit_index = main_window.open(69, 40, &exit_but);
+  del_index = main_window.open(40, 38, &del_but);
+  find_index = main_window.open(55, 32, &find_but);
+  findnext_index = main_window.open(55, 36, &findnext_but);
+  findprev_index = main_window.open(55, 40, &findprev_but);
+  main_window.open(10, 47, &search_label);
+  for (int i = 0; i < 10; ++i) {
+    main_window.open(8, short(18 + 2 * i), &enchant[i]);
+    enchant_but_index[i] = main_window.open(44, short(18 + 2 * i), &enchant_but[i]);
+  }
+
+  enchant_window.init(10, 10, 54, 20, "Edit Enchantment", 1, 1, 7, 0, 15, 1);
+  ok_but.init(1, 1, 8, 3, 1, "Ok", nullptr, 0, 4, 3);
+  cancel_but.init(1, 1, 8, 3, 1, "Cancel", nullptr, 0, 4, 3);
+  enchant_list.init(1, 1, 36, 12, 12);
+  enchant_list.focus_back_color = 2;
+  enchant_label1.init(1, 1, "Select the desired enchantment", 8, 7);
+  enchant_label2.init(1, 1, 36, "Change From:", 8, 7, 8, 7);
+  enchant_label2.enabled = 0;
+  ok_index = enchant_window.open(42, 5, &ok_but);
+  cancel_index = enchant_window.open(42, 12, &cancel_but);
+  list_index = enchant_window.open(2, 4, &enchant_list);
+  enchant_window.open(3, 2, &enchant_label1);
+  enchant_window.open(17, 17, &enchant_label2);
+
+  load_window.init(5, 10, 70, 22, "Load Daggerfall Save Game", 1, 1, 7, 0, 15, 1);
+  loadcancel_but.init(1, 1, 8, 1, 0, "Cancel", nullptr, 0, 15, 2);
+  for (int k = 0; k < 6; ++k) {
+    char caption[16];
+    snprintf(caption, sizeof caption, "Save%d", k);
+    game_but[k].init(1, 1, 8, 3, 1, caption, nullptr, 0, 4, 3);
+    game_label[k].init(1, 1, "<unknown>", 8, 7);
+  }
+  loadcancel_index = load_window.open(55, 18, &loadcancel_but);
+  for (int k = 0; k < 6; ++k)
+    game_index[k] = load_window.open(short(k < 3 ? 3 : 35), short(3 + 5 * (k % 3)), &game_but[k]);
+  for (int k = 0; k < 6; ++k)
+    load_window.open(short(k < 3 ? 13 : 45), short(4 + 5 * (k % 3)), &game_label[k]);
+
+  for (int m = 0; m < 10; ++m) material.add_dual_tail(kMaterialNames[m], m);
+
+  for (int r = 0; !(enchant_types[r].kind == -1 && enchant_types[r].param == -1); ++r) {
+    uint32_t value = uint32_t(uint16_t(enchant_types[r].kind)) |
+                     uint32_t(uint16_t(enchant_types[r].param)) << 16;
+    enchant_list.add_dual_tail(enchant_types[r].name, int32_t(value));
+  }
+  enchant_list.add_dual_tail("<none>", -1);
+
+  for (int r = 0; uint8_t(item_types[r].group) != 0xFF; ++r) type.add_dual_sort(item_types[r].name, r);
+  type.add_dual_tail("? Unknown", -1);
+
+  for (int r = 0; picture_types[r].name; ++r)
+    picture.add_dual_sort(picture_types[r].name, int32_t(int16_t(picture_types[r].id)));
+  picture.add_dual_sort("? Unknown", -1);
+
   pc::set_text_mode(pc::kModeC4350);
   pc::set_cursor_visible(false);
 }
+
+// ---- Form and record ---------------------------------------------------------
+
+// The record at `index` when it is an item record object, else null.
+static ITEM_RECORD* item_record(int16_t index) {
+  if (index < 0 || index >= dagfile.num_records) return nullptr;
+  BASE_RECORD* record = dagfile.records[index];
+  if (!record || record->type != RECORD_ITEM) return nullptr;
+  return dynamic_cast<ITEM_RECORD*>(record);
+}
+
+// The name of a record as text: it may fill all 32 bytes with no terminator.
+static void copy_name(char (&out)[ITEM_NAME_SIZE + 1], const char* record_name) {
+  memcpy(out, record_name, ITEM_NAME_SIZE);
+  out[ITEM_NAME_SIZE] = '\0';
+}
+
+static int32_t entry_value(const char* entry) {
+  const uint8_t* v = reinterpret_cast<const uint8_t*>(entry) + strlen(entry) + 1;
+  return int32_t(uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 |
+                 uint32_t(v[3]) << 24);
+}
+
+// Selects and shows at the top the first entry whose value's low 16 bits are
+// `key`; the first entry when none is.
+static void select_entry(DRAGLIST_TEXT& list, uint16_t key) {
+  LIST_TYPE* entries = list.list;
+  int16_t position = 0, found = 0;
+  for (const char* e = static_cast<const char*>(entries->get_head()); e;
+       e = static_cast<const char*>(entries->next()), ++position) {
+    if (uint16_t(uint32_t(entry_value(e)) & 0xFFFF) == key) {
+      found = position;
+      break;
+    }
+  }
+  entries->selected = found;
+  entries->top = found;
+  // The thumb follows the selection when the list opens.
+  if (entries->bar) entries->bar->value = found;
+}
+
+int16_t set_typelist(const int16_t row) {
+  select_entry(type, uint16_t(row));
+  return 1;
+}
+
+int16_t set_piclist(const int16_t id) {
+  select_entry(picture, uint16_t(id));
+  return 1;
+}
+
+static void show_number(TEXT_FIELD_TEXT& field, long value) {
+  char text[24];
+  snprintf(text, sizeof text, "%ld", value);
+  field.change_text(text);
+}
+
+static const char* enchantment_name(int32_t value) {
+  int16_t r = find_enchantment(value);
+  return r == -1 ? "??? Unknown Enchantment ???" : enchant_types[r].name;
+}
+
+int16_t post_values() {
+  if (current_item < 0) {
+    TEXT_FIELD_TEXT* fields[] = {&name,   &usage,          &max_usage,    &cost,
+                                 &calc_cost, &weight,     &enchant_points, &construction,
+                                 &color};
+    for (TEXT_FIELD_TEXT* f : fields) f->change_text("");
+    type.change_text("");
+    for (int i = 0; i < 10; ++i) {
+      enchant[i].change_text("");
+      enchant_but[i].change_text("Add");
+    }
+    return 1;
+  }
+  ITEM_RECORD* item = item_record(current_item);
+  if (!item) return 0;
+
+  char text[64];
+  char shown_name[ITEM_NAME_SIZE + 1];
+  copy_name(shown_name, item->name);
+  name.change_text(shown_name);
+
+  int16_t row = find_item(item->group, item->subgroup);
+  item_group = item->group;
+  item_subgroup = item->subgroup;
+  if (row == -1) {
+    snprintf(text, sizeof text, "? 0x%02X 0x%02X", unsigned(uint16_t(item->group)),
+             unsigned(uint16_t(item->subgroup)));
+    type.change_text(text);
+    set_typelist(-1);
+  } else {
+    type.change_text(item_types[row].name);
+    // The catalogue's closing row has no entry in the list: "? Unknown"
+    // stands for the record's own kind then, so it is written back as it is.
+    set_typelist(row < NUM_ITEM_TYPES ? row : int16_t(-1));
+  }
+
+  if (item->material >= 0 && item->material < 10) {
+    material.list->selected = item->material;
+    material.change_text(material.get_name());
+  } else {
+    // No entry names it: nothing is selected, so the record keeps its
+    // material unless the user picks one.
+    material.list->selected = -1;
+    snprintf(text, sizeof text, "? 0x%02X", unsigned(uint8_t(item->material)));
+    material.change_text(text);
+  }
+
+  show_number(usage, item->uses);
+  show_number(max_usage, item->max_uses);
+  show_number(cost, long(item->cost));
+  snprintf(text, sizeof text, "%.2f", item->weight / 4.0);
+  weight.change_text(text);
+  show_number(enchant_points, item->enchantment_points);
+  show_number(construction, item->construction);
+  show_number(color, item->color);
+
+  for (int i = 0; i < 10; ++i) {
+    int32_t e = item->enchantments[i];
+    if (e == -1) {
+      enchant[i].change_text("<none>");
+      enchant_but[i].change_text("Add");
+    } else {
+      enchant[i].change_text(enchantment_name(e));
+      enchant_but[i].change_text("Change");
+    }
+    enchant_values[i] = e;
+  }
+
+  snprintf(text, sizeof text, "Record %3d of %3d  ", int(current_item), int(dagfile.num_records));
+  item_label.change_text(text);
+  show_number(calc_cost, long(item->compute_cost()));
+
+  int16_t p = find_picture(item);
+  picture_value = int16_t(item->picture);
+  if (p != -1) {
+    picture.change_text(picture_types[p].name);
+    set_piclist(picture_value);
+  } else {
+    snprintf(text, sizeof text, "? 0x%04X", unsigned(uint16_t(picture_value)));
+    picture.change_text(text);
+    set_piclist(-1);
+  }
+  return 1;
+}
+
+// Integer text read as the runtime's strtol (signed) or strtoul (unsigned)
+// read it with base 0 and 32-bit longs: blanks, a sign, 0x for hexadecimal,
+// a leading 0 for octal; reading stops at the first character that does not
+// fit; no digits give 0; out-of-range values saturate as those routines do.
+static uint32_t parse_integer(const char* text, bool is_signed) {
+  const char* p = text ? text : "";
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  unsigned base = 10;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && isxdigit(uint8_t(p[2]))) {
+    base = 16;
+    p += 2;
+  } else if (p[0] == '0') {
+    base = 8;
+  }
+  uint64_t magnitude = 0;
+  bool overflow = false;
+  for (;; ++p) {
+    unsigned digit;
+    if (*p >= '0' && *p <= '9') digit = unsigned(*p - '0');
+    else if (*p >= 'a' && *p <= 'z') digit = unsigned(*p - 'a' + 10);
+    else if (*p >= 'A' && *p <= 'Z') digit = unsigned(*p - 'A' + 10);
+    else break;
+    if (digit >= base) break;
+    magnitude = magnitude * base + digit;
+    if (magnitude > 0xFFFFFFFFu) {
+      overflow = true;
+      magnitude = 0xFFFFFFFFu + uint64_t(1);
+    }
+  }
+  if (is_signed) {
+    if (!negative) return magnitude > 0x7FFFFFFFu ? 0x7FFFFFFFu : uint32_t(magnitude);
+    return magnitude > 0x80000000u ? 0x80000000u : uint32_t(0u - uint32_t(magnitude));
+  }
+  if (overflow) return 0xFFFFFFFFu;
+  return negative ? uint32_t(0u - uint32_t(magnitude)) : uint32_t(magnitude);
+}
+
+static int16_t parse_signed16(const char* text) {
+  return int16_t(uint16_t(parse_integer(text, true) & 0xFFFF));
+}
+
+static int8_t parse_unsigned8(const char* text) {
+  return int8_t(uint8_t(parse_integer(text, false) & 0xFF));
+}
+
+// A weight in pieces of a quarter: the decimal number times 4, truncated
+// toward zero, of which the low 8 bits are kept. Only a decimal number is
+// read (no hexadecimal, infinity or NaN forms), and a huge one cannot make
+// the conversion undefined.
+static int8_t parse_weight(const char* text) {
+  const char* p = text ? text : "";
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  const char* start = p;
+  if (*p == '+' || *p == '-') ++p;
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  bool any = p > digits;
+  if (*p == '.') {
+    ++p;
+    const char* fraction = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    any = any || p > fraction;
+  }
+  if (!any) return 0;
+  if (*p == 'e' || *p == 'E') {
+    const char* e = p + 1;
+    if (*e == '+' || *e == '-') ++e;
+    if (*e >= '0' && *e <= '9') {
+      p = e;
+      while (*p >= '0' && *p <= '9') ++p;
+    }
+  }
+  char number[128];
+  size_t length = size_t(p - start);
+  if (length >= sizeof number) length = sizeof number - 1;
+  memcpy(number, start, length);
+  number[length] = '\0';
+  double quarters = std::trunc(strtod(number, nullptr) * 4.0);
+  if (!std::isfinite(quarters)) return 0;
+  double low = std::fmod(quarters, 256.0);
+  if (low < 0) low += 256.0;
+  return int8_t(uint8_t(unsigned(low)));
+}
+
+static const char* field_text(const TEXT_FIELD& field) { return field.text ? field.text : ""; }
+
+int16_t get_values() {
+  ITEM_RECORD* item = item_record(current_item);
+  if (!item) return 0;
+
+  // The name is written only when it was edited, so a name that fills all
+  // 32 bytes stays whole; a new one is cut to 31 characters and ended.
+  char shown_name[ITEM_NAME_SIZE + 1];
+  copy_name(shown_name, item->name);
+  shown_name[ITEM_NAME_SIZE - 1] = '\0';
+  const char* new_name = field_text(name);
+  if (strcmp(shown_name, new_name) != 0) {
+    size_t length = strnlen(new_name, ITEM_NAME_SIZE - 1);
+    memcpy(item->name, new_name, length);
+    item->name[length] = '\0';
+  }
+
+  int32_t kind = type.get_value();
+  if (kind == -1) {
+    item->group = item_group;
+    item->subgroup = item_subgroup;
+  } else if (kind >= 0 && kind < NUM_ITEM_TYPES) {
+    item->group = item_types[kind].group;
+    item->subgroup = item_types[kind].subgroup;
+  }
+
+  if (material.list->selected >= 0 && material.list->selected < material.list->count())
+    item->material = int8_t(uint8_t(uint32_t(material.get_value()) & 0xFF));
+
+  item->uses = parse_signed16(field_text(usage));
+  item->max_uses = parse_signed16(field_text(max_usage));
+  item->cost = int32_t(parse_integer(field_text(cost), false));
+  item->weight = parse_weight(field_text(weight));
+  item->enchantment_points = parse_signed16(field_text(enchant_points));
+  item->construction = parse_unsigned8(field_text(construction));
+  item->color = parse_unsigned8(field_text(color));
+  for (int i = 0; i < 10; ++i) item->enchantments[i] = enchant_values[i];
+
+  int32_t shown_picture = picture.get_value();
+  item->picture = shown_picture != -1 ? uint16_t(uint32_t(shown_picture) & 0xFFFF)
+                                      : uint16_t(picture_value);
+  return 1;
+}
+
+// ---- Navigation and search ---------------------------------------------------
+
+static bool is_item_record(int16_t index) {
+  if (index < 0 || index >= dagfile.num_records) return false;
+  BASE_RECORD* record = dagfile.records[index];
+  return record && record->type == RECORD_ITEM && record->loaded;
+}
+
+static bool carries_enchantment(int16_t index) {
+  ITEM_RECORD* item = item_record(index);
+  if (!item) return false;
+  for (int32_t e : item->enchantments)
+    if (e != -1) return true;
+  return false;
+}
+
+// Visits every record once, circularly from next to `start` in the
+// direction of `step`, `start` itself last; from a negative `start` the walk
+// begins at one end. The first record that passes, or -1.
+template <typename Test>
+static int16_t walk_records(int16_t start, int16_t step, Test passes) {
+  int16_t n = dagfile.num_records;
+  if (n <= 0 || start >= n) return -1;
+  int16_t i = start >= 0 ? start : step > 0 ? int16_t(-1) : n;
+  for (int16_t visited = 0; visited < n; ++visited) {
+    i = int16_t(i + step);
+    if (i >= n) i = 0;
+    if (i < 0) i = int16_t(n - 1);
+    if (passes(i)) return i;
+  }
+  return -1;
+}
+
+int16_t find_nextitem(const int16_t start, const int16_t step) {
+  int16_t found = walk_records(start, step, is_item_record);
+  if (found != -1) return found;
+  return is_item_record(start) ? start : int16_t(-1);
+}
+
+int16_t find_next_magicitem(const int16_t start, const int16_t step) {
+  if (start < 0) return -1;
+  int16_t found = walk_records(
+      start, step, [](int16_t i) { return is_item_record(i) && carries_enchantment(i); });
+  if (found != -1) return found;
+  return is_item_record(start) ? start : int16_t(-1);
+}
+
+// Lower-cases the letters A to Z only, whatever the locale.
+static void lower_ascii(char* text) {
+  for (; *text; ++text)
+    if (*text >= 'A' && *text <= 'Z') *text = char(*text - 'A' + 'a');
+}
+
+static bool contains_lowered(const char* text, const char* pattern) {
+  char copy[256];
+  snprintf(copy, sizeof copy, "%s", text);
+  lower_ascii(copy);
+  return strstr(copy, pattern) != nullptr;
+}
+
+static bool matches(int16_t index, const char* pattern) {
+  if (!is_item_record(index)) return false;
+  ITEM_RECORD* item = item_record(index);
+  char item_name[ITEM_NAME_SIZE + 1];
+  copy_name(item_name, item->name);
+  if (contains_lowered(item_name, pattern)) return true;
+  int16_t row = find_item(item->group, item->subgroup);
+  return row != -1 && contains_lowered(item_types[row].name, pattern);
+}
+
+int16_t find_searchitem(const int16_t start, const int16_t step, const char* pattern) {
+  if (!pattern || !*pattern) {
+    error_window("Search Error", "Nothing to search for!");
+    return start;
+  }
+  int16_t n = dagfile.num_records;
+  if (n <= 0 || start >= n) return -1;
+  int16_t found = walk_records(start, step, [pattern](int16_t i) { return matches(i, pattern); });
+  if (found != -1) return found;
+  msg_window("Search Warning", "No items matching '%s' were found", pattern);
+  return is_item_record(start) ? start : int16_t(-1);
+}
+
+int16_t find_char() {
+  for (int16_t i = 0; i < dagfile.num_records; ++i) {
+    BASE_RECORD* record = dagfile.records[i];
+    if (record && record->type == RECORD_CHARACTER && record->loaded) return i;
+  }
+  return -1;
+}
+
+// ---- Callbacks ---------------------------------------------------------------
+
+// No child keeps the focus; the cursor goes until a field takes it again.
+static void drop_focus() {
+  main_window.focus = -1;
+  pc::set_cursor_visible(false);
+}
+
+static int16_t step_to(int16_t (*find)(const int16_t, const int16_t), int16_t step) {
+  get_values();
+  current_item = find(current_item, step);
+  post_values();
+  redraw = 1;
+  return 1;
+}
+
+int16_t menu_next() { return step_to(find_nextitem, +1); }
+int16_t menu_prev() { return step_to(find_nextitem, -1); }
+int16_t menu_nextmag() { return step_to(find_next_magicitem, +1); }
+int16_t menu_prevmag() { return step_to(find_next_magicitem, -1); }
+
+int16_t menu_find() {
+  get_values();
+  drop_focus();
+  if (input_window(search_string, 32, "Find Item", "Enter desired search string below")) {
+    lower_ascii(search_string);
+    search_label.change_text(search_string);
+    current_item = find_searchitem(current_item, +1, search_string);
+  }
+  post_values();
+  redraw = 1;
+  return 1;
+}
+
+static int16_t search_step(int16_t step) {
+  get_values();
+  current_item = find_searchitem(current_item, step, search_string);
+  post_values();
+  redraw = 1;
+  return 1;
+}
+
+int16_t menu_findnext() { return search_step(+1); }
+int16_t menu_findprev() { return search_step(-1); }
+
+// Selling, fixing, loading and saving come with the next part of the editor;
+// their buttons and hot keys are wired already.
+int16_t menu_sell() { return 1; }
+int16_t menu_fix() { return 1; }
+int16_t menu_load() { return 1; }
+int16_t menu_save() { return 1; }
+
+int32_t edit_enchantment(const int32_t value) { return value; }
 
 int16_t menu_exit() {
   done = 1;
   return 1;
 }
 
-// The actions of the other hot keys arrive with the form; until then their
-// places in the chain hold and do nothing.
-static int16_t no_action() { return 1; }
+// ---- The program -------------------------------------------------------------
+
+static void edit_slot(int slot) {
+  drop_focus();
+  enchant_values[slot] = edit_enchantment(enchant_values[slot]);
+  enchant[slot].change_text(enchantment_name(enchant_values[slot]));
+  redraw = 1;
+}
+
+// Only what an action can change: not the frame, not the fixed labels.
+static void draw_fields() {
+  BASE_GUI* order[] = {&file_label, &name,           &type,         &cost,     &calc_cost,
+                       &search_label, &weight,       &material,     &item_label, &usage,
+                       &max_usage,  &enchant_points, &construction, &picture,  &color};
+  for (BASE_GUI* w : order) w->draw();
+  for (int i = 0; i < 10; ++i) {
+    enchant[i].draw();
+    enchant_but[i].draw();
+  }
+}
+
+void relkit_pass() {
+  if (redraw) {
+    redraw = 0;
+    drop_focus();
+    draw_fields();
+  }
+  keyboard.check();
+  mouse.check(0);
+  GUI_RETURN pass = main_window.event_loop();
+
+  if (pass.code == GUI_ACTIVATED && current_item != -1 && file_loaded) {
+    for (int i = 0; i < 10; ++i) {
+      if (pass.index == enchant_but_index[i]) {
+        edit_slot(i);
+        break;
+      }
+    }
+  }
+
+  if (keyboard.get_alt_key(0x2D))
+    menu_exit();
+  else if (keyboard.get_pgup_state())
+    menu_next();
+  else if (keyboard.get_pgdn_state())
+    menu_prev();
+  else if (keyboard.get_up_state())
+    menu_nextmag();
+  else if (keyboard.get_down_state())
+    menu_prevmag();
+  else if (keyboard.get_alt_key(0x1F))
+    menu_sell();
+  else if (keyboard.get_alt_key(0x21))
+    menu_fix();
+}
 
 int relkit_main() {
   long initial_memory = pc::heap_free_bytes();
   open_log_file("relkit.log");
   relkit_init();
+  main_window.draw();
+  post_values();
   redraw = 1;
 
   do {
-    if (redraw) {
-      redraw = 0;
-      pc::set_cursor_visible(false);
-    }
-    keyboard.check();
-    mouse.check(0);
-
-    if (keyboard.get_alt_key(0x2D))
-      menu_exit();
-    else if (keyboard.get_pgup_state())
-      no_action();
-    else if (keyboard.get_pgdn_state())
-      no_action();
-    else if (keyboard.get_up_state())
-      no_action();
-    else if (keyboard.get_down_state())
-      no_action();
-    else if (keyboard.get_alt_key(0x1F))
-      no_action();
-    else if (keyboard.get_alt_key(0x21))
-      no_action();
+    relkit_pass();
   } while (!done);
 
   pc::set_text_mode(pc::kModeC80);
   pc::textcolor(7);
   pc::textbackground(0);
+  dagfile.destroy();
   pc::clrscr();
   long final_memory = pc::heap_free_bytes();
   pc::cprintf("   Initial / Final Memory = %ld / %ld bytes\n", long(int32_t(initial_memory)),

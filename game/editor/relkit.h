@@ -1,7 +1,12 @@
-// The editor application: its state, start-up, main loop and shutdown.
+// The editor application: its state, the form and its widgets, moving
+// between records and searching, start-up, main loop and shutdown.
 #pragma once
 
 #include <cstdint>
+
+#include "common/guitext.h"
+
+// ---- State -------------------------------------------------------------------
 
 extern int16_t current_item;
 extern int16_t file_loaded;
@@ -16,9 +21,107 @@ extern int16_t picture_value;
 extern int16_t item_group;
 extern int16_t item_subgroup;
 
-// The program: start-up, the pass loop until done, shutdown. Returns the
-// exit status, 1.
+// ---- Widgets, in their declaration (construction) order -----------------------
+
+extern WINDOW_TEXT main_window;
+extern TEXT_FIELD_TEXT name;
+extern LABEL_TEXT enchant_label;
+extern LABEL_TEXT item_label;
+extern LABEL_TEXT file_label;
+extern TEXT_FIELD_TEXT search_label;
+extern TEXT_FIELD_TEXT cost;
+extern TEXT_FIELD_TEXT usage;
+extern TEXT_FIELD_TEXT max_usage;
+extern TEXT_FIELD_TEXT calc_cost;
+extern TEXT_FIELD_TEXT weight;
+extern TEXT_FIELD_TEXT construction;
+extern TEXT_FIELD_TEXT color;
+extern TEXT_FIELD_TEXT enchant_points;
+extern TEXT_FIELD_TEXT enchant[10];
+extern BUTTON_TEXT enchant_but[10];
+extern DRAGLIST_TEXT type;
+extern DRAGLIST_TEXT material;
+extern DRAGLIST_TEXT picture;
+extern BUTTON_TEXT next_but;
+extern BUTTON_TEXT prev_but;
+extern BUTTON_TEXT load_but;
+extern BUTTON_TEXT save_but;
+extern BUTTON_TEXT exit_but;
+extern BUTTON_TEXT next_magic_but;
+extern BUTTON_TEXT prev_magic_but;
+extern BUTTON_TEXT del_but;
+extern BUTTON_TEXT fix_but;
+extern BUTTON_TEXT sell_but;
+extern BUTTON_TEXT find_but;
+extern BUTTON_TEXT findnext_but;
+extern BUTTON_TEXT findprev_but;
+extern WINDOW_TEXT enchant_window;
+extern BUTTON_TEXT ok_but;
+extern BUTTON_TEXT cancel_but;
+extern TEXT_FIELD_TEXT enchant_label2;
+extern LIST_TEXT enchant_list;
+extern LABEL_TEXT enchant_label1;
+extern WINDOW_TEXT load_window;
+extern BUTTON_TEXT loadcancel_but;
+extern BUTTON_TEXT game_but[6];
+extern LABEL_TEXT game_label[6];
+
+// Child indexes the windows gave the buttons and the list when placed.
+extern int16_t enchant_but_index[10];
+extern int16_t game_index[6];
+extern int16_t ok_index, cancel_index, list_index, loadcancel_index;
+extern int16_t next_index, prev_index, load_index, save_index, exit_index, next_magic_index,
+    prev_magic_index, del_index, fix_index, sell_index, find_index, findnext_index,
+    findprev_index;
+
+// ---- The program -------------------------------------------------------------
+
+// Start-up, the pass loop until done, shutdown. Returns the exit status, 1.
 int relkit_main();
 
+// Configures and places every widget, fills the lists, switches to 80 x 50.
+// Once per process.
 void relkit_init();
+
+// One pass of the main loop: repaint the fields if asked, poll the keyboard
+// and the mouse once, run the main window's pass, the enchantment buttons
+// and the hot keys.
+void relkit_pass();
+
+// ---- Form and record ---------------------------------------------------------
+
+// Shows current_item on the form (empties it when there is none).
+int16_t post_values();
+// Stores the form into current_item's record.
+int16_t get_values();
+// Selects the entry of the Type list whose value is `row` (-1: "? Unknown").
+int16_t set_typelist(const int16_t row);
+// Selects the entry of the Picture list whose value is picture `id`.
+int16_t set_piclist(const int16_t id);
+
+// ---- Navigation and search ---------------------------------------------------
+
+// Circular walks from `start` in direction `step` (+1 or -1), `start` last.
+int16_t find_nextitem(const int16_t start, const int16_t step);
+int16_t find_next_magicitem(const int16_t start, const int16_t step);
+// Tells the user when there is nothing to search for or nothing matches.
+int16_t find_searchitem(const int16_t start, const int16_t step, const char* pattern);
+int16_t find_char();
+
+// ---- Callbacks ---------------------------------------------------------------
+
+int16_t menu_next();
+int16_t menu_prev();
+int16_t menu_nextmag();
+int16_t menu_prevmag();
+int16_t menu_find();
+int16_t menu_findnext();
+int16_t menu_findprev();
+int16_t menu_sell();
+int16_t menu_fix();
+int16_t menu_load();
+int16_t menu_save();
 int16_t menu_exit();
+
+// The enchantment chooser: the chosen slot value, or `value` when cancelled.
+int32_t edit_enchantment(const int32_t value);

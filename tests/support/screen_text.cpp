@@ -4,7 +4,13 @@
 #include "platform/headless.h"
 
 std::string screen_text(int column, int row, int width, int height) {
-  return pc::cp437_to_utf8(pc::headless::rect(column, row, width, height));
+  // Row by row: the byte 10 of a cell is a glyph, not the line break.
+  std::string s;
+  for (int r = 0; r < height; ++r) {
+    if (r) s += '\n';
+    s += pc::cp437_to_utf8(pc::headless::text(column, row + r, width));
+  }
+  return s;
 }
 
 std::string screen_attrs(int column, int row, int width, int height, const std::string& legend,

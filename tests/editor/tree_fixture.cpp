@@ -1,0 +1,96 @@
+#include "tests/editor/tree_fixture.h"
+
+#include <cstring>
+
+#include "tests/support/child.h"
+
+namespace {
+
+void put16(std::string& b, size_t at, uint16_t v) {
+  b[at] = char(v & 0xFF);
+  b[at + 1] = char(v >> 8);
+}
+
+void put32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+std::string record(uint8_t type, const std::string& body) {
+  std::string r(4, '\0');
+  put32(r, 0, uint32_t(body.size() + 1));
+  r += char(type);
+  return r + body;
+}
+
+}  // namespace
+
+ItemSpec item(const std::string& name, int16_t group, int16_t subgroup) {
+  ItemSpec s;
+  s.name = name;
+  s.group = group;
+  s.subgroup = subgroup;
+  return s;
+}
+
+std::string item_body(const ItemSpec& s) {
+  std::string b(177, '\0');
+  for (size_t i = 0; i < 70; ++i) b[i] = char(s.filler + i);
+  std::string name = s.name.substr(0, 32);
+  memcpy(&b[70], name.data(), name.size());
+  put16(b, 102, uint16_t(s.group));
+  put16(b, 104, uint16_t(s.subgroup));
+  put32(b, 106, s.cost);
+  put16(b, 110, uint16_t(0x1100 + s.filler));
+  b[112] = char(s.filler ^ 0x12);
+  b[113] = char(s.filler ^ 0x13);
+  put16(b, 114, uint16_t(s.uses));
+  put16(b, 116, uint16_t(s.max_uses));
+  put16(b, 118, uint16_t(0x1800 + s.filler));
+  put16(b, 120, s.picture);
+  put16(b, 122, s.picture2);
+  b[124] = char(s.material);
+  b[125] = char(s.construction);
+  b[126] = char(s.color);
+  b[127] = char(s.weight);
+  b[128] = char(s.filler ^ 0x28);
+  put16(b, 129, uint16_t(0x2900 + s.filler));
+  put16(b, 131, uint16_t(s.enchantment_points));
+  put32(b, 133, 0x13300000u + s.filler);
+  for (int i = 0; i < 10; ++i) put32(b, size_t(137 + 4 * i), uint32_t(s.enchantments[i]));
+  return b + s.remainder;
+}
+
+TreeBuilder& TreeBuilder::add_item(const ItemSpec& spec) {
+  records_.push_back(record(2, item_body(spec)));
+  return *this;
+}
+
+TreeBuilder& TreeBuilder::add_short_item(uint32_t length) {
+  records_.push_back(record(2, std::string(length - 1, '\x11')));
+  return *this;
+}
+
+TreeBuilder& TreeBuilder::add_character(int16_t stat5) {
+  std::string b(207, '\0');
+  memcpy(&b[70], "Hero", 4);
+  put16(b, 102 + 2 * 5, uint16_t(stat5));
+  put32(b, 203, 500);
+  records_.push_back(record(3, b));
+  return *this;
+}
+
+TreeBuilder& TreeBuilder::add_other(uint8_t type, uint32_t length) {
+  std::string body(length - 1, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = char(type * 7 + i);
+  records_.push_back(record(type, body));
+  return *this;
+}
+
+std::string TreeBuilder::bytes() const {
+  std::string out = "RELKIT TEST TREE  ";
+  out.resize(19, '\x01');
+  for (const std::string& r : records_) out += r;
+  return out;
+}
+
+void TreeBuilder::write(const std::string& path) const { write_file(path, bytes()); }
