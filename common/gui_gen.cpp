@@ -32,8 +32,12 @@ WINDOW_TYPE::WINDOW_TYPE()
   y = 0;
 }
 
+// Children may be gone before their window (objects die in reverse order of
+// construction), so the destructor releases only what the window owns and
+// leaves the children's links alone: the next push sets them afresh.
 WINDOW_TYPE::~WINDOW_TYPE() {
-  WINDOW_TYPE::destroy();
+  free_ptr(back_buffer);
+  back_buffer = nullptr;
   free_ptr(title);
   title = nullptr;
 }

@@ -48,8 +48,8 @@ class BASE_GUI {
   virtual void lost_focus();
   virtual int16_t move(short x, short y);
   virtual int16_t process_keys();
-  // Widgets are reached through base pointers; the one that goes away must
-  // release what it owns whatever pointer it is deleted through.
+  // Virtual, so a widget deleted through a base pointer still releases
+  // the texts it owns.
   virtual ~BASE_GUI();
 
   int16_t x;

@@ -1,6 +1,7 @@
 #include "platform/term_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/pc.h"
@@ -61,7 +62,8 @@ ScreenPainter::ScreenPainter(Colours colours, std::string cursor_hide, std::stri
     : colours_(colours),
       cursor_hide_(std::move(cursor_hide)),
       cursor_show_(std::move(cursor_show)),
-      shown_(size_t(kTextColumns) * kMaxRows, kUnknownCell) {}
+      shown_(size_t(kTextColumns) * kMaxRows, kUnknownCell),
+      last_rows_(size_t(kTextColumns) * kMaxRows * 2, 0) {}
 
 void ScreenPainter::invalidate() {
   valid_ = false;
@@ -146,6 +148,12 @@ void ScreenPainter::paint(const ScreenView& view, std::string& out) {
   char glyph[4];
   for (int row = 0; row < rows; ++row) {
     const uint8_t* line = view.cells + size_t(row) * kTextColumns * 2;
+    uint8_t* last = &last_rows_[size_t(row) * kTextColumns * 2];
+    // Most rows of most frames are unchanged.
+    if (shown_[size_t(row) * kTextColumns] != kUnknownCell &&
+        memcmp(line, last, size_t(kTextColumns) * 2) == 0)
+      continue;
+    memcpy(last, line, size_t(kTextColumns) * 2);
     uint32_t* shown = &shown_[size_t(row) * kTextColumns];
     for (int column = 0; column < kTextColumns; ++column) {
       uint32_t cell = uint32_t(line[2 * column]) | uint32_t(line[2 * column + 1]) << 8;

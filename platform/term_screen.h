@@ -55,6 +55,7 @@ class ScreenPainter {
   Colours colours_;
   std::string cursor_hide_, cursor_show_;
   std::vector<uint32_t> shown_;  // character | attribute << 8, per cell
+  std::vector<uint8_t> last_rows_;  // the cells as painted last, to skip rows quickly
   bool valid_ = false;
   Pen pen_;
   int row_ = -1, column_ = -1;  // the terminal's cursor, from 0; -1 not known

@@ -93,21 +93,16 @@ BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMicrosecond
 
 // One pass of the main loop in which a character is typed into the Name
 // field, on a loaded save showing an item.
-void BM_PassWithKeyTyped(benchmark::State& state) {
+// The editor is built once per process; the benchmark runs several times.
+bool start_editor_on_a_save() {
   std::string folder = scratch_folder();
-  if (chdir(folder.c_str()) != 0) {
-    state.SkipWithError("chdir");
-    return;
-  }
+  if (chdir(folder.c_str()) != 0) return false;
   hl::install();
   hl::echo_console(false);
   relkit_init();
   main_window.draw();
   write_tree("savetree.dat");
-  if (!dagfile.load("savetree.dat", 6)) {
-    state.SkipWithError("the tree does not load");
-    return;
-  }
+  if (!dagfile.load("savetree.dat", 6)) return false;
   file_loaded = 1;
   current_item = find_nextitem(0, 1);
   post_values();
@@ -116,7 +111,17 @@ void BM_PassWithKeyTyped(benchmark::State& state) {
   hl::click(16, 3);  // into the Name field
   relkit_pass();
   relkit_pass();
+  return main_window.focus == 0;
+}
+
+void BM_PassWithKeyTyped(benchmark::State& state) {
+  static const bool ready = start_editor_on_a_save();
+  if (!ready) {
+    state.SkipWithError("the editor did not start on the save");
+    return;
+  }
   name.change_text("");
+  name.cursor = 0;
   int typed = 0;
   for (auto _ : state) {
     if (++typed == 30) {  // the field holds 31 characters

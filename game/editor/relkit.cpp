@@ -72,6 +72,16 @@ BUTTON_TEXT loadcancel_but;
 BUTTON_TEXT game_but[6];
 LABEL_TEXT game_label[6];
 
+// The windows are built first and so destroyed last, after their children:
+// this last-built object unlinks the children first, while they all live.
+static struct WindowChainRelease {
+  ~WindowChainRelease() {
+    main_window.destroy();
+    enchant_window.destroy();
+    load_window.destroy();
+  }
+} window_chain_release;
+
 int16_t enchant_but_index[10] = {};
 int16_t game_index[6] = {};
 int16_t ok_index = 0, cancel_index = 0, list_index = 0, loadcancel_index = 0;
@@ -566,9 +576,19 @@ static bool matches(int16_t index, const char* pattern) {
   return row != -1 && contains_lowered(item_types[row].name, pattern);
 }
 
+// The key that closed a dialog belongs to the dialog. The window pass whose
+// callback opened it, and the hot keys after that pass, read the same
+// snapshot: Enter would activate the still focused button again and bring
+// the dialog straight back.
+static void forget_dialog_key() {
+  keyboard.key_code = 0;
+  keyboard.key_char = 0;
+}
+
 int16_t find_searchitem(const int16_t start, const int16_t step, const char* pattern) {
   if (!pattern || !*pattern) {
     error_window("Search Error", "Nothing to search for!");
+    forget_dialog_key();
     return start;
   }
   int16_t n = dagfile.num_records;
@@ -576,6 +596,7 @@ int16_t find_searchitem(const int16_t start, const int16_t step, const char* pat
   int16_t found = walk_records(start, step, [pattern](int16_t i) { return matches(i, pattern); });
   if (found != -1) return found;
   msg_window("Search Warning", "No items matching '%s' were found", pattern);
+  forget_dialog_key();
   return is_item_record(start) ? start : int16_t(-1);
 }
 
@@ -611,7 +632,10 @@ int16_t menu_prevmag() { return step_to(find_next_magicitem, -1); }
 int16_t menu_find() {
   get_values();
   drop_focus();
-  if (input_window(search_string, 32, "Find Item", "Enter desired search string below")) {
+  int16_t accepted =
+      input_window(search_string, 32, "Find Item", "Enter desired search string below");
+  forget_dialog_key();
+  if (accepted) {
     lower_ascii(search_string);
     search_label.change_text(search_string);
     current_item = find_searchitem(current_item, +1, search_string);

@@ -159,6 +159,29 @@ TEST(Probe, WhileTheNoticeShowsOnlyAltXGetsThrough) {
   EXPECT_EQ(read_file(dir.file("probe.log")), "K 2D00 0208\n");
 }
 
+TEST(Probe, TheFatalReportAppearsOnTheRestoredScreenBelowTheUsersContent) {
+  ScratchDir dir;
+  Launch launch = probe(dir.path(), "xterm-256color");
+  launch.screen_before = "user@host:~$ probe\r\n";
+  VtermSession s(launch);
+  ASSERT_TRUE(s.wait_until([&] { return s.alt_screen() && s.find("#0"); }));
+  s.character('b', VTERM_MOD_CTRL);
+  ASSERT_TRUE(s.wait_for_exit());
+  EXPECT_EQ(s.exit_status(), 2);
+  ASSERT_TRUE(s.wait_until([&] { return s.find("BUG: The probe was asked to fail"); }))
+      << s.screen_text();
+  EXPECT_FALSE(s.alt_screen());
+  EXPECT_TRUE(s.cursor_visible());
+  EXPECT_EQ(s.mouse_mode(), VTERM_PROP_MOUSE_NONE);
+  EXPECT_TRUE(e2e::same_settings(s.settings(), s.initial_settings()));
+  EXPECT_EQ(s.row_text(1), "user@host:~$ probe");
+  EXPECT_EQ(s.row_text(2), "held back while the program has the screen");
+  EXPECT_EQ(s.row_text(3), "An error has occured.  You should record this information along with");
+  int row = 0;
+  ASSERT_TRUE(s.find("BUG: The probe", nullptr, &row));
+  EXPECT_EQ(s.row_text(row + 1), "    detail 5");
+}
+
 TEST(Probe, AnEscapeFollowedQuicklyByALetterIsAltButAfterAPauseTwoKeys) {
   ScratchDir dir;
   VtermSession s(probe(dir.path(), "xterm-256color"));

@@ -2,18 +2,20 @@
 // shows every key word and mouse driver event that reaches the machine, so
 // the end-to-end tests can see what a key or a click became. Row 1 counts
 // the events; event n is on row 2 + (n - 1) % 48, and a line of probe.log in
-// the working directory. Alt+X ends it.
+// the working directory. Alt+X ends it; Ctrl+B ends it through the fatal
+// report.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "common/genutil.h"
 #include "platform/pc.h"
 #include "platform/terminal.h"
 
 namespace {
 
 int events = 0;
-FILE* log_file = nullptr;
+FILE* probe_log = nullptr;
 
 void show(int row, const char* text) {
   uint8_t* cells = pc::text_buffer() + (row - 1) * pc::kTextColumns * 2;
@@ -29,9 +31,9 @@ void record(const char* text) {
   char count[16];
   snprintf(count, sizeof count, "#%d", events);
   show(1, count);
-  if (log_file) {
-    fprintf(log_file, "%s\n", text);
-    fflush(log_file);
+  if (probe_log) {
+    fprintf(probe_log, "%s\n", text);
+    fflush(probe_log);
   }
 }
 
@@ -43,7 +45,7 @@ int main() {
     fprintf(stderr, "term_probe: %s\n", reason.c_str());
     return 2;
   }
-  log_file = fopen("probe.log", "w");
+  probe_log = fopen("probe.log", "w");
   pc::set_text_mode(pc::kModeC4350);
   pc::set_cursor_visible(false);
   int last_x, last_y, ignored;
@@ -57,6 +59,10 @@ int main() {
       snprintf(line, sizeof line, "K %04X %04X", word, flags);
       record(line);
       if (word == 0x2D00 && (flags & pc::kAlt)) break;
+      if (word == 0x3002) {
+        pc::cprintf("held back while the program has the screen\n");
+        bug("The probe was asked to fail", "detail %d", 5);
+      }
       continue;
     }
     int x, y, buttons;

@@ -2,6 +2,8 @@
 // what it shows and what it stored.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 
@@ -25,6 +27,15 @@ void load_tree(const TreeBuilder& tree);
 // (end_editor). The child's status is 1 when the editor ended normally.
 ChildResult run_editor(const std::function<void()>& setup, hl::Script script);
 hl::Script& end_editor(hl::Script& script);
+
+// The child ended with `status` and no sanitizer report (UndefinedBehavior-
+// Sanitizer ends a process with status 1, the editor's own).
+inline void expect_status(const ChildResult& r, int status, const std::string& what = "") {
+  EXPECT_TRUE(r.exited) << what << "\n" << r.err;
+  EXPECT_EQ(r.status, status) << what << "\n" << r.err;
+  EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << what << "\n" << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << what << "\n" << r.err;
+}
 
 ITEM_RECORD* item_at(int16_t index);
 // The text of one screen row from `column`, `width` cells, in code page 437.

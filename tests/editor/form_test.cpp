@@ -55,7 +55,7 @@ const FixedCell kFirstScreen[] = {
     {4, 46, "Record   0 of   0 ", 0x13},
     {4, 47, "<none>", 0x13},
     {4, 48, "Find:", 0x13},
-    {10, 48, "                                 ", 0x33},
+    {10, 48, "                                 ", 0x13},
     {72, 5, "Fix", 0x34},
     {72, 9, "Sell", 0x34},
     {72, 15, "+Mag", 0x34},
@@ -68,9 +68,11 @@ const FixedCell kFirstScreen[] = {
     {57, 34, "Find Item", 0x34},
     {57, 38, "Find Next", 0x34},
     {57, 42, "Find Prev", 0x34},
-    {41, 39, "                ", 0x1F},  // where the hidden Del Record button would be
-    {41, 40, "                ", 0x1F},
-    {41, 41, "                ", 0x1F},
+    // Where the hidden Del Record button would be (its last column lies
+    // under the Find Next and Find Prev buttons).
+    {41, 39, "               ", 0x1F},
+    {41, 40, "               ", 0x1F},
+    {41, 41, "               ", 0x1F},
 };
 
 void check_fixed_cells() {
@@ -100,8 +102,7 @@ TEST(FirstScreen, ShowsTheEmptyFormWithEveryFixedText) {
     });
     return end_editor(s);
   }());
-  EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 TEST(FirstScreen, FrameAndRowsAsAPersonSeesThem) {
@@ -127,7 +128,7 @@ TEST(FirstScreen, FrameAndRowsAsAPersonSeesThem) {
     });
     return end_editor(s);
   }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 TEST(FirstScreen, TheHiddenDelRecordButtonDoesNothing) {
@@ -135,14 +136,15 @@ TEST(FirstScreen, TheHiddenDelRecordButtonDoesNothing) {
     hl::Script s;
     s.click(48, 40).idle(2).check([] {
       CHILD_CHECK_EQ(main_window.focus, int16_t(-1));
-      CHILD_CHECK_EQ(hl::text(41, 39, 17), std::string(17, ' '));
-      CHILD_CHECK_EQ(hl::text(41, 40, 17), std::string(17, ' '));
-      CHILD_CHECK_EQ(hl::text(41, 42, 17), std::string(17, ' '));
+      CHILD_CHECK_EQ(hl::text(40, 39, 16), std::string(16, ' '));
+      CHILD_CHECK_EQ(hl::text(40, 40, 16), std::string(16, ' '));
+      CHILD_CHECK_EQ(hl::text(40, 41, 16), std::string(16, ' '));
+      CHILD_CHECK_EQ(hl::text(40, 42, 16), std::string(16, ' '));
       CHILD_CHECK(!del_but.visible);
     });
     return end_editor(s);
   }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 TEST(FirstScreen, ListsAreFilledFromTheCatalogue) {
@@ -194,7 +196,7 @@ TEST(FirstScreen, ListsAreFilledFromTheCatalogue) {
     CHILD_CHECK_EQ(n, NUM_ENCHANT_TYPES + 1);
     CHILD_CHECK_EQ(enchant_list.focus_back_color, uint8_t(2));
   });
-  EXPECT_EQ(r.status, 0) << r.err;
+  expect_status(r, 0);
 }
 
 // ---- Showing a record ------------------------------------------------------------
@@ -255,7 +257,7 @@ const ShowCase kShowCases[] = {
      with(item("Letter of Credit", 27, 2), [](ItemSpec& s) { s.picture = 0x6888; }),
      "Letter of Credit", "Letter of Credit", "Letter of Credit", "Iron", "100", "0", "10", "20",
      "1.00", "0", "0", "0",
-     "Deed to Townhouse",  // the first row with the id names it
+     "Deed to Townhou",  // the first row with the id names it, cut to the field
      "Deed to House",      // the first entry with the id in name order is selected
      "<none>", "Add", "<none>", "Add"},
 };
@@ -304,7 +306,7 @@ TEST(ShowRecord, EveryFieldInItsFormat) {
       CHILD_CHECK_EQ(picture.list->top, picture.list->selected);
     }
   });
-  EXPECT_EQ(r.status, 0) << r.err;
+  expect_status(r, 0);
 }
 
 TEST(ShowRecord, RecordLabelCountsAllRecords) {
@@ -339,7 +341,7 @@ TEST(ShowRecord, RecordLabelCountsAllRecords) {
     post_values();
     CHILD_CHECK_EQ(text_of(name), std::string("kept"));
   });
-  EXPECT_EQ(r.status, 0) << r.err;
+  expect_status(r, 0);
 }
 
 // ---- Typing into the form and storing it back ------------------------------------
@@ -418,7 +420,7 @@ TEST(StoreRecord, TypedTextsAreParsedIntoTheRecord) {
         }
         return end_editor(s);
       }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 std::string first_difference(const std::string& got, const std::string& want) {
@@ -476,7 +478,7 @@ TEST(StoreRecord, EditsReachTheRecordByteForByte) {
         });
         return end_editor(s);
       }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 // Records whose values no list names: leaving each of them must write back
@@ -506,7 +508,7 @@ TEST(StoreRecord, ValuesNoListNamesAreWrittenBackUnchanged) {
     });
     return end_editor(s);
   }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 TEST(StoreRecord, AFullLengthNameEditedStaysWithinItsBytes) {
@@ -528,7 +530,7 @@ TEST(StoreRecord, AFullLengthNameEditedStaysWithinItsBytes) {
         });
         return end_editor(s);
       }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 // ---- Choosing from the drop-down lists ---------------------------------------------
@@ -564,11 +566,13 @@ TEST(StoreRecord, ChoosingFromTheListsOverwritesWhatTheyCouldNotName) {
           CHILD_CHECK_EQ(int(rec->material), 3);
           CHILD_CHECK_EQ(rec->picture, uint16_t(0x7F2F));
           CHILD_CHECK_EQ(text_of(type), std::string("Yellow Rose"));
-          CHILD_CHECK_EQ(text_of(picture), std::string("Aegrotat"));
+          // Shown again: named by the first row with the id, the entry kept.
+          CHILD_CHECK_EQ(text_of(picture), std::string("Wraith essence"));
+          CHILD_CHECK_EQ(selected_of(picture), std::string("Aegrotat"));
         });
         return end_editor(s);
       }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 TEST(StoreRecord, CalcCostShowsTheRecordAsStored) {
@@ -591,7 +595,7 @@ TEST(StoreRecord, CalcCostShowsTheRecordAsStored) {
         });
         return end_editor(s);
       }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(Walk, NextItemAndNextEnchantedItem) {
       CHILD_CHECK_EQ(find_nextitem(c.start, c.step), c.next_item);
       CHILD_CHECK_EQ(find_next_magicitem(c.start, c.step), c.next_magic);
     });
-    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    expect_status(r, 0, c.what);
   }
 }
 
@@ -88,7 +88,7 @@ TEST(Walk, CharacterRecordIsTheFirstDecodedOne) {
       CHILD_CHECK(dagfile.load(kTreePath, 6));
       CHILD_CHECK_EQ(find_char(), c.expected);
     });
-    EXPECT_EQ(r.status, 0) << c.records << "\n" << r.err;
+    expect_status(r, 0, c.records);
   }
 }
 
@@ -133,7 +133,7 @@ TEST(Navigate, HotKeysAndButtonsWalkTheItems) {
     s.check([] { CHILD_CHECK_EQ(hl::text(16, 3, 8), std::string("Item 7  ")); });
     return end_editor(s);
   }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 TEST(Navigate, WithoutASaveEveryKeyLeavesTheFormEmpty) {
@@ -150,7 +150,7 @@ TEST(Navigate, WithoutASaveEveryKeyLeavesTheFormEmpty) {
     }
     return end_editor(s);
   }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 TEST(Navigate, ASaveWithoutItemsShowsNothing) {
@@ -165,7 +165,7 @@ TEST(Navigate, ASaveWithoutItemsShowsNothing) {
     }
     return end_editor(s);
   }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 TEST(Navigate, KeysInOneBurstAreTakenOnePerPass) {
@@ -178,7 +178,7 @@ TEST(Navigate, KeysInOneBurstAreTakenOnePerPass) {
     s.idle().check([] { CHILD_CHECK_EQ(current_item, int16_t(5)); });
     return end_editor(s);
   }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 // ---- Searching -------------------------------------------------------------------
@@ -227,7 +227,7 @@ TEST(Search, FindsByNameAndByKindInBothDirections) {
     find_item_text(s, "kite").check([] { CHILD_CHECK_EQ(current_item, int16_t(5)); });
     return end_editor(s);
   }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 TEST(Search, TheOnlyMatchIsTheCurrentRecordTestedLast) {
@@ -245,7 +245,7 @@ TEST(Search, TheOnlyMatchIsTheCurrentRecordTestedLast) {
     });
     return end_editor(s);
   }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 TEST(Search, NoMatchWarnsWithThePercentSignShown) {
@@ -268,7 +268,7 @@ TEST(Search, NoMatchWarnsWithThePercentSignShown) {
     s.key(hl::kEnter).check([] { CHILD_CHECK_EQ(current_item, int16_t(3)); });
     return end_editor(s);
   }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 TEST(Search, NothingToSearchForIsAnError) {
@@ -288,7 +288,7 @@ TEST(Search, NothingToSearchForIsAnError) {
     s.key(hl::kEnter).check([] { CHILD_CHECK_EQ(current_item, int16_t(1)); });
     return end_editor(s);
   }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 TEST(Search, WithoutASaveOnlyTheEmptyTextIsReported) {
@@ -306,7 +306,7 @@ TEST(Search, WithoutASaveOnlyTheEmptyTextIsReported) {
     });
     return end_editor(s);
   }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 TEST(Search, CancelledInputSearchesNothing) {
@@ -324,7 +324,7 @@ TEST(Search, CancelledInputSearchesNothing) {
     });
     return end_editor(s);
   }());
-  EXPECT_EQ(r.status, 1) << r.err;
+  expect_status(r, 1);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "platform/headless.h"
 
 std::string screen_text(int column, int row, int width, int height) {
-  // Row by row: the byte 10 of a cell is a glyph, not the line break.
+  // Row by row: a cell holding 0x0A is a character (◙), not a line break.
   std::string s;
   for (int r = 0; r < height; ++r) {
     if (r) s += '\n';

@@ -1,0 +1,78 @@
+// CPU time of the idle program: the real binary in a pseudo-terminal,
+// showing its screen and waiting for input, measured over a few seconds.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e/vterm_session.h"
+
+namespace {
+
+// CPU time of a process so far, in seconds.
+double cpu_seconds(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  if (schedstat >> ns) return ns / 1e9;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  size_t close = line.rfind(')');
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+double wall_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+void BM_IdleProgramCpu(benchmark::State& state) {
+  const double window = double(state.range(0));
+  char folder[] = "/tmp/relkit-idle-XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no scratch folder");
+    return;
+  }
+  double percent = 0;
+  size_t idle_bytes = 0;
+  for (auto _ : state) {
+    e2e::Launch launch;
+    launch.program = RELKIT_BINARY;
+    launch.directory = folder;
+    e2e::VtermSession s(launch);
+    if (!s.wait_until([&] { return s.alt_screen() && s.mouse_mode() == VTERM_PROP_MOUSE_MOVE; })) {
+      state.SkipWithError("the program did not take the terminal");
+      return;
+    }
+    s.wait_until([] { return false; }, 300);  // past the start-up
+    size_t bytes_before = s.bytes_received();
+    double cpu0 = cpu_seconds(s.pid()), wall0 = wall_seconds();
+    s.wait_until([] { return false; }, int(window * 1000));
+    double cpu1 = cpu_seconds(s.pid()), wall1 = wall_seconds();
+    idle_bytes = s.bytes_received() - bytes_before;
+    percent = 100.0 * (cpu1 - cpu0) / (wall1 - wall0);
+    s.character('x', VTERM_MOD_ALT);
+    s.wait_for_exit();
+  }
+  std::filesystem::remove_all(folder);
+  state.counters["cpu_percent_of_one_core"] = percent;
+  state.counters["bytes_sent_while_idle"] = double(idle_bytes);
+}
+BENCHMARK(BM_IdleProgramCpu)->Arg(3)->ArgName("seconds")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,233 @@
+// Terminal input decoding: the key strings of the four terminal types as
+// their terminfo entries give them, the common variants, mouse reports in
+// both encodings, and telling a lone Escape from an Alt prefix by time.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/pc.h"
+#include "platform/term_input.h"
+#include "platform/terminfo.h"
+
+namespace {
+
+using pc::term::InputDecoder;
+using pc::term::InputEvent;
+
+constexpr uint16_t kShift = pc::kLeftShift;
+constexpr uint16_t kCtrl = pc::kCtrl | pc::kLeftCtrl;
+constexpr uint16_t kAlt = pc::kAlt | pc::kLeftAlt;
+
+const InputDecoder& decoder_for(const std::string& term) {
+  static std::map<std::string, InputDecoder> decoders;
+  auto found = decoders.find(term);
+  if (found != decoders.end()) return found->second;
+  pc::term::TerminalType type;
+  std::string error;
+  EXPECT_TRUE(pc::term::load_terminal_type(term.c_str(), &type, &error)) << error;
+  return decoders.emplace(term, InputDecoder(type.keys)).first->second;
+}
+
+// Everything the bytes decode to, arriving at once and then left alone.
+std::vector<InputEvent> decode(const std::string& term, const std::string& bytes) {
+  InputDecoder d = decoder_for(term);
+  std::vector<InputEvent> out;
+  d.feed(bytes.data(), bytes.size(), 1000, out);
+  d.expire(1000 + InputDecoder::kEscapeTimeoutMs, out);
+  return out;
+}
+
+std::string show(const std::vector<InputEvent>& events) {
+  std::string s;
+  char text[48];
+  for (const InputEvent& e : events) {
+    if (e.kind == InputEvent::kKey)
+      snprintf(text, sizeof text, "K %04X %04X;", e.word, e.flags);
+    else
+      snprintf(text, sizeof text, "%c%d %d,%d;",
+               e.action == pc::MouseAction::kMove ? 'M' : e.action == pc::MouseAction::kPress ? 'P' : 'R',
+               e.button, e.column, e.row);
+    s += text;
+  }
+  return s;
+}
+
+struct KeyCase {
+  const char* term;
+  const char* name;
+  const char* bytes;
+  uint16_t word;
+  uint16_t flags;
+};
+
+const KeyCase kKeyCases[] = {
+    // xterm-256color: application cursor keys, SS3 function keys.
+    {"xterm-256color", "Up (kcuu1)", "\x1bOA", 0x4800, 0},
+    {"xterm-256color", "Home (khome)", "\x1bOH", 0x4700, 0},
+    {"xterm-256color", "End (kend)", "\x1bOF", 0x4F00, 0},
+    {"xterm-256color", "F1 (kf1)", "\x1bOP", 0x3B00, 0},
+    {"xterm-256color", "F5 (kf5)", "\x1b[15~", 0x3F00, 0},
+    {"xterm-256color", "F12 (kf12)", "\x1b[24~", 0x8600, 0},
+    {"xterm-256color", "Delete (kdch1)", "\x1b[3~", 0x5300, 0},
+    {"xterm-256color", "Shift+Tab (kcbt)", "\x1b[Z", 0x0F00, kShift},
+    {"xterm-256color", "keypad 5 (kb2)", "\x1bOE", 0x4C00, 0},
+    {"xterm-256color", "Backspace (kbs)", "\x7f", 0x0E08, 0},
+    {"xterm-256color", "Ctrl+Up", "\x1b[1;5A", 0x8D00, kCtrl},
+    {"xterm-256color", "Ctrl+Page Up", "\x1b[5;5~", 0x8400, kCtrl},
+    {"xterm-256color", "Alt+F4", "\x1b[1;3S", 0x6B00, kAlt},
+    {"xterm-256color", "Shift+F12", "\x1b[24;2~", 0x8800, kShift},
+    {"xterm-256color", "Alt+X", "\x1bx", 0x2D00, kAlt},
+    {"xterm-256color", "Alt+Shift+X", "\x1bX", 0x2D00, kAlt | kShift},
+    {"xterm-256color", "Alt+9", "\x1b" "9", 0x8000, kAlt},
+    {"xterm-256color", "Alt+Tab", "\x1b\t", 0xA500, kAlt},
+    {"xterm-256color", "Escape alone", "\x1b", 0x011B, 0},
+    {"xterm-256color", "Enter", "\r", 0x1C0D, 0},
+    {"xterm-256color", "Ctrl+C", "\x03", 0x2E03, kCtrl},
+    {"xterm-256color", "Ctrl+Z", "\x1a", 0x2C1A, kCtrl},
+    {"xterm-256color", "modifyOtherKeys Ctrl+A", "\x1b[27;5;97~", 0x1E01, kCtrl},
+    {"xterm-256color", "Alt+[ cut short", "\x1b[", 0x1A00, kAlt},
+    // screen-256color: Home and End as VT220 keys.
+    {"screen-256color", "Home (khome)", "\x1b[1~", 0x4700, 0},
+    {"screen-256color", "End (kend)", "\x1b[4~", 0x4F00, 0},
+    {"screen-256color", "Up (kcuu1)", "\x1bOA", 0x4800, 0},
+    {"screen-256color", "F1 (kf1)", "\x1bOP", 0x3B00, 0},
+    {"screen-256color", "F10 (kf10)", "\x1b[21~", 0x4400, 0},
+    {"screen-256color", "Page Down (knp)", "\x1b[6~", 0x5100, 0},
+    {"screen-256color", "Insert (kich1)", "\x1b[2~", 0x5200, 0},
+    // tmux-256color: as screen, with xterm's modified keys.
+    {"tmux-256color", "Home (khome)", "\x1b[1~", 0x4700, 0},
+    {"tmux-256color", "End (kend)", "\x1b[4~", 0x4F00, 0},
+    {"tmux-256color", "Shift+F1 (kf13)", "\x1b[1;2P", 0x5400, kShift},
+    {"tmux-256color", "Ctrl+F5 (kf29)", "\x1b[15;5~", 0x6200, kCtrl},
+    {"tmux-256color", "Shift+Home (kHOM)", "\x1b[1;2H", 0x4700, kShift},
+    {"tmux-256color", "Ctrl+End", "\x1b[1;5F", 0x7500, kCtrl},
+    {"tmux-256color", "Shift+Tab (kcbt)", "\x1b[Z", 0x0F00, kShift},
+    // linux console: its own function keys, Shift+Tab and keypad 5.
+    {"linux", "F1 (kf1)", "\x1b[[A", 0x3B00, 0},
+    {"linux", "F5 (kf5)", "\x1b[[E", 0x3F00, 0},
+    {"linux", "F6 (kf6)", "\x1b[17~", 0x4000, 0},
+    {"linux", "Shift+F3 (kf13)", "\x1b[25~", 0x5600, kShift},
+    {"linux", "Shift+Tab (kcbt is ESC Tab)", "\x1b\t", 0x0F00, kShift},
+    {"linux", "keypad 5 (kb2)", "\x1b[G", 0x4C00, 0},
+    {"linux", "Home (khome)", "\x1b[1~", 0x4700, 0},
+    {"linux", "End (kend)", "\x1b[4~", 0x4F00, 0},
+    {"linux", "Up (kcuu1)", "\x1b[A", 0x4800, 0},
+    {"linux", "Delete (kdch1)", "\x1b[3~", 0x5300, 0},
+    {"linux", "Alt+X", "\x1bx", 0x2D00, kAlt},
+    {"linux", "Backspace (kbs)", "\x7f", 0x0E08, 0},
+};
+
+TEST(TerminalKeys, EveryTerminalTypesSequencesBecomeBiosKeyWords) {
+  for (const KeyCase& k : kKeyCases) {
+    char expected[24];
+    snprintf(expected, sizeof expected, "K %04X %04X;", k.word, k.flags);
+    EXPECT_EQ(show(decode(k.term, k.bytes)), expected) << k.term << ": " << k.name;
+  }
+}
+
+TEST(TerminalKeys, HomeAndEndInEveryFormAnyTerminalSends) {
+  for (const char* term : {"xterm-256color", "screen-256color", "tmux-256color", "linux"}) {
+    for (const char* home : {"\x1b[H", "\x1b[1~", "\x1bOH", "\x1b[7~"})
+      EXPECT_EQ(show(decode(term, home)), "K 4700 0000;") << term << " " << home + 1;
+    for (const char* end : {"\x1b[F", "\x1b[4~", "\x1bOF", "\x1b[8~"})
+      EXPECT_EQ(show(decode(term, end)), "K 4F00 0000;") << term << " " << end + 1;
+  }
+}
+
+TEST(TerminalKeys, TextBecomesCharacterKeysWithTheirScanCodes) {
+  EXPECT_EQ(show(decode("xterm-256color", "aZ1 ")),
+            "K 1E61 0000;K 2C5A 0002;K 0231 0000;K 3920 0000;");
+  // Letters outside ASCII as their code page 437 bytes; others are dropped.
+  EXPECT_EQ(show(decode("xterm-256color", "\xc3\xa9\xc3\x84\xe2\x82\xac\xce\xb1")),
+            "K 0082 0000;K 008E 0000;K 00E0 0000;");
+}
+
+TEST(TerminalKeys, BrokenAndUnknownSequencesLeaveWhatFollowsIntact) {
+  EXPECT_EQ(show(decode("xterm-256color", "\x1b[?1;2c" "a")), "K 1E61 0000;") << "a device report";
+  EXPECT_EQ(show(decode("xterm-256color", "\x1b[1;2\x1b[A")), "K 4800 0000;") << "cut by a new one";
+  EXPECT_EQ(show(decode("xterm-256color", "\x1b[I\x1b[O" "b")), "K 3062 0000;") << "focus reports";
+  EXPECT_EQ(show(decode("xterm-256color", "\x1b\x1b[B")), "K 011B 0000;K 5000 0000;");
+}
+
+struct MouseCase {
+  const char* name;
+  std::string bytes;
+  const char* shown;
+};
+
+std::string x10(int code, int column, int row) {
+  return std::string("\x1b[M") + char(32 + code) + char(32 + column) + char(32 + row);
+}
+
+TEST(TerminalMouse, ReportsInEitherEncodingBecomeDriverEvents) {
+  const MouseCase cases[] = {
+      {"SGR left press", "\x1b[<0;10;5M", "P0 10,5;"},
+      {"SGR left release", "\x1b[<0;10;5M\x1b[<0;12;6m", "P0 10,5;R0 12,6;"},
+      {"SGR motion, no button", "\x1b[<35;11;5M", "M0 11,5;"},
+      {"SGR motion, left held", "\x1b[<32;80;50M", "M0 80,50;"},
+      {"SGR right press", "\x1b[<2;1;1M", "P1 1,1;"},
+      {"SGR middle press", "\x1b[<1;3;4M", "P2 3,4;"},
+      {"SGR with Ctrl held", "\x1b[<16;7;8M", "P0 7,8;"},
+      {"SGR wheel is ignored", "\x1b[<64;1;1M\x1b[<65;1;1M", ""},
+      {"SGR beyond 223 columns", "\x1b[<35;300;120M", "M0 300,120;"},
+      {"X10 left press", x10(0, 10, 5), "P0 10,5;"},
+      {"X10 release names no button", x10(0, 10, 5) + x10(3, 11, 5), "P0 10,5;R0 11,5;"},
+      {"X10 motion", x10(35, 40, 25), "M0 40,25;"},
+      {"X10 drag", x10(32, 41, 25), "M0 41,25;"},
+      {"urxvt press", "\x1b[32;10;5M", "P0 10,5;"},
+  };
+  for (const char* term : {"xterm-256color", "screen-256color", "tmux-256color", "linux"})
+    for (const MouseCase& c : cases) EXPECT_EQ(show(decode(term, c.bytes)), c.shown) << term << ": " << c.name;
+}
+
+TEST(TerminalTiming, ALoneEscapeWaitsForTheTimeOutAndAPrefixWithinItIsAlt) {
+  const int timeout = InputDecoder::kEscapeTimeoutMs;
+  InputDecoder d = decoder_for("xterm-256color");
+  std::vector<InputEvent> out;
+  d.feed("\x1b", 1, 1000, out);
+  d.expire(1000 + timeout - 1, out);
+  EXPECT_EQ(show(out), "") << "still within the time-out";
+  EXPECT_EQ(d.ms_until_expiry(1000 + timeout - 1), 1);
+  d.feed("x", 1, 1000 + timeout - 1, out);
+  EXPECT_EQ(show(out), "K 2D00 0208;") << "Alt+X";
+
+  out.clear();
+  d.feed("\x1b", 1, 2000, out);
+  d.feed("x", 1, 2000 + timeout, out);
+  EXPECT_EQ(show(out), "K 011B 0000;K 2D78 0000;") << "Escape, then x";
+
+  out.clear();
+  d.feed("\x1b[", 2, 3000, out);
+  d.feed("1;5", 3, 3005, out);
+  d.feed("D", 1, 3010, out);
+  EXPECT_EQ(show(out), "K 7300 0104;") << "a sequence split over reads";
+  EXPECT_EQ(d.ms_until_expiry(3010), -1);
+
+  out.clear();
+  d.feed("\x1b[1;", 4, 4000, out);
+  d.expire(4000 + timeout, out);
+  d.feed("\xc3", 1, 4100, out);
+  d.feed("\xa9", 1, 4101, out);
+  EXPECT_EQ(show(out), "K 0082 0000;") << "a sequence cut short is dropped; UTF-8 split over reads";
+}
+
+}  // namespace
+
+#include "platform/backend.h"
+#include "platform/headless.h"
+
+namespace {
+
+// Code page 437's 0xE0 is a letter typed by a terminal; only with a scan code
+// is it the prefix of a grey key.
+TEST(TerminalKeys, AlphaReachesTheProgramAsACharacterNotAGreyKeyPrefix) {
+  pc::headless::install();
+  pc::push_key(0x00E0, 0);
+  pc::push_key(0x48E0, 0);
+  EXPECT_EQ(pc::rt_getch(), 0xE0);
+  EXPECT_EQ(pc::rt_getch(), 0);
+  EXPECT_EQ(pc::rt_getch(), 0x48);
+}
+
+}  // namespace
