@@ -18,7 +18,7 @@ void expect_ended_normally(const ChildResult& r) {
 TEST(Chooser, OffersOnlySlotsHoldingATreeWithTheirNames) {
   ScratchDir dir;
   const std::string tree = typical_tree().bytes();
-  make_slot("save0", tree, "Crypt");
+  make_slot("save0", tree, "Crypt", "SAVETREE.DAT", "savename.txt");
   make_slot("SAVE3", tree, "Twenty-five bytes long!!!", "SAVETREE.DAT", "SAVENAME.TXT");
   make_slot("save4", tree);                        // no name file
   make_slot("save1", "", "Ghost", "notatree.dat");  // a name but no tree
@@ -78,6 +78,26 @@ TEST_P(ChooserCloses, WithNothingLoaded) {
 INSTANTIATE_TEST_SUITE_P(Ways, ChooserCloses,
                          ::testing::Values(CloseCase{"Escape", true}, CloseCase{"Cancel", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Chooser, OpensAgainWhereItWasDraggedTo) {
+  ScratchDir dir;
+  make_slot("save0", typical_tree().bytes(), "Crypt");
+  hl::Script s;
+  press(s, at::kLoad);
+  s.press(30, 10).move(35, 12).release(35, 12).check([] {
+    CHILD_CHECK_EQ(load_window.x, 10);
+    CHILD_CHECK_EQ(load_window.y, 12);
+  });
+  s.key(hl::kEsc);
+  press(s, at::kLoad).check([] {
+    CHILD_CHECK_EQ(load_window.x, 10);
+    CHILD_CHECK_EQ(text_at({32, 12}, 25), "Load Daggerfall Save Game");  // centred at x 10
+    CHILD_CHECK_EQ(text_at({14, 16}, 5), "Save0");
+  });
+  s.key(hl::kEsc).check([] { CHILD_CHECK(!screen_shows("Load Daggerfall Save Game")); });
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+}
 
 TEST(Load, ShowsTheFirstItemAfterRecordZeroAndFindsTheCharacter) {
   ScratchDir dir;
