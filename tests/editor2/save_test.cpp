@@ -91,12 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Spelling{"Mixed", "Save0", "SaveTree.Dat", "SaveTree.Bak"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Save, EverySaveReplacesTheBackupUnderTheSpellingThatExists) {
+TEST(Save, EverySaveReplacesTheBackupAndUsesTheTemporaryUnderTheSpellingsThatExist) {
   ScratchDir dir;
   const SaveTree t = typical_tree();
   const std::string original = t.bytes();
   make_slot("SAVE0", original);
   write_file("SAVE0/savetree.bak", "a stale backup");
+  write_file("SAVE0/savetree.tmp", "left by a save that was cut short");
   hl::Script s;
   static std::string after_first;  // lives in the child
   load_slot(s, 0);
