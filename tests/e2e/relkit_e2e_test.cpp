@@ -24,16 +24,19 @@ constexpr const char* kUserScreen = "user@host:~/game$ ls\r\nsave0  save1\r\nuse
 struct TerminalType {
   const char* term;
   bool alternate_screen;
-  int grey_index;   // what light grey (7) and black (0) show as
+  int grey_index;   // what light grey (7), black (0), white (15) and blue (1) show as
   int black_index;
+  int white_index;
+  int blue_index;
 };
 
 const TerminalType kTerminalTypes[] = {
-    {"xterm-256color", true, 248, 16},
-    {"screen-256color", true, 248, 16},
-    {"tmux-256color", true, 248, 16},
-    {"linux", false, 7, 0},
+    {"xterm-256color", true, 248, 16, 231, 19},
+    {"screen-256color", true, 248, 16, 231, 19},
+    {"tmux-256color", true, 248, 16, 231, 19},
+    {"linux", false, 7, 0, 7, 4},
 };
+constexpr int kXtermBlue = 19;
 
 void PrintTo(const TerminalType& t, std::ostream* os) { *os << t.term; }
 
@@ -80,9 +83,11 @@ void expect_log_opened_and_closed(const std::string& path) {
   EXPECT_TRUE(matches(log.back(), "@#:#:#.# - Closing log file...")) << log.back();
 }
 
-bool program_screen_shown(VtermSession& s, int black) {
+// The editor's window fills the screen: its frame corners, white on blue.
+bool program_screen_shown(VtermSession& s, int blue) {
   return s.mouse_mode() == VTERM_PROP_MOUSE_MOVE && !s.cursor_visible() &&
-         s.cell(1, 1).background.index == black && s.cell(80, 50).background.index == black;
+         s.cell(1, 1).text == "╔" && s.cell(1, 1).background.index == blue &&
+         s.cell(80, 50).text == "╝" && s.cell(80, 50).background.index == blue;
 }
 
 void expect_terminal_given_back(VtermSession& s) {
@@ -103,14 +108,24 @@ TEST_P(EveryTerminalType, AltXGivesTheTerminalBackWithTheReportBelowTheUsersScre
   VtermSession s(launch);
   ASSERT_TRUE(s.started());
 
-  ASSERT_TRUE(s.wait_until([&] { return program_screen_shown(s, t.black_index); }))
+  ASSERT_TRUE(s.wait_until([&] { return program_screen_shown(s, t.blue_index); }))
       << s.screen_text();
   EXPECT_EQ(s.alt_screen(), t.alternate_screen);
-  for (auto [column, row] : {std::pair{1, 1}, {80, 1}, {40, 25}, {1, 50}, {80, 50}}) {
-    e2e::CellView c = s.cell(column, row);
-    EXPECT_EQ(c.text, " ") << column << "," << row;
-    EXPECT_EQ(c.foreground.index, t.grey_index) << column << "," << row;
-    EXPECT_EQ(c.background.index, t.black_index) << column << "," << row;
+  struct Expected {
+    int column, row;
+    const char* text;
+    int foreground, background;
+  };
+  // The frame's corners, and a cell of an empty entry field.
+  for (const Expected& e : {Expected{1, 1, "╔", t.white_index, t.blue_index},
+                            Expected{80, 1, "╗", t.white_index, t.blue_index},
+                            Expected{40, 25, " ", t.grey_index, t.black_index},
+                            Expected{1, 50, "╚", t.white_index, t.blue_index},
+                            Expected{80, 50, "╝", t.white_index, t.blue_index}}) {
+    e2e::CellView c = s.cell(e.column, e.row);
+    EXPECT_EQ(c.text, e.text) << e.column << "," << e.row;
+    EXPECT_EQ(c.foreground.index, e.foreground) << e.column << "," << e.row;
+    EXPECT_EQ(c.background.index, e.background) << e.column << "," << e.row;
   }
 
   // Raw input: Ctrl+C and Ctrl+Z are keys like any other, not signals.
@@ -132,7 +147,8 @@ TEST_P(EveryTerminalType, AltXGivesTheTerminalBackWithTheReportBelowTheUsersScre
   }
   EXPECT_TRUE(matches(s.row_text(report_row), "   Initial / Final Memory = # / # bytes"))
       << s.screen_text();
-  EXPECT_EQ(s.row_text(report_row + 1), "   FarHeapCheck() Returns 1");
+  // The widgets still hold their texts: a sound heap in use.
+  EXPECT_EQ(s.row_text(report_row + 1), "   FarHeapCheck() Returns 2");
   EXPECT_EQ(s.row_text(report_row + 2), "   Total Cost of Items Sold = 0");
   expect_log_opened_and_closed(dir.file("relkit.log"));
 }
@@ -161,7 +177,7 @@ TEST(Relkit, ASmallTerminalShowsTheNoticeUntilItIsResized) {
   EXPECT_TRUE(s.find(size)) << s.screen_text();
 
   s.resize(80, 50);
-  ASSERT_TRUE(s.wait_until([&] { return !s.find(needs) && program_screen_shown(s, 16); }))
+  ASSERT_TRUE(s.wait_until([&] { return !s.find(needs) && program_screen_shown(s, kXtermBlue); }))
       << s.screen_text();
   s.character('x', VTERM_MOD_ALT);
   ASSERT_TRUE(s.wait_for_exit());
@@ -187,7 +203,7 @@ TEST(Relkit, ALargerTerminalShowsTheScreenAtItsTopLeft) {
   launch.columns = 100;
   launch.rows = 60;
   VtermSession s(launch);
-  ASSERT_TRUE(s.wait_until([&] { return program_screen_shown(s, 16); })) << s.screen_text();
+  ASSERT_TRUE(s.wait_until([&] { return program_screen_shown(s, kXtermBlue); })) << s.screen_text();
   EXPECT_TRUE(s.cell(81, 1).background.is_default);
   EXPECT_TRUE(s.cell(1, 51).background.is_default);
   EXPECT_TRUE(s.cell(100, 60).background.is_default);
@@ -207,7 +223,7 @@ class EndingSignals : public ::testing::TestWithParam<EndingSignal> {};
 TEST_P(EndingSignals, RestoreTheTerminalAndEndThroughTheNormalExit) {
   ScratchDir dir;
   VtermSession s(relkit(dir.path()));
-  ASSERT_TRUE(s.wait_until([&] { return program_screen_shown(s, 16) && s.alt_screen(); }))
+  ASSERT_TRUE(s.wait_until([&] { return program_screen_shown(s, kXtermBlue) && s.alt_screen(); }))
       << s.screen_text();
   s.send_signal(GetParam().signal_number);
   ASSERT_TRUE(s.wait_for_exit());
@@ -233,7 +249,7 @@ TEST_P(CrashSignals, RestoreTheTerminalFromTheHandlerAndStillEndTheProgram) {
       "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
       "detect_leaks=0");
   VtermSession s(launch);
-  ASSERT_TRUE(s.wait_until([&] { return program_screen_shown(s, 16) && s.alt_screen(); }))
+  ASSERT_TRUE(s.wait_until([&] { return program_screen_shown(s, kXtermBlue) && s.alt_screen(); }))
       << s.screen_text();
   s.send_signal(GetParam().signal_number);
   ASSERT_TRUE(s.wait_for_exit());
@@ -252,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashSignals,
 TEST(Relkit, StoppedItGivesTheTerminalBackAndContinuedItRedrawsTheWholeScreen) {
   ScratchDir dir;
   VtermSession s(relkit(dir.path()));
-  ASSERT_TRUE(s.wait_until([&] { return program_screen_shown(s, 16) && s.alt_screen(); }));
+  ASSERT_TRUE(s.wait_until([&] { return program_screen_shown(s, kXtermBlue) && s.alt_screen(); }));
   s.send_signal(SIGTSTP);
   ASSERT_TRUE(s.wait_for_stop());
   ASSERT_TRUE(s.wait_until([&] { return !s.alt_screen() && s.cursor_visible(); }));
@@ -262,7 +278,7 @@ TEST(Relkit, StoppedItGivesTheTerminalBackAndContinuedItRedrawsTheWholeScreen) {
   s.inject("\x1b[?1049h\x1b[H\x1b[2Jother program\x1b[?1049l");
   s.send_signal(SIGCONT);
   ASSERT_TRUE(s.wait_until([&] {
-    return s.alt_screen() && program_screen_shown(s, 16) && !s.find("other program") &&
+    return s.alt_screen() && program_screen_shown(s, kXtermBlue) && !s.find("other program") &&
            s.cell(40, 25).background.index == 16;
   })) << s.screen_text();
   EXPECT_FALSE(e2e::same_settings(s.settings(), s.initial_settings())) << "raw again";
