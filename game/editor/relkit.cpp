@@ -657,15 +657,6 @@ static int16_t search_step(int16_t step) {
 int16_t menu_findnext() { return search_step(+1); }
 int16_t menu_findprev() { return search_step(-1); }
 
-// Selling, fixing, loading and saving come with the next part of the editor;
-// their buttons and hot keys are wired already.
-int16_t menu_sell() { return 1; }
-int16_t menu_fix() { return 1; }
-int16_t menu_load() { return 1; }
-int16_t menu_save() { return 1; }
-
-int32_t edit_enchantment(const int32_t value) { return value; }
-
 int16_t menu_exit() {
   done = 1;
   return 1;

@@ -125,3 +125,8 @@ int16_t menu_exit();
 
 // The enchantment chooser: the chosen slot value, or `value` when cancelled.
 int32_t edit_enchantment(const int32_t value);
+// Offers the record for sale and, if the user agrees, turns it into a
+// letter of credit worth the price; the result is always 0.
+int16_t sell_item(const int16_t record_index);
+// The slot chooser: 1 with the chosen tree's path in filename, 0 cancelled.
+int16_t load_game();

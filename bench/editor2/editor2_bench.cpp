@@ -1,0 +1,122 @@
+// The editor headless on the big demo tree: from the press of a slot button
+// to the first item on the form, and a whole save (temporary file, backup,
+// replace, reload), each beside a plain copy of the same file. Prints the
+// ratios to the copy at the end.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "common/genutil.h"
+#include "game/common/dagfile.h"
+#include "game/editor/relkit.h"
+#include "platform/headless.h"
+#include "platform/pc.h"
+#include "tools/demo_trees.h"
+
+namespace {
+
+namespace hl = pc::headless;
+
+constexpr const char* kTree = "save5\\savetree.dat";
+constexpr int kSlot5Column = 43, kSlot5Row = 24;  // inside the Save5 button
+std::string g_dir;
+long long g_tree_size = 0;
+
+void BM_PlainCopy(benchmark::State& state) {
+  for (auto _ : state)
+    if (pc::file_copy(kTree, "copy.dat") != 0) state.SkipWithError("copy failed");
+  state.SetBytesProcessed(int64_t(state.iterations()) * g_tree_size);
+}
+
+// The press and release of the slot button, the chooser closing, the load,
+// and the pass that paints the first item.
+void BM_SlotButtonToFirstItem(benchmark::State& state) {
+  for (auto _ : state) {
+    hl::click(kSlot5Column, kSlot5Row);
+    menu_load();
+    relkit_pass();
+    if (!file_loaded || current_item < 0) state.SkipWithError(df_err_msg[df_err_code]);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * g_tree_size);
+  state.counters["records"] = dagfile.num_records;
+}
+
+// Enter closes the "Saved File" box the save ends with.
+void BM_WholeSave(benchmark::State& state) {
+  for (auto _ : state) {
+    hl::key(hl::kEnter);
+    menu_save();
+    if (!file_loaded) state.SkipWithError("the save failed");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * g_tree_size);
+}
+
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SlotButtonToFirstItem)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps each benchmark's time per iteration (the median when repeated).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      bool aggregate = run.run_type == Run::RT_Aggregate;
+      if (aggregate && run.aggregate_name != "median") continue;
+      std::string name = run.run_name.function_name;
+      if (!aggregate && medians_.count(name)) continue;
+      times_[name] = run.GetAdjustedRealTime();
+      if (aggregate) medians_[name] = true;
+    }
+  }
+  double time(const char* name) const {
+    auto it = times_.find(name);
+    return it == times_.end() ? 0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> times_;
+  std::map<std::string, bool> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  char templ[] = "/tmp/relkit-editor-bench-XXXXXX";
+  const char* dir = mkdtemp(templ);
+  if (!dir || write_demo_game(dir, true) != 0 || chdir(dir) != 0) {
+    fprintf(stderr, "could not write the big demo game\n");
+    return 1;
+  }
+  g_dir = dir;
+  pc::file_stat(kTree, &g_tree_size, nullptr);
+
+  hl::install();
+  hl::echo_console(false);
+  open_log_file("relkit.log");
+  relkit_init();
+  main_window.draw();
+  post_values();
+  printf("Big tree: %lld bytes\n", g_tree_size);
+
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  double copy = reporter.time("BM_PlainCopy");
+  if (copy > 0) {
+    printf("slot button to first item / copy = %.2f   whole save / copy = %.2f\n",
+           reporter.time("BM_SlotButtonToFirstItem") / copy, reporter.time("BM_WholeSave") / copy);
+  }
+  close_log_file();
+  dagfile.destroy();
+  if (chdir("/") != 0) return 1;
+  std::string clean = "rm -rf '" + g_dir + "'";
+  return system(clean.c_str()) == 0 ? 0 : 1;
+}

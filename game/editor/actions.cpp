@@ -1,0 +1,343 @@
+// The editor's actions on a whole item or a whole save: the enchantment
+// chooser, selling and fixing, the slot chooser, loading and saving.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "common/fileutil.h"
+#include "common/genutil.h"
+#include "common/keyboard.h"
+#include "common/mouse.h"
+#include "game/common/dagfile.h"
+#include "game/editor/relkit.h"
+#include "platform/pc.h"
+
+namespace {
+
+constexpr short kDecodeItemsAndCharacters = DF_LOAD_ITEMS | DF_LOAD_CHARACTERS;
+constexpr const char* kUnknownEnchantment = "??? Unknown Enchantment ???";
+constexpr const char* kChangedOnDisk = "The file changed on disk since it was loaded";
+
+// Size and modification time of the tree at its last successful load. The
+// records that are not decoded are copied from the file at save time, from
+// the positions of that load; a tree changed since then must not be used.
+struct TreeStamp {
+  bool known = false;
+  long long size = 0;
+  long long mtime_ns = 0;
+} loaded_stamp;
+
+void stamp_loaded_tree() {
+  loaded_stamp.known = pc::file_stat(filename, &loaded_stamp.size, &loaded_stamp.mtime_ns) == 0;
+}
+
+bool tree_changed_on_disk() {
+  if (!loaded_stamp.known) return false;
+  long long size, mtime_ns;
+  // A tree that has gone is left to the save, which reports it as not found.
+  if (pc::file_stat(filename, &size, &mtime_ns) != 0) return false;
+  return size != loaded_stamp.size || mtime_ns != loaded_stamp.mtime_ns;
+}
+
+const char* error_text(int16_t code) {
+  return code >= 0 && code < DF_NUM_ERRORS ? df_err_msg[code] : "Unknown error";
+}
+
+// The key that closed a dialog belonged to the dialog. The pass that ran the
+// action goes on to hand the snapshot to the focused child, which is the
+// button that opened the dialog: an Enter left there would run the action
+// again (save once more over the backup, open the chooser again).
+void forget_key() {
+  keyboard.key_char = 0;
+  keyboard.key_code = 0;
+}
+
+// No child keeps the focus; the cursor goes until a field takes it again.
+void drop_focus() {
+  main_window.focus = -1;
+  pc::set_cursor_visible(false);
+}
+
+ITEM_RECORD* loaded_item(int16_t index) {
+  if (index < 0 || index >= dagfile.num_records || !dagfile.records[index]) return nullptr;
+  BASE_RECORD* record = dagfile.records[index];
+  if (!record->loaded || record->type != RECORD_ITEM) return nullptr;
+  return static_cast<ITEM_RECORD*>(record);
+}
+
+// The tree's sibling with another extension, spelt in the letter case of the
+// tree's own name on disk: SAVETREE.DAT gets SAVETREE.TMP, savetree.dat gets
+// savetree.tmp. A sibling that exists already keeps its own spelling, since
+// every path is resolved again when it is used.
+void sibling_path(const char* tree, const char* extension, char* out, size_t size) {
+  size_t n = pc::resolve_path(tree, out, size);
+  if (n >= size) n = size - 1;
+  if (n < 3) return;
+  for (size_t i = 0; i < 3; ++i) {
+    char& c = out[n - 3 + i];
+    bool upper = isupper(static_cast<unsigned char>(c)) != 0;
+    int e = static_cast<unsigned char>(extension[i]);
+    c = char(upper ? toupper(e) : tolower(e));
+  }
+}
+
+// Appends a character unless the text already fills a buffer of `size`.
+void append_bounded(char* text, size_t size, char c) {
+  if (strlen(text) + 1 < size) chrcat(text, c);
+}
+
+}  // namespace
+
+// ---- Enchantments -----------------------------------------------------------
+
+int32_t edit_enchantment(const int32_t value) {
+  bool accepted = true;
+  enchant_window.get_back();
+  short row = find_enchantment(value);
+  if (row < 0) {
+    enchant_list.move_abs(0);
+    enchant_label2.change_text(kUnknownEnchantment);
+  } else {
+    enchant_list.move_abs(row);
+    enchant_label2.change_text(enchant_types[row].name);
+  }
+  enchant_window.draw();
+
+  for (;;) {
+    keyboard.check();
+    mouse.check(0);
+    GUI_RETURN pass = enchant_window.event_loop();
+    if (pass.code != GUI_ACTIVATED) continue;
+    if (pass.index == ok_index || pass.index == list_index) break;
+    if (pass.index == cancel_index) {
+      accepted = false;
+      break;
+    }
+  }
+
+  enchant_window.put_back();
+  forget_key();
+  return accepted ? int32_t(enchant_list.get_dual_value()) : value;
+}
+
+// ---- Selling and fixing -------------------------------------------------------
+
+int16_t sell_item(const int16_t record_index) {
+  char_index = find_char();
+  ITEM_RECORD* item = loaded_item(record_index);
+  if (!item) return 0;
+
+  // 32-bit arithmetic as the original machine did it: the product wraps.
+  const int32_t half = item->compute_cost() / 2;
+  int32_t price = half;
+  if (char_index >= 0) {
+    const auto* character = static_cast<const CHAR_RECORD*>(dagfile.records[char_index]);
+    const int32_t stat = character->stats[5];
+    const int32_t product = int32_t(uint32_t(half) * uint32_t(stat - 50));
+    price = int32_t(uint32_t(half) + uint32_t(product / 121));
+  }
+
+  // The item's name with each placeholder %it standing for the kind's name
+  // as the Type list shows it, cut to the buffer.
+  char text[102] = "";
+  const char* kind = type.field && type.field->text ? type.field->text : "";
+  const char* name = item->name;
+  for (int i = 0; i < ITEM_NAME_SIZE && name[i] != '\0'; ++i) {
+    if (name[i] == '%' && i + 2 < ITEM_NAME_SIZE && name[i + 1] == 'i' && name[i + 2] == 't') {
+      for (const char* k = kind; *k; ++k) append_bounded(text, sizeof text, *k);
+      i += 2;
+    } else {
+      append_bounded(text, sizeof text, name[i]);
+    }
+  }
+
+  if (!prompt_window("Sell Item",
+                     "Do you wish to sell the item:\n\n     %s\n\nFor a total of %ld gp......[Y/N]?",
+                     text, long(price)))
+    return 0;
+
+  total_cost = int32_t(uint32_t(total_cost) + uint32_t(price));
+  item->cost = price;
+  item->group = 27;
+  item->subgroup = 2;
+  item->picture = 0x6888;
+  item->picture2 = 0x6888;
+  item->weight = 0;
+  strcpy(item->name, "Letter of Credit");
+  for (int32_t& slot : item->enchantments) slot = EMPTY_ENCHANTMENT;
+  return 0;
+}
+
+int16_t menu_sell() {
+  get_values();
+  drop_focus();
+  sell_item(current_item);
+  forget_key();
+  redraw = 1;
+  post_values();
+  return 1;
+}
+
+int16_t menu_fix() {
+  // The copy first: change_text frees the text it replaces.
+  char maximum[64] = "";
+  if (max_usage.text) snprintf(maximum, sizeof maximum, "%s", max_usage.text);
+  usage.change_text(maximum);
+  redraw = 1;
+  return 1;
+}
+
+// ---- Loading and saving -------------------------------------------------------
+
+int16_t load_game() {
+  for (int k = 0; k < 6; ++k) {
+    char path[32];
+    snprintf(path, sizeof path, "save%01d\\savetree.dat", k);
+    const bool present = fileexists(path) != 0;
+    game_but[k].visible = present;
+    game_label[k].visible = present;
+
+    snprintf(path, sizeof path, "save%01d\\savename.txt", k);
+    if (FILE* f = openfile(path, "rb", 0)) {
+      char slot_name[21] = "";
+      size_t n = fread(slot_name, 1, 20, f);
+      slot_name[n] = '\0';
+      game_label[k].change_text(slot_name);
+      pc::file_close(f);
+    } else {
+      game_label[k].change_text("<unknown>");
+    }
+    // A label draws whatever its visible flag says: an empty text keeps a
+    // hidden slot's name off the chooser.
+    if (!present) game_label[k].change_text("");
+  }
+
+  load_window.get_back();
+  load_window.draw();
+
+  int16_t result = 0;
+  for (bool open = true; open;) {
+    keyboard.check();
+    mouse.check(0);
+    GUI_RETURN pass = load_window.event_loop();
+    if (pass.code == GUI_ACTIVATED) {
+      if (pass.index == loadcancel_index) {
+        result = 0;
+        open = false;
+      }
+      for (int k = 0; k < 6; ++k) {
+        if (pass.index == game_index[k]) {
+          snprintf(filename, sizeof filename, "save%01d\\savetree.dat", k);
+          result = 1;
+          open = false;
+        }
+      }
+    }
+    if (keyboard.get_esc_state()) {
+      result = 0;
+      open = false;
+    }
+  }
+
+  load_window.put_back();
+  forget_key();
+  file_label.change_text(filename);
+  return result;
+}
+
+namespace {
+
+int16_t load_chosen_slot() {
+  get_values();
+  drop_focus();
+  if (!load_game()) return 1;
+
+  if (dagfile.load(filename, kDecodeItemsAndCharacters)) {
+    current_item = find_nextitem(0, +1);
+    file_loaded = 1;
+    total_cost = 0;
+    char_index = find_char();
+    stamp_loaded_tree();
+  } else {
+    error_window("File Error", "Could not load file '%s'\n     %s", filename,
+                 error_text(df_err_code));
+    file_loaded = 0;
+    loaded_stamp.known = false;
+    current_item = find_nextitem(0, +1);
+  }
+  redraw = 1;
+  post_values();
+  return 1;
+}
+
+int16_t save_loaded_tree() {
+  drop_focus();
+  if (!file_loaded) {
+    error_window("Warning", "Nothing to save!");
+    return 1;
+  }
+  get_values();
+
+  char temporary[4096];
+  sibling_path(filename, "tmp", temporary, sizeof temporary);
+
+  if (tree_changed_on_disk()) {
+    error_window("File Error", "Could not save file '%s'\n     %s", filename, kChangedOnDisk);
+    return 1;
+  }
+  if (!dagfile.save(filename, temporary, kDecodeItemsAndCharacters)) {
+    error_window("File Error", "Could not save file '%s'\n     %s", filename,
+                 error_text(df_err_code));
+    pc::file_remove(temporary);  // incomplete; the tree itself is untouched
+    return 1;
+  }
+
+  // The backup copy replaces an old backup only once it is complete.
+  char backup[4096];
+  sibling_path(filename, "bak", backup, sizeof backup);
+  if (pc::file_copy(filename, backup) != 0) {
+    if (!prompt_window("File Error", "Failed to create backup....Continue [Y/N]?")) return 0;
+  }
+
+  // One rename: the slot holds either the whole old tree or the whole new one.
+  if (pc::file_rename(temporary, filename) != 0) {
+    error_window("File Error", "Could not save file '%s'", filename);
+    return 1;
+  }
+  // The rename took the temporary name with it; this only clears a leftover.
+  pc::file_remove(temporary);
+
+  // The container must describe the file now on disk: later saves copy the
+  // undecoded records from the positions of this load.
+  const bool reloaded = dagfile.load(filename, kDecodeItemsAndCharacters) != 0;
+  const int16_t reload_error = df_err_code;
+  if (reloaded) stamp_loaded_tree();
+
+  msg_window("Saved File", "Successfully saved file '%s'", filename);
+
+  if (!reloaded) {
+    // What a failed load leaves must never be saved over the new tree.
+    error_window("File Error", "Could not load file '%s'\n     %s", filename,
+                 error_text(reload_error));
+    file_loaded = 0;
+    loaded_stamp.known = false;
+    current_item = find_nextitem(0, +1);
+    redraw = 1;
+    post_values();
+  }
+  return 1;
+}
+
+}  // namespace
+
+int16_t menu_load() {
+  int16_t result = load_chosen_slot();
+  forget_key();
+  return result;
+}
+
+int16_t menu_save() {
+  int16_t result = save_loaded_tree();
+  forget_key();
+  return result;
+}

@@ -1,0 +1,45 @@
+#include "tests/editor2/harness.h"
+
+#include <cstdlib>
+
+#include "game/editor/relkit.h"
+
+ChildResult run_editor(const std::function<void()>& setup, hl::Script script) {
+  return run_in_child([&] {
+    hl::install();
+    setup();
+    hl::run(std::move(script));
+    exit(relkit_main());
+  });
+}
+
+std::string text_at(Cell c, int width) {
+  std::string t = hl::text(c.column, c.row, width);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+bool screen_shows(const std::string& text) {
+  for (int row = 1; row <= pc::screen_rows(); ++row)
+    if (hl::text(1, row, 80).find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::string whole_screen() { return hl::rect(1, 1, 80, pc::screen_rows()); }
+
+hl::Script& press(hl::Script& s, Cell c) { return s.click(c.column, c.row); }
+
+hl::Script& load_slot(hl::Script& s, int k) {
+  press(s, at::kLoad);
+  return press(s, at::slot_button(k));
+}
+
+hl::Script& retype(hl::Script& s, Cell field, const std::string& text, int old_length) {
+  press(s, field).key(hl::kEnd);
+  for (int i = 0; i < old_length; ++i) s.key(hl::kBackspace);
+  return s.type(text);
+}
+
+hl::Script& alt(hl::Script& s, char c) { return s.key(hl::alt_key(c), kAltHeld); }
+
+hl::Script& end_editor(hl::Script& s) { return alt(s, 'x'); }

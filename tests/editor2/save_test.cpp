@@ -1,0 +1,307 @@
+// Saving through the whole editor: the round trip, the backup, the letter
+// case of the files it makes, a failure at every step, a tree changed on
+// disk, a reload that fails.
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <gtest/gtest.h>
+
+#include "game/common/dagfile.h"
+#include "game/editor/relkit.h"
+#include "platform/seams.h"
+#include "tests/editor2/harness.h"
+#include "tests/editor2/save_tree.h"
+
+namespace {
+
+using pc::testing::FileOp;
+
+void no_setup() {}
+
+void expect_ended_normally(const ChildResult& r) {
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+}
+
+// Byte ranges [first, last] where two files differ.
+std::vector<std::pair<size_t, size_t>> differences(const std::string& a, const std::string& b) {
+  std::vector<std::pair<size_t, size_t>> ranges;
+  size_t n = std::max(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    bool differ = i >= a.size() || i >= b.size() || a[i] != b[i];
+    if (!differ) continue;
+    if (!ranges.empty() && ranges.back().second + 1 == i)
+      ranges.back().second = i;
+    else
+      ranges.push_back({i, i});
+  }
+  return ranges;
+}
+
+// Every difference lies inside the name of the record at `record`.
+bool only_name_differs(const SaveTree& t, size_t record, const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  size_t name = t.body_offset(record) + kItemNameAt;
+  for (auto [first, last] : differences(a, b))
+    if (first < name || last >= name + 32) return false;
+  return true;
+}
+
+hl::Script& save_and_confirm(hl::Script& s) {
+  press(s, at::kSave).check([] {
+    CHILD_CHECK(screen_shows("Saved File"));
+    CHILD_CHECK(screen_shows("Successfully saved file 'save0\\savetree.dat'"));
+  });
+  return s.key(hl::kEnter);
+}
+
+struct Spelling {
+  const char* name;
+  const char* folder;
+  const char* tree;
+  const char* backup;
+};
+void PrintTo(const Spelling& c, std::ostream* os) { *os << c.name; }
+
+class SaveRoundTrip : public ::testing::TestWithParam<Spelling> {};
+
+// Written back under the names that exist; the backup follows the tree's case.
+TEST_P(SaveRoundTrip, LeavesAnUntouchedTreeByteForByteAndItsBackup) {
+  ScratchDir dir;
+  const Spelling& p = GetParam();
+  const std::string original = typical_tree().bytes();
+  make_slot(p.folder, original, "Round trip", p.tree);
+  hl::Script s;
+  load_slot(s, 0);
+  save_and_confirm(s).check([] { CHILD_CHECK_EQ(file_loaded, 1); });
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  const std::string folder = std::string(p.folder) + "/";
+  EXPECT_EQ(read_file(folder + p.tree), original);
+  EXPECT_EQ(read_file(folder + p.backup), original);
+  std::vector<std::string> expected = {"SAVENAME.TXT", p.backup, p.tree};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder_listing(p.folder), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, SaveRoundTrip,
+    ::testing::Values(Spelling{"Lower", "save0", "savetree.dat", "savetree.bak"},
+                      Spelling{"Upper", "SAVE0", "SAVETREE.DAT", "SAVETREE.BAK"},
+                      Spelling{"Mixed", "Save0", "SaveTree.Dat", "SaveTree.Bak"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Save, EverySaveReplacesTheBackupAndUsesTheTemporaryUnderTheSpellingsThatExist) {
+  ScratchDir dir;
+  const SaveTree t = typical_tree();
+  const std::string original = t.bytes();
+  make_slot("SAVE0", original);
+  write_file("SAVE0/savetree.bak", "a stale backup");
+  write_file("SAVE0/savetree.tmp", "left by a save that was cut short");
+  hl::Script s;
+  static std::string after_first;  // lives in the child
+  load_slot(s, 0);
+  retype(s, at::kName, "First");
+  save_and_confirm(s).check([t, original] {
+    after_first = read_file("SAVE0/SAVETREE.DAT");
+    CHILD_CHECK(after_first != original);
+    CHILD_CHECK(only_name_differs(t, 1, original, after_first));
+    CHILD_CHECK_EQ(read_file("SAVE0/savetree.bak"), original);
+  });
+  retype(s, at::kName, "Second");
+  save_and_confirm(s).check([t] {
+    std::string after_second = read_file("SAVE0/SAVETREE.DAT");
+    CHILD_CHECK(only_name_differs(t, 1, after_first, after_second));
+    CHILD_CHECK_EQ(read_file("SAVE0/savetree.bak"), after_first);
+  });
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_EQ(folder_listing("SAVE0"), (std::vector<std::string>{"SAVETREE.DAT", "savetree.bak"}));
+  std::string tree = read_file("SAVE0/SAVETREE.DAT");
+  EXPECT_EQ(tree.substr(t.body_offset(1) + kItemNameAt, 7), std::string("Second\0", 7));
+}
+
+struct Fault {
+  const char* name;
+  FileOp op;
+  const char* suffix;
+  long after_bytes;
+  std::vector<const char*> lines;  // what the box says
+  char answer;                     // to the backup prompt, or 0
+  bool saved;                      // the tree holds the edit afterwards
+  bool temporary_left;
+  bool backup_made;
+};
+void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
+
+class SaveFault : public ::testing::TestWithParam<Fault> {};
+
+// A failure at any step before the replacing rename leaves the tree as it
+// was; each keeps its message.
+TEST_P(SaveFault, KeepsItsMessageAndTheTreeWhole) {
+  ScratchDir dir;
+  const Fault& f = GetParam();
+  const SaveTree t = typical_tree();
+  const std::string original = t.bytes();
+  make_slot("SAVE0", original);
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, at::kName, "Edited");
+  // A negative budget counts back from the end of the tree.
+  const long budget = f.after_bytes < 0 ? long(original.size()) + f.after_bytes : f.after_bytes;
+  s.check([&f, budget] { pc::testing::fail_file_op(f.op, f.suffix, budget); });
+  press(s, at::kSave).check([&f] {
+    for (const char* line : f.lines) CHILD_CHECK(screen_shows(line));
+  });
+  if (f.answer) {
+    s.type(std::string(1, f.answer));
+    if (f.saved) s.check([] { CHILD_CHECK(screen_shows("Saved File")); });
+  }
+  if (!f.answer || f.saved) s.key(hl::kEnter);
+  s.check([] {
+    CHILD_CHECK(!screen_shows("File Error"));
+    CHILD_CHECK(!screen_shows("Saved File"));
+  });
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+
+  const std::string tree = read_file("SAVE0/SAVETREE.DAT");
+  if (f.saved) {
+    EXPECT_TRUE(only_name_differs(t, 1, original, tree));
+    EXPECT_EQ(tree.substr(t.body_offset(1) + kItemNameAt, 7), std::string("Edited\0", 7));
+  } else {
+    EXPECT_EQ(tree, original);
+  }
+  std::vector<std::string> expected = {"SAVETREE.DAT"};
+  if (f.backup_made) expected.push_back("SAVETREE.BAK");
+  if (f.temporary_left) expected.push_back("SAVETREE.TMP");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder_listing("SAVE0"), expected);
+  if (f.backup_made) {
+    EXPECT_EQ(read_file("SAVE0/SAVETREE.BAK"), original);
+  }
+  if (f.temporary_left) {
+    EXPECT_TRUE(only_name_differs(t, 1, original, read_file("SAVE0/SAVETREE.TMP")));
+  }
+}
+
+const char* const kCouldNotSave = "Could not save file 'save0\\savetree.dat'";
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SaveFault,
+    ::testing::Values(
+        Fault{"TemporaryCannotBeOpened", FileOp::kOpen, "savetree.tmp", 0,
+              {"File Error", kCouldNotSave, "     File not open or was not found"}, 0, false, false, false},
+        Fault{"TreeCannotBeOpenedToCopyFrom", FileOp::kOpen, "savetree.dat", 0,
+              {"File Error", kCouldNotSave, "     File not open or was not found"}, 0, false, false, false},
+        Fault{"DiskFullWritingTemporary", FileOp::kWrite, "savetree.tmp", 300,
+              {"File Error", kCouldNotSave, "     Failed writing data to file"}, 0, false, false, false},
+        Fault{"DiskFullAtTheLastByte", FileOp::kWrite, "savetree.tmp", -1,
+              {"File Error", kCouldNotSave, "     Failed writing data to file"}, 0, false, false, false},
+        Fault{"TemporaryNotFlushedToDisk", FileOp::kSync, "savetree.tmp", 0,
+              {"File Error", kCouldNotSave, "     Failed writing data to file"}, 0, false, false, false},
+        Fault{"TemporaryNotClosed", FileOp::kClose, "savetree.tmp", 0,
+              {"File Error", kCouldNotSave, "     Failed writing data to file"}, 0, false, false, false},
+        Fault{"TreeReadsShortWhileCopyingRecords", FileOp::kRead, "savetree.dat", 100,
+              {"File Error", kCouldNotSave, "     Failed writing data to file"}, 0, false, false, false},
+        Fault{"BackupFailsAndTheUserStops", FileOp::kCopy, "savetree.bak", 0,
+              {"File Error", "Failed to create backup....Continue [Y/N]?"}, 'n', false, true, false},
+        Fault{"BackupFailsAndTheUserGoesOn", FileOp::kCopy, "savetree.bak", 0,
+              {"File Error", "Failed to create backup....Continue [Y/N]?"}, 'y', true, false, false},
+        Fault{"ReplacingFails", FileOp::kRename, "savetree.tmp", 0, {"File Error", kCouldNotSave}, 0,
+              false, true, true},
+        Fault{"RemovingTheTemporaryFails", FileOp::kRemove, "savetree.tmp", 0,
+              {"Saved File", "Successfully saved file 'save0\\savetree.dat'"}, 0, true, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The save's copy of undecoded records must come from the file as loaded.
+struct Change {
+  const char* name;
+  bool same_size;
+};
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+
+class ChangedOnDisk : public ::testing::TestWithParam<Change> {};
+
+TEST_P(ChangedOnDisk, IsRefusedAndNothingIsWritten) {
+  ScratchDir dir;
+  const std::string original = typical_tree().bytes();
+  make_slot("save0", original);
+  std::string changed = original;
+  if (GetParam().same_size)
+    changed[40] = char(changed[40] ^ 0x55);
+  else
+    changed += "more";
+  const bool same_size = GetParam().same_size;
+  hl::Script s;
+  load_slot(s, 0).check([changed, same_size] {
+    write_file(kTree0, changed);
+    if (same_size) {
+      // A clock that does not tick between the load and the write would
+      // hide the change: move the time on by a second.
+      struct stat st;
+      stat(kTree0, &st);
+      struct timeval times[2] = {{st.st_atime, 0}, {st.st_mtime + 1, 0}};
+      utimes(kTree0, times);
+    }
+  });
+  press(s, at::kSave).check([] {
+    CHILD_CHECK(screen_shows("File Error"));
+    CHILD_CHECK(screen_shows("Could not save file 'save0\\savetree.dat'"));
+    CHILD_CHECK(screen_shows("     The file changed on disk since it was loaded"));
+  });
+  s.key(hl::kEnter);
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_EQ(read_file(kTree0), changed);
+  EXPECT_EQ(folder_listing("save0"), std::vector<std::string>{"SAVETREE.DAT"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedOnDisk,
+                         ::testing::Values(Change{"Grown", false}, Change{"SameSizeLaterTime", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Save, AfterLoadingAgainTheChangedTreeSaves) {
+  ScratchDir dir;
+  const SaveTree t = typical_tree();
+  make_slot("save0", t.bytes());
+  SaveTree other = typical_tree(80);
+  other.add_other(12, 9);
+  hl::Script s;
+  load_slot(s, 0).check([other] { write_file("save0/SAVETREE.DAT", other.bytes()); });
+  press(s, at::kSave).check([] { CHILD_CHECK(screen_shows("The file changed on disk")); });
+  s.key(hl::kEnter);
+  load_slot(s, 0);
+  save_and_confirm(s);
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_EQ(read_file("save0/SAVETREE.DAT"), other.bytes());
+  EXPECT_EQ(read_file("save0/SAVETREE.BAK"), other.bytes());
+}
+
+// The reload after the replace is what later saves copy from: when it
+// fails, what it left must never be written over the new tree.
+TEST(Save, AReloadThatFailsIsReportedAndStopsFurtherSaves) {
+  ScratchDir dir;
+  SaveTree t;  // decoded records only, so the save itself reads nothing from the tree
+  t.add_character(50).add_item(item("Sword", 3, 7)).add_item(item("Shield", 2, 9));
+  const std::string original = t.bytes();
+  make_slot("save0", original);
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, at::kName, "Blade");
+  s.check([] { pc::testing::fail_file_op(FileOp::kRead, "savetree.dat", 50); });
+  save_and_confirm(s).check([] {
+    CHILD_CHECK(screen_shows("Could not load file 'save0\\savetree.dat'"));
+    CHILD_CHECK(screen_shows("     Read past End-of-File"));
+  });
+  s.key(hl::kEnter).check([] { CHILD_CHECK_EQ(file_loaded, 0); });
+  press(s, at::kSave).check([] { CHILD_CHECK(screen_shows("Nothing to save!")); });
+  s.key(hl::kEnter);
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_TRUE(only_name_differs(t, 1, original, read_file("save0/SAVETREE.DAT")));
+  EXPECT_EQ(read_file("save0/SAVETREE.BAK"), original);
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+// Selling and fixing items, through the whole editor.
+#include <gtest/gtest.h>
+
+#include "game/common/dagfile.h"
+#include "game/editor/relkit.h"
+#include "tests/editor2/harness.h"
+#include "tests/editor2/save_tree.h"
+
+namespace {
+
+void no_setup() {}
+
+ITEM_RECORD* item_at(int16_t index) {
+  return index >= 0 && index < dagfile.num_records ? dynamic_cast<ITEM_RECORD*>(dagfile.records[index])
+                                                   : nullptr;
+}
+
+// The summary's last line, from the child's console output.
+std::string total_line(const ChildResult& r) {
+  size_t at = r.out.find("Total Cost of Items Sold = ");
+  return at == std::string::npos ? "" : r.out.substr(at, r.out.find('\n', at) - at);
+}
+
+// The screen's cells as one run of text: a label that runs past column 80
+// goes on in the next row.
+std::string screen_run() {
+  std::string run;
+  for (int row = 1; row <= pc::screen_rows(); ++row) run += hl::text(1, row, 80);
+  return run;
+}
+
+struct PriceCase {
+  const char* name;
+  ItemSpec item;
+  int16_t stat5;  // -1: the save has no character
+  long price;
+  bool by_hot_key;
+};
+void PrintTo(const PriceCase& c, std::ostream* os) { *os << c.name; }
+
+ItemSpec tanto() {
+  ItemSpec s = item("Tanto", 3, 1);  // 3 x 3 = 9
+  return s;
+}
+
+class SalePrice : public ::testing::TestWithParam<PriceCase> {};
+
+// The price, the prompt, the letter of credit on the form and in the total.
+TEST_P(SalePrice, TurnsTheItemIntoALetterOfCredit) {
+  ScratchDir dir;
+  const PriceCase& c = GetParam();
+  SaveTree t;
+  if (c.stat5 >= 0) t.add_character(c.stat5);
+  t.add_other(9, 20).add_item(c.item);
+  make_slot("save0", t.bytes());
+  const std::string prompt = "For a total of " + std::to_string(c.price) + " gp......[Y/N]?";
+  const std::string item_line = "     " + c.item.name;
+  hl::Script s;
+  load_slot(s, 0);
+  (c.by_hot_key ? alt(s, 's') : press(s, at::kSell)).check([prompt, item_line] {
+    CHILD_CHECK(screen_shows("Sell Item"));
+    CHILD_CHECK(screen_shows("Do you wish to sell the item:"));
+    CHILD_CHECK(screen_shows(item_line));
+    CHILD_CHECK(screen_shows(prompt));
+  });
+  s.type("y").check([&c] {
+    CHILD_CHECK(!screen_shows("Sell Item"));
+    ITEM_RECORD* r = item_at(current_item);
+    CHILD_CHECK(r != nullptr);
+    CHILD_CHECK_EQ(long(r->cost), c.price);
+    CHILD_CHECK_EQ(r->group, 27);
+    CHILD_CHECK_EQ(r->subgroup, 2);
+    CHILD_CHECK_EQ(long(total_cost), c.price);
+    CHILD_CHECK_EQ(text_at(shown::kName, 31), "Letter of Credit");
+    CHILD_CHECK_EQ(text_at(shown::kType, 31), "Letter of Credit");
+    CHILD_CHECK_EQ(text_at(shown::kCost, 11), std::to_string(c.price));
+    CHILD_CHECK_EQ(text_at(shown::kCalcCost, 11), "0");
+    CHILD_CHECK_EQ(text_at(shown::kWeight, 5), "0.00");
+    CHILD_CHECK_EQ(text_at(shown::kPicture, 15), "Deed to Townhou");  // 15 fit
+    for (int i = 0; i < 10; ++i) CHILD_CHECK_EQ(text_at(shown::enchant(i), 35), "<none>");
+  });
+  end_editor(s);
+  ChildResult r = run_editor(no_setup, s);
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(total_line(r), "Total Cost of Items Sold = " + std::to_string(c.price));
+}
+
+ItemSpec diamond() { return item("Diamond", 14, 3); }  // 1000, not multiplied
+
+ItemSpec enchanted_dagger() {
+  ItemSpec s = item("Fire Dagger", 3, 0);  // 8 x 3 + 4700
+  s.enchantments[3] = 0x000E0002;
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prices, SalePrice,
+    ::testing::Values(PriceCase{"HalfAtFifty", diamond(), 50, 500, false},
+                      PriceCase{"MoreAboveFifty", diamond(), 100, 706, true},
+                      PriceCase{"LessBelowFifty", diamond(), 0, 294, false},
+                      PriceCase{"WithoutACharacterHalf", diamond(), -1, 500, true},
+                      PriceCase{"AnOddValueHalvesDown", tanto(), 50, 4, false},
+                      PriceCase{"TheAdjustmentTruncatesTowardZero", tanto(), 0, 3, false},
+                      PriceCase{"EnchantmentsCountAndTheSlotsEmpty", enchanted_dagger(), 50, 2362,
+                                false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NameCase {
+  const char* name;
+  std::string item_name;  // 32 bytes leave no terminator
+  int16_t group, subgroup;
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class SaleText : public ::testing::TestWithParam<NameCase> {};
+
+// %it stands for the kind's name as the Type list shows it; the text is cut
+// to 101 characters.
+TEST_P(SaleText, ShowsTheNameWithItsPlaceholdersExpanded) {
+  ScratchDir dir;
+  const NameCase& c = GetParam();
+  SaveTree t;
+  t.add_character(50).add_item(item(c.item_name, c.group, c.subgroup));
+  make_slot("save0", t.bytes());
+
+  // The form leaves a name it did not change whole, all 32 bytes of it.
+  const std::string name = c.item_name.substr(0, 32);
+  const std::string kind = item_types[find_item(c.group, c.subgroup)].name;
+  std::string expanded;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name.compare(i, 3, "%it") == 0 && i + 2 < 32) {
+      expanded += kind;
+      i += 2;
+    } else {
+      expanded += name[i];
+    }
+  }
+  const bool cut = expanded.size() > 101;
+  const std::string next = cut ? expanded.substr(101, 1) : "";
+  expanded = expanded.substr(0, 101);
+
+  hl::Script s;
+  load_slot(s, 0);
+  press(s, at::kSell).check([expanded, next] {
+    std::string run = screen_run();
+    CHILD_CHECK(run.find("     " + expanded) != std::string::npos);
+    if (!next.empty()) CHILD_CHECK(run.find(expanded + next) == std::string::npos);
+  });
+  s.type("n").check([&c] {
+    CHILD_CHECK(!screen_shows("Sell Item"));
+    CHILD_CHECK_EQ(item_at(1)->group, c.group);
+    CHILD_CHECK_EQ(long(total_cost), 0L);
+  });
+  end_editor(s);
+  ChildResult r = run_editor(no_setup, s);
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(total_line(r), "Total Cost of Items Sold = 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SaleText,
+    ::testing::Values(NameCase{"PlaceholderForTheKind", "Silver %it", 3, 0},
+                      NameCase{"APercentSignStays", "100% pure %i t", 3, 0},
+                      NameCase{"ThirtyTwoBytesWithoutTerminator", std::string(32, 'A'), 3, 0},
+                      NameCase{"PlaceholdersBeyondTheBufferAreCut",
+                               "%it%it%it%it%it%it%it%it%it%it%i", 6, 31}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Sale, DeclinedChangesNothing) {
+  ScratchDir dir;
+  SaveTree t;
+  t.add_character(50).add_item(diamond());
+  const std::string original = t.bytes();
+  make_slot("save0", original);
+  hl::Script s;
+  load_slot(s, 0);
+  press(s, at::kSell);
+  s.type("n").check([] {
+    CHILD_CHECK_EQ(text_at(shown::kName, 31), "Diamond");
+    CHILD_CHECK_EQ(long(item_at(1)->cost), 100L);
+  });
+  press(s, at::kSave);
+  s.key(hl::kEnter);
+  end_editor(s);
+  ChildResult r = run_editor(no_setup, s);
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(total_line(r), "Total Cost of Items Sold = 0");
+  EXPECT_EQ(read_file(kTree0), original);
+}
+
+TEST(Sale, ALetterOfCreditSellsForNothing) {
+  ScratchDir dir;
+  ItemSpec letter = item("Letter of Credit", 27, 2);
+  letter.cost = 1234;
+  letter.picture = letter.picture2 = 0x6888;
+  SaveTree t;
+  t.add_character(100).add_item(letter);
+  make_slot("save0", t.bytes());
+  hl::Script s;
+  load_slot(s, 0);
+  press(s, at::kSell).check([] { CHILD_CHECK(screen_shows("For a total of 0 gp......[Y/N]?")); });
+  s.type("y").check([] {
+    CHILD_CHECK_EQ(long(item_at(1)->cost), 0L);
+    CHILD_CHECK_EQ(text_at(shown::kCost, 11), "0");
+  });
+  end_editor(s);
+  ChildResult r = run_editor(no_setup, s);
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(total_line(r), "Total Cost of Items Sold = 0");
+}
+
+TEST(Sale, SalesAddUpAndALoadStartsTheTotalAgain) {
+  ScratchDir dir;
+  SaveTree t;
+  t.add_character(50).add_item(diamond()).add_item(tanto());
+  make_slot("save0", t.bytes());
+  make_slot("save1", t.bytes());
+  hl::Script s;
+  load_slot(s, 0);
+  press(s, at::kSell);
+  s.type("y");
+  load_slot(s, 1).check([] { CHILD_CHECK_EQ(long(total_cost), 0L); });
+  press(s, at::kSell);
+  s.type("y");
+  press(s, at::kNext);
+  press(s, at::kSell);
+  s.type("y").check([] { CHILD_CHECK_EQ(long(total_cost), 504L); });
+  end_editor(s);
+  ChildResult r = run_editor(no_setup, s);
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(total_line(r), "Total Cost of Items Sold = 504");
+}
+
+TEST(Sale, NothingIsAskedWithoutASave) {
+  ScratchDir dir;
+  hl::Script s;
+  press(s, at::kSell).idle(2).check([] { CHILD_CHECK(!screen_shows("Sell Item")); });
+  alt(s, 's').idle(2).check([] { CHILD_CHECK(!screen_shows("Sell Item")); });
+  end_editor(s);
+  ChildResult r = run_editor(no_setup, s);
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+}
+
+TEST(Fix, SetsTheUsesToTheMaximumAndTheRecordTakesItOnLeaving) {
+  ScratchDir dir;
+  ItemSpec worn = item("Worn Sword", 3, 7);
+  worn.uses = 3;
+  worn.max_uses = 20;
+  SaveTree t;
+  t.add_character(50).add_item(worn).add_item(diamond());
+  make_slot("save0", t.bytes());
+  hl::Script s;
+  load_slot(s, 0).check([] { CHILD_CHECK_EQ(text_at(shown::kUses, 7), "3"); });
+  press(s, at::kFix).check([] {
+    CHILD_CHECK_EQ(text_at(shown::kUses, 7), "20");
+    CHILD_CHECK_EQ(item_at(1)->uses, 3);
+  });
+  press(s, at::kNext);
+  s.key(hl::kPgDn).check([] {
+    CHILD_CHECK_EQ(current_item, 1);
+    CHILD_CHECK_EQ(item_at(1)->uses, 20);
+    CHILD_CHECK_EQ(text_at(shown::kUses, 7), "20");
+  });
+  alt(s, 'f').check([] { CHILD_CHECK_EQ(text_at(shown::kUses, 7), "20"); });
+  end_editor(s);
+  ChildResult r = run_editor(no_setup, s);
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+}
+
+TEST(Fix, WithNothingShownCopiesAnEmptyText) {
+  ScratchDir dir;
+  hl::Script s;
+  press(s, at::kFix).check([] {
+    CHILD_CHECK_EQ(std::string(usage.text ? usage.text : "?"), "");
+    CHILD_CHECK_EQ(current_item, -1);
+  });
+  end_editor(s);
+  ChildResult r = run_editor(no_setup, s);
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+}
+
+}  // namespace
