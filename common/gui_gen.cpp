@@ -916,7 +916,7 @@ int16_t LIST_TYPE::move(short nx, short ny) {
 
 DRAGLIST_TYPE::DRAGLIST_TYPE()
     : list(nullptr), field(nullptr), back_buffer(nullptr), is_open(0), field_active(0),
-      button_fore_color(0), button_back_color(0) {
+      button_fore_color(0), button_back_color(0), keys_used(0) {
   type = GUI_DRAGLIST;
 }
 
@@ -964,6 +964,7 @@ int16_t DRAGLIST_TYPE::choose() {
 }
 
 int16_t DRAGLIST_TYPE::check() {
+  keys_used = 0;
   if (!enabled || !visible || !list || !field) return GUI_NOTHING;
   int16_t r = field->check();
   if (r != 0) {
@@ -980,7 +981,10 @@ int16_t DRAGLIST_TYPE::check() {
       field->lost_focus();
       field_active = 0;
     }
-    return is_open ? close_list() : open_list();
+    if (is_open) return close_list();
+    int16_t r = open_list();
+    keys_used = 1;
+    return r;
   }
   if (is_open && mouse.event != 0 && !in_list_area(px, py)) return close_list();
   if (!is_open) return GUI_NOTHING;
@@ -996,6 +1000,13 @@ int16_t DRAGLIST_TYPE::check() {
 
 int16_t DRAGLIST_TYPE::process_keys() {
   if (!list || !field) return GUI_NOTHING;
+  // After a list opened by the mouse, the window still hands this pass's
+  // keys over: the Enter that chose would open the list again, an Escape
+  // in an editable field would drop the focus.
+  if (keys_used) {
+    keys_used = 0;
+    return GUI_NOTHING;
+  }
   if (is_open && keyboard.get_esc_state()) return close_list();
   if (is_open && !field_active) {
     int16_t r = list->process_keys();

@@ -346,6 +346,9 @@ class DRAGLIST_TYPE : public BASE_GUI {
   uint8_t button_back_color;
 
  private:
+  // Set when check() ran the list's loop in this pass: the keyboard snapshot
+  // is then the loop's last one, already acted on inside it.
+  int16_t keys_used;
   int16_t open_list();
   int16_t close_list();
   int16_t choose();

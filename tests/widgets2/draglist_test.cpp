@@ -210,6 +210,32 @@ TEST_F(OpenListTest, ClickInTheFieldTakesTheKeyboardUntilTheListIsClicked) {
   EXPECT_STREQ(dl.get_name(), "Claymore");
 }
 
+// A focused drop-down list opened with the mouse and closed with a key: the
+// window's pass goes on to hand that key to the list once more.
+TEST_F(OpenListTest, AKeyThatClosedAMouseOpenedListIsNotTakenAgain) {
+  struct {
+    const char* name;
+    uint16_t key;
+    const char* text;
+  } cases[] = {{"Enter chooses and the list stays closed", hl::kEnter, "Bow"},
+               {"Escape keeps the focus on the list", hl::kEsc, "Axe"}};
+  build(1);
+  window.change_focus(index);
+  for (auto& c : cases) {
+    dl.change_text("Axe");
+    dl.list->move_abs(0);
+    hl::Script s;
+    s.click(32, 10).key(hl::kDown).key(c.key);
+    hl::run(s);
+    GUI_RETURN r = pass(window);
+    EXPECT_TRUE(hl::script_finished()) << c.name;
+    EXPECT_EQ(r.code, 6) << c.name;
+    EXPECT_EQ(r.focus, index) << c.name;
+    EXPECT_EQ(dl.is_open, 0) << c.name;
+    EXPECT_STREQ(dl.field->text, c.text) << c.name;
+  }
+}
+
 TEST_F(DraglistTest, ConfiguredFromAScheme) {
   DRAGLIST_TEXT plain;
   EXPECT_EQ(plain.type, GUI_DRAGLIST);
