@@ -4,7 +4,7 @@
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
 #include "tests/editor2/harness.h"
-#include "tests/editor2/save_tree.h"
+#include "tests/editor2/game_folder.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ struct PriceCase {
 void PrintTo(const PriceCase& c, std::ostream* os) { *os << c.name; }
 
 ItemSpec tanto() {
-  ItemSpec s = item("Tanto", 3, 1);  // 3 x 3 = 9
+  ItemSpec s = stock_item("Tanto", 3, 1);  // 3 x 3 = 9
   return s;
 }
 
@@ -86,10 +86,10 @@ TEST_P(SalePrice, TurnsTheItemIntoALetterOfCredit) {
   EXPECT_EQ(total_line(r), "Total Cost of Items Sold = " + std::to_string(c.price));
 }
 
-ItemSpec diamond() { return item("Diamond", 14, 3); }  // 1000, not multiplied
+ItemSpec diamond() { return stock_item("Diamond", 14, 3); }  // 1000, not multiplied
 
 ItemSpec enchanted_dagger() {
-  ItemSpec s = item("Fire Dagger", 3, 0);  // 8 x 3 + 4700
+  ItemSpec s = stock_item("Fire Dagger", 3, 0);  // 8 x 3 + 4700
   s.enchantments[3] = 0x000E0002;
   return s;
 }
@@ -121,7 +121,7 @@ TEST_P(SaleText, ShowsTheNameWithItsPlaceholdersExpanded) {
   ScratchDir dir;
   const NameCase& c = GetParam();
   SaveTree t;
-  t.add_character(50).add_item(item(c.item_name, c.group, c.subgroup));
+  t.add_character(50).add_item(stock_item(c.item_name, c.group, c.subgroup));
   make_slot("save0", t.bytes());
 
   // The form leaves a name it did not change whole, all 32 bytes of it.
@@ -192,7 +192,7 @@ TEST(Sale, DeclinedChangesNothing) {
 
 TEST(Sale, ALetterOfCreditSellsForNothing) {
   ScratchDir dir;
-  ItemSpec letter = item("Letter of Credit", 27, 2);
+  ItemSpec letter = stock_item("Letter of Credit", 27, 2);
   letter.cost = 1234;
   letter.picture = letter.picture2 = 0x6888;
   SaveTree t;
@@ -246,7 +246,7 @@ TEST(Sale, NothingIsAskedWithoutASave) {
 
 TEST(Fix, SetsTheUsesToTheMaximumAndTheRecordTakesItOnLeaving) {
   ScratchDir dir;
-  ItemSpec worn = item("Worn Sword", 3, 7);
+  ItemSpec worn = stock_item("Worn Sword", 3, 7);
   worn.uses = 3;
   worn.max_uses = 20;
   SaveTree t;
