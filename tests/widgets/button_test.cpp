@@ -1,4 +1,4 @@
-#include "tests/widgets/widget_fixture.h"
+#include "tests/support/widget_fixture.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ const MouseSequence kSequences[] = {
     {"DisabledButtonIgnoresTheMouse", "MPR", "d", {0, 0, 0}, {0, 0, 0}, "000", "000", {0, 0, 0}},
 };
 
-void PrintTo(const MouseSequence& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(MouseSequence)
 
 class ButtonSequenceTest : public WidgetTest, public ::testing::WithParamInterface<MouseSequence> {};
 
