@@ -395,13 +395,17 @@ const EditCase kEditCases[] = {
     {"the largest colour byte", kColor, 5, "255", color_of, 255, "-1"},
 };
 
+// The editor on a tree whose record 1 is the item `spec`, after a record it
+// only carries along.
+void load_one_item(const ItemSpec& spec) {
+  SaveTree tree;
+  tree.add_other(4, 12).add_item(spec);
+  load_tree(tree);
+}
+
 TEST(StoreRecord, TypedTextsAreParsedIntoTheRecord) {
   ChildResult r = run_editor(
-      [] {
-        SaveTree tree;
-        tree.add_other(4, 12).add_item(item("Sword", 3, 7));
-        load_tree(tree);
-      },
+      [] { load_one_item(item("Sword", 3, 7)); },
       [] {
         hl::Script s;
         for (const EditCase& c : kEditCases) {
@@ -513,11 +517,7 @@ TEST(StoreRecord, ValuesNoListNamesAreWrittenBackUnchanged) {
 
 TEST(StoreRecord, AFullLengthNameEditedStaysWithinItsBytes) {
   ChildResult r = run_editor(
-      [] {
-        SaveTree tree;
-        tree.add_other(4, 12).add_item(item("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 3, 7));
-        load_tree(tree);
-      },
+      [] { load_one_item(item("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 3, 7)); },
       [] {
         hl::Script s;
         s.click(kName.column, kName.row).key(hl::kEnd).key(hl::kBackspace).type("!").type("?");
@@ -538,11 +538,8 @@ TEST(StoreRecord, AFullLengthNameEditedStaysWithinItsBytes) {
 TEST(StoreRecord, ChoosingFromTheListsOverwritesWhatTheyCouldNotName) {
   ChildResult r = run_editor(
       [] {
-        SaveTree tree;
-        tree.add_other(4, 12).add_item(with(item("Odd", 30, 7), [](ItemSpec& s) {
-          s.material = 12, s.picture = 0x1234;
-        }));
-        load_tree(tree);
+        load_one_item(
+            with(item("Odd", 30, 7), [](ItemSpec& s) { s.material = 12, s.picture = 0x1234; }));
       },
       [] {
         hl::Script s;
@@ -577,13 +574,7 @@ TEST(StoreRecord, ChoosingFromTheListsOverwritesWhatTheyCouldNotName) {
 
 TEST(StoreRecord, CalcCostShowsTheRecordAsStored) {
   ChildResult r = run_editor(
-      [] {
-        SaveTree tree;
-        tree.add_other(4, 12).add_item(with(item("Blade", 3, 0), [](ItemSpec& s) {
-          s.material = 1;
-        }));
-        load_tree(tree);
-      },
+      [] { load_one_item(with(item("Blade", 3, 0), [](ItemSpec& s) { s.material = 1; })); },
       [] {
         hl::Script s;
         s.check([] { CHILD_CHECK_EQ(text_of(calc_cost), std::string("48")); });

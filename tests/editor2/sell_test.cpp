@@ -8,7 +8,12 @@
 
 namespace {
 
-void no_setup() {}
+// The editor in a child on the game folder made already: `s`, then the key
+// that ends it.
+ChildResult run_to_the_end(hl::Script& s) {
+  end_editor(s);
+  return run_editor([] {}, s);
+}
 
 ITEM_RECORD* item_at(int16_t index) {
   return index >= 0 && index < dagfile.num_records ? dynamic_cast<ITEM_RECORD*>(dagfile.records[index])
@@ -79,8 +84,7 @@ TEST_P(SalePrice, TurnsTheItemIntoALetterOfCredit) {
     CHILD_CHECK_EQ(text_at(shown::kPicture, 15), "Deed to Townhou");  // 15 fit
     for (int i = 0; i < 10; ++i) CHILD_CHECK_EQ(text_at(shown::enchant(i), 35), "<none>");
   });
-  end_editor(s);
-  ChildResult r = run_editor(no_setup, s);
+  ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(total_line(r), "Total Cost of Items Sold = " + std::to_string(c.price));
@@ -152,8 +156,7 @@ TEST_P(SaleText, ShowsTheNameWithItsPlaceholdersExpanded) {
     CHILD_CHECK_EQ(item_at(1)->group, c.group);
     CHILD_CHECK_EQ(long(total_cost), 0L);
   });
-  end_editor(s);
-  ChildResult r = run_editor(no_setup, s);
+  ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(total_line(r), "Total Cost of Items Sold = 0");
@@ -183,8 +186,7 @@ TEST(Sale, DeclinedChangesNothing) {
   });
   press(s, at::kSave);
   s.key(hl::kEnter);
-  end_editor(s);
-  ChildResult r = run_editor(no_setup, s);
+  ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(total_line(r), "Total Cost of Items Sold = 0");
   EXPECT_EQ(read_file(kTree0), original);
@@ -205,8 +207,7 @@ TEST(Sale, ALetterOfCreditSellsForNothing) {
     CHILD_CHECK_EQ(long(item_at(1)->cost), 0L);
     CHILD_CHECK_EQ(text_at(shown::kCost, 11), "0");
   });
-  end_editor(s);
-  ChildResult r = run_editor(no_setup, s);
+  ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(total_line(r), "Total Cost of Items Sold = 0");
 }
@@ -227,8 +228,7 @@ TEST(Sale, SalesAddUpAndALoadStartsTheTotalAgain) {
   press(s, at::kNext);
   press(s, at::kSell);
   s.type("y").check([] { CHILD_CHECK_EQ(long(total_cost), 504L); });
-  end_editor(s);
-  ChildResult r = run_editor(no_setup, s);
+  ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(total_line(r), "Total Cost of Items Sold = 504");
 }
@@ -238,8 +238,7 @@ TEST(Sale, NothingIsAskedWithoutASave) {
   hl::Script s;
   press(s, at::kSell).idle(2).check([] { CHILD_CHECK(!screen_shows("Sell Item")); });
   alt(s, 's').idle(2).check([] { CHILD_CHECK(!screen_shows("Sell Item")); });
-  end_editor(s);
-  ChildResult r = run_editor(no_setup, s);
+  ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 1) << r.err;
 }
@@ -265,8 +264,7 @@ TEST(Fix, SetsTheUsesToTheMaximumAndTheRecordTakesItOnLeaving) {
     CHILD_CHECK_EQ(text_at(shown::kUses, 7), "20");
   });
   alt(s, 'f').check([] { CHILD_CHECK_EQ(text_at(shown::kUses, 7), "20"); });
-  end_editor(s);
-  ChildResult r = run_editor(no_setup, s);
+  ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 1) << r.err;
 }
@@ -278,8 +276,7 @@ TEST(Fix, WithNothingShownCopiesAnEmptyText) {
     CHILD_CHECK_EQ(std::string(usage.text ? usage.text : "?"), "");
     CHILD_CHECK_EQ(current_item, -1);
   });
-  end_editor(s);
-  ChildResult r = run_editor(no_setup, s);
+  ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 1) << r.err;
 }
