@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <string>
 
+#include "bench/support/copy_ratio.h"
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
 #include "platform/pc.h"
@@ -26,9 +26,7 @@ long long g_tree_size = 0;
 void open_fresh_log() { open_log_file(g_log.c_str()); }
 
 void BM_PlainCopy(benchmark::State& state) {
-  for (auto _ : state)
-    if (pc::file_copy(g_tree.c_str(), g_copy.c_str()) != 0) state.SkipWithError("copy failed");
-  state.SetBytesProcessed(int64_t(state.iterations()) * g_tree_size);
+  measure_plain_copy(state, g_tree.c_str(), g_copy.c_str(), g_tree_size);
 }
 
 void BM_LoadFlags6(benchmark::State& state) {
@@ -50,31 +48,6 @@ void BM_SaveFlags6(benchmark::State& state) {
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFlags6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFlags6)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps each benchmark's time per iteration (the median when repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      bool aggregate = run.run_type == Run::RT_Aggregate;
-      if (aggregate && run.aggregate_name != "median") continue;
-      std::string name = run.run_name.function_name;
-      if (!aggregate && medians_.count(name)) continue;
-      times_[name] = run.GetAdjustedRealTime();
-      if (aggregate) medians_[name] = true;
-    }
-  }
-  double time(const char* name) const {
-    auto it = times_.find(name);
-    return it == times_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-  std::map<std::string, bool> medians_;
-};
 
 long status_kib(const char* key) {
   std::ifstream in("/proc/self/status");
@@ -109,13 +82,11 @@ void measure_load_memory() {
 }
 
 void make_tree() {
-  char templ[] = "/tmp/relkit-bench-XXXXXX";
-  const char* dir = mkdtemp(templ);
-  if (!dir) {
+  g_dir = make_scratch_dir("relkit-bench");
+  if (g_dir.empty()) {
     perror("mkdtemp");
     exit(1);
   }
-  g_dir = dir;
   g_tree = g_dir + "/SAVETREE.DAT";
   g_out = g_dir + "/SAVETREE.TMP";
   g_copy = g_dir + "/COPY.DAT";
@@ -152,6 +123,5 @@ int main(int argc, char** argv) {
   }
   close_log_file();
   dagfile.destroy();
-  std::string clean = "rm -rf '" + g_dir + "'";
-  return system(clean.c_str()) == 0 ? 0 : 1;
+  return remove_scratch_dir(g_dir) ? 0 : 1;
 }

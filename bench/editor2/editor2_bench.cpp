@@ -8,9 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 
+#include "bench/support/copy_ratio.h"
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
@@ -28,9 +28,7 @@ std::string g_dir;
 long long g_tree_size = 0;
 
 void BM_PlainCopy(benchmark::State& state) {
-  for (auto _ : state)
-    if (pc::file_copy(kTree, "copy.dat") != 0) state.SkipWithError("copy failed");
-  state.SetBytesProcessed(int64_t(state.iterations()) * g_tree_size);
+  measure_plain_copy(state, kTree, "copy.dat", g_tree_size);
 }
 
 // The press and release of the slot button, the chooser closing, the load,
@@ -60,43 +58,16 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SlotButtonToFirstItem)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WholeSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's time per iteration (the median when repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      bool aggregate = run.run_type == Run::RT_Aggregate;
-      if (aggregate && run.aggregate_name != "median") continue;
-      std::string name = run.run_name.function_name;
-      if (!aggregate && medians_.count(name)) continue;
-      times_[name] = run.GetAdjustedRealTime();
-      if (aggregate) medians_[name] = true;
-    }
-  }
-  double time(const char* name) const {
-    auto it = times_.find(name);
-    return it == times_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-  std::map<std::string, bool> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  char templ[] = "/tmp/relkit-editor-bench-XXXXXX";
-  const char* dir = mkdtemp(templ);
-  if (!dir || write_demo_game(dir, true) != 0 || chdir(dir) != 0) {
+  g_dir = make_scratch_dir("relkit-editor-bench");
+  if (g_dir.empty() || write_demo_game(g_dir, true) != 0 || chdir(g_dir.c_str()) != 0) {
     fprintf(stderr, "could not write the big demo game\n");
     return 1;
   }
-  g_dir = dir;
   pc::file_stat(kTree, &g_tree_size, nullptr);
 
   hl::install();
@@ -117,6 +88,5 @@ int main(int argc, char** argv) {
   close_log_file();
   dagfile.destroy();
   if (chdir("/") != 0) return 1;
-  std::string clean = "rm -rf '" + g_dir + "'";
-  return system(clean.c_str()) == 0 ? 0 : 1;
+  return remove_scratch_dir(g_dir) ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 
 #include "game/editor/relkit.h"
 
-void load_tree(const TreeBuilder& tree) {
+void load_tree(const SaveTree& tree) {
   tree.write(kTreePath);
   if (!dagfile.load(kTreePath, 6)) {
     child_check(false, std::string("the fixture tree loads: ") + df_err_msg[df_err_code]);

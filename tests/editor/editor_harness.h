@@ -10,7 +10,7 @@
 #include "game/common/dagfile.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
-#include "tests/editor/tree_fixture.h"
+#include "tests/support/save_tree.h"
 #include "tests/support/child.h"
 
 namespace hl = pc::headless;
@@ -20,7 +20,7 @@ constexpr const char* kTreePath = "savetree.dat";
 
 // Puts the tree into the editor as loading a slot does: items and characters
 // decoded, the first item record after index 0 shown.
-void load_tree(const TreeBuilder& tree);
+void load_tree(const SaveTree& tree);
 
 // In a fresh current folder and a child process: `setup` (after the headless
 // machine is installed), then the editor on `script`, which must end it

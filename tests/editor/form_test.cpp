@@ -268,7 +268,7 @@ TEST(ShowRecord, EveryFieldInItsFormat) {
     hl::install();
     relkit_init();
     for (const ShowCase& c : kShowCases) {
-      TreeBuilder tree;
+      SaveTree tree;
       tree.add_other(9, 30).add_item(c.spec).add_character(50);
       load_tree(tree);
       CHILD_CHECK_EQ(current_item, int16_t(1));
@@ -314,7 +314,7 @@ TEST(ShowRecord, RecordLabelCountsAllRecords) {
   ChildResult r = run_in_child([] {
     hl::install();
     relkit_init();
-    TreeBuilder tree;
+    SaveTree tree;
     for (int i = 0; i < 17; ++i) tree.add_other(5, 6);
     tree.add_item(item("Seventeenth", 3, 1));
     while (tree.count() < 812) tree.add_other(5, 6);
@@ -395,13 +395,17 @@ const EditCase kEditCases[] = {
     {"the largest colour byte", kColor, 5, "255", color_of, 255, "-1"},
 };
 
+// The editor on a tree whose record 1 is the item `spec`, after a record it
+// only carries along.
+void load_one_item(const ItemSpec& spec) {
+  SaveTree tree;
+  tree.add_other(4, 12).add_item(spec);
+  load_tree(tree);
+}
+
 TEST(StoreRecord, TypedTextsAreParsedIntoTheRecord) {
   ChildResult r = run_editor(
-      [] {
-        TreeBuilder tree;
-        tree.add_other(4, 12).add_item(item("Sword", 3, 7));
-        load_tree(tree);
-      },
+      [] { load_one_item(item("Sword", 3, 7)); },
       [] {
         hl::Script s;
         for (const EditCase& c : kEditCases) {
@@ -434,7 +438,7 @@ std::string first_difference(const std::string& got, const std::string& want) {
   return "";
 }
 
-void check_saved(const TreeBuilder& expected) {
+void check_saved(const SaveTree& expected) {
   CHILD_CHECK(dagfile.save(kTreePath, "saved.dat", 6));
   std::string diff = first_difference(read_file("saved.dat"), expected.bytes());
   child_check(diff.empty(), "the saved tree differs from the expected one at " + diff);
@@ -452,7 +456,7 @@ ItemSpec edited_original() {
 TEST(StoreRecord, EditsReachTheRecordByteForByte) {
   ChildResult r = run_editor(
       [] {
-        TreeBuilder tree;
+        SaveTree tree;
         tree.add_other(4, 12).add_item(edited_original()).add_character(50).add_other(6, 3);
         load_tree(tree);
       },
@@ -472,7 +476,7 @@ TEST(StoreRecord, EditsReachTheRecordByteForByte) {
           memcpy(&want.name[0], "Rusty Dagger", 13);
           want.uses = 16, want.max_uses = -2, want.cost = uint32_t(-56), want.weight = 10;
           want.enchantment_points = 8, want.construction = int8_t(200), want.color = 12;
-          TreeBuilder expected;
+          SaveTree expected;
           expected.add_other(4, 12).add_item(want).add_character(50).add_other(6, 3);
           check_saved(expected);
         });
@@ -483,8 +487,8 @@ TEST(StoreRecord, EditsReachTheRecordByteForByte) {
 
 // Records whose values no list names: leaving each of them must write back
 // exactly what was read.
-TreeBuilder unusual_records() {
-  TreeBuilder tree;
+SaveTree unusual_records() {
+  SaveTree tree;
   tree.add_other(4, 12);
   tree.add_item(with(item("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 30, 7), [](ItemSpec& s) {
     s.picture = 0x1234, s.material = 12, s.weight = int8_t(200), s.cost = 0xFFFFFFFFu;
@@ -513,11 +517,7 @@ TEST(StoreRecord, ValuesNoListNamesAreWrittenBackUnchanged) {
 
 TEST(StoreRecord, AFullLengthNameEditedStaysWithinItsBytes) {
   ChildResult r = run_editor(
-      [] {
-        TreeBuilder tree;
-        tree.add_other(4, 12).add_item(item("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 3, 7));
-        load_tree(tree);
-      },
+      [] { load_one_item(item("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 3, 7)); },
       [] {
         hl::Script s;
         s.click(kName.column, kName.row).key(hl::kEnd).key(hl::kBackspace).type("!").type("?");
@@ -538,11 +538,8 @@ TEST(StoreRecord, AFullLengthNameEditedStaysWithinItsBytes) {
 TEST(StoreRecord, ChoosingFromTheListsOverwritesWhatTheyCouldNotName) {
   ChildResult r = run_editor(
       [] {
-        TreeBuilder tree;
-        tree.add_other(4, 12).add_item(with(item("Odd", 30, 7), [](ItemSpec& s) {
-          s.material = 12, s.picture = 0x1234;
-        }));
-        load_tree(tree);
+        load_one_item(
+            with(item("Odd", 30, 7), [](ItemSpec& s) { s.material = 12, s.picture = 0x1234; }));
       },
       [] {
         hl::Script s;
@@ -577,13 +574,7 @@ TEST(StoreRecord, ChoosingFromTheListsOverwritesWhatTheyCouldNotName) {
 
 TEST(StoreRecord, CalcCostShowsTheRecordAsStored) {
   ChildResult r = run_editor(
-      [] {
-        TreeBuilder tree;
-        tree.add_other(4, 12).add_item(with(item("Blade", 3, 0), [](ItemSpec& s) {
-          s.material = 1;
-        }));
-        load_tree(tree);
-      },
+      [] { load_one_item(with(item("Blade", 3, 0), [](ItemSpec& s) { s.material = 1; })); },
       [] {
         hl::Script s;
         s.check([] { CHILD_CHECK_EQ(text_of(calc_cost), std::string("48")); });

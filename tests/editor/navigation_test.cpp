@@ -12,8 +12,8 @@ int32_t slot(int16_t kind, int16_t param) {
 // A tree from a layout, one letter a record: I an item, M an item with an
 // enchantment, S an item record too short to decode, C a character, c a
 // character record too short to decode, anything else some other record.
-TreeBuilder layout(const std::string& records) {
-  TreeBuilder tree;
+SaveTree layout(const std::string& records) {
+  SaveTree tree;
   for (size_t i = 0; i < records.size(); ++i) {
     ItemSpec s = item("Item " + std::to_string(i), 3, 0);
     switch (records[i]) {
@@ -185,8 +185,8 @@ TEST(Navigate, KeysInOneBurstAreTakenOnePerPass) {
 
 // Items: 1 "Old Blade", a Dagger by kind; 3 "Dagger of Fire", a Longsword;
 // 5 "Shield", a Kite Shield; records 0, 2, 4 and 6 are no items.
-TreeBuilder search_tree() {
-  TreeBuilder tree;
+SaveTree search_tree() {
+  SaveTree tree;
   tree.add_other(9, 20).add_item(item("Old Blade", 3, 0)).add_other(9, 20);
   tree.add_item(item("Dagger of Fire", 3, 7)).add_character(50);
   tree.add_item(item("Shield", 2, 9)).add_other(9, 20);

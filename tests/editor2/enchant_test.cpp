@@ -4,7 +4,7 @@
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
 #include "tests/editor2/harness.h"
-#include "tests/editor2/save_tree.h"
+#include "tests/editor2/game_folder.h"
 
 namespace {
 
@@ -32,11 +32,11 @@ constexpr int32_t kUnknownKind = 999;  // kind 999, param 0
 
 // One item whose slots 0 (empty), 1 (Fireball) and 2 (unknown) the tests use.
 void one_item_slot() {
-  ItemSpec s = item("Test Blade", 3, 7);
+  ItemSpec s = stock_item("Test Blade", 3, 7);
   s.enchantments[1] = 0x000E0002;
   s.enchantments[2] = kUnknownKind;
   SaveTree t;
-  t.add_character(50).add_item(s).add_item(item("Other", 3, 0));
+  t.add_character(50).add_item(s).add_item(stock_item("Other", 3, 0));
   make_slot("save0", t.bytes());
 }
 

@@ -4,7 +4,7 @@
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
 #include "tests/editor2/harness.h"
-#include "tests/editor2/save_tree.h"
+#include "tests/editor2/game_folder.h"
 
 namespace {
 
@@ -102,9 +102,9 @@ TEST(Chooser, OpensAgainWhereItWasDraggedTo) {
 TEST(Load, ShowsTheFirstItemAfterRecordZeroAndFindsTheCharacter) {
   ScratchDir dir;
   SaveTree t;
-  t.add_item(item("Record zero", 3, 0));
+  t.add_item(stock_item("Record zero", 3, 0));
   for (uint8_t type : {4, 5, 6, 8}) t.add_other(type, 30);  // 7 would end the list
-  t.add_item(item("Record five", 3, 0)).add_character(77);
+  t.add_item(stock_item("Record five", 3, 0)).add_character(77);
   make_slot("Save5", t.bytes(), nullptr, "SaveTree.Dat");
   hl::Script s;
   load_slot(s, 5).check([] {

@@ -10,7 +10,7 @@
 #include "game/editor/relkit.h"
 #include "platform/seams.h"
 #include "tests/editor2/harness.h"
-#include "tests/editor2/save_tree.h"
+#include "tests/editor2/game_folder.h"
 
 namespace {
 
@@ -284,7 +284,7 @@ TEST(Save, AfterLoadingAgainTheChangedTreeSaves) {
 TEST(Save, AReloadThatFailsIsReportedAndStopsFurtherSaves) {
   ScratchDir dir;
   SaveTree t;  // decoded records only, so the save itself reads nothing from the tree
-  t.add_character(50).add_item(item("Sword", 3, 7)).add_item(item("Shield", 2, 9));
+  t.add_character(50).add_item(stock_item("Sword", 3, 7)).add_item(stock_item("Shield", 2, 9));
   const std::string original = t.bytes();
   make_slot("save0", original);
   hl::Script s;

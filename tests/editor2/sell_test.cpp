@@ -4,11 +4,16 @@
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
 #include "tests/editor2/harness.h"
-#include "tests/editor2/save_tree.h"
+#include "tests/editor2/game_folder.h"
 
 namespace {
 
-void no_setup() {}
+// The editor in a child on the game folder made already: `s`, then the key
+// that ends it.
+ChildResult run_to_the_end(hl::Script& s) {
+  end_editor(s);
+  return run_editor([] {}, s);
+}
 
 ITEM_RECORD* item_at(int16_t index) {
   return index >= 0 && index < dagfile.num_records ? dynamic_cast<ITEM_RECORD*>(dagfile.records[index])
@@ -39,7 +44,7 @@ struct PriceCase {
 void PrintTo(const PriceCase& c, std::ostream* os) { *os << c.name; }
 
 ItemSpec tanto() {
-  ItemSpec s = item("Tanto", 3, 1);  // 3 x 3 = 9
+  ItemSpec s = stock_item("Tanto", 3, 1);  // 3 x 3 = 9
   return s;
 }
 
@@ -79,17 +84,16 @@ TEST_P(SalePrice, TurnsTheItemIntoALetterOfCredit) {
     CHILD_CHECK_EQ(text_at(shown::kPicture, 15), "Deed to Townhou");  // 15 fit
     for (int i = 0; i < 10; ++i) CHILD_CHECK_EQ(text_at(shown::enchant(i), 35), "<none>");
   });
-  end_editor(s);
-  ChildResult r = run_editor(no_setup, s);
+  ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(total_line(r), "Total Cost of Items Sold = " + std::to_string(c.price));
 }
 
-ItemSpec diamond() { return item("Diamond", 14, 3); }  // 1000, not multiplied
+ItemSpec diamond() { return stock_item("Diamond", 14, 3); }  // 1000, not multiplied
 
 ItemSpec enchanted_dagger() {
-  ItemSpec s = item("Fire Dagger", 3, 0);  // 8 x 3 + 4700
+  ItemSpec s = stock_item("Fire Dagger", 3, 0);  // 8 x 3 + 4700
   s.enchantments[3] = 0x000E0002;
   return s;
 }
@@ -121,7 +125,7 @@ TEST_P(SaleText, ShowsTheNameWithItsPlaceholdersExpanded) {
   ScratchDir dir;
   const NameCase& c = GetParam();
   SaveTree t;
-  t.add_character(50).add_item(item(c.item_name, c.group, c.subgroup));
+  t.add_character(50).add_item(stock_item(c.item_name, c.group, c.subgroup));
   make_slot("save0", t.bytes());
 
   // The form leaves a name it did not change whole, all 32 bytes of it.
@@ -152,8 +156,7 @@ TEST_P(SaleText, ShowsTheNameWithItsPlaceholdersExpanded) {
     CHILD_CHECK_EQ(item_at(1)->group, c.group);
     CHILD_CHECK_EQ(long(total_cost), 0L);
   });
-  end_editor(s);
-  ChildResult r = run_editor(no_setup, s);
+  ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(total_line(r), "Total Cost of Items Sold = 0");
@@ -183,8 +186,7 @@ TEST(Sale, DeclinedChangesNothing) {
   });
   press(s, at::kSave);
   s.key(hl::kEnter);
-  end_editor(s);
-  ChildResult r = run_editor(no_setup, s);
+  ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(total_line(r), "Total Cost of Items Sold = 0");
   EXPECT_EQ(read_file(kTree0), original);
@@ -192,7 +194,7 @@ TEST(Sale, DeclinedChangesNothing) {
 
 TEST(Sale, ALetterOfCreditSellsForNothing) {
   ScratchDir dir;
-  ItemSpec letter = item("Letter of Credit", 27, 2);
+  ItemSpec letter = stock_item("Letter of Credit", 27, 2);
   letter.cost = 1234;
   letter.picture = letter.picture2 = 0x6888;
   SaveTree t;
@@ -205,8 +207,7 @@ TEST(Sale, ALetterOfCreditSellsForNothing) {
     CHILD_CHECK_EQ(long(item_at(1)->cost), 0L);
     CHILD_CHECK_EQ(text_at(shown::kCost, 11), "0");
   });
-  end_editor(s);
-  ChildResult r = run_editor(no_setup, s);
+  ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(total_line(r), "Total Cost of Items Sold = 0");
 }
@@ -227,8 +228,7 @@ TEST(Sale, SalesAddUpAndALoadStartsTheTotalAgain) {
   press(s, at::kNext);
   press(s, at::kSell);
   s.type("y").check([] { CHILD_CHECK_EQ(long(total_cost), 504L); });
-  end_editor(s);
-  ChildResult r = run_editor(no_setup, s);
+  ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(total_line(r), "Total Cost of Items Sold = 504");
 }
@@ -238,15 +238,14 @@ TEST(Sale, NothingIsAskedWithoutASave) {
   hl::Script s;
   press(s, at::kSell).idle(2).check([] { CHILD_CHECK(!screen_shows("Sell Item")); });
   alt(s, 's').idle(2).check([] { CHILD_CHECK(!screen_shows("Sell Item")); });
-  end_editor(s);
-  ChildResult r = run_editor(no_setup, s);
+  ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 1) << r.err;
 }
 
 TEST(Fix, SetsTheUsesToTheMaximumAndTheRecordTakesItOnLeaving) {
   ScratchDir dir;
-  ItemSpec worn = item("Worn Sword", 3, 7);
+  ItemSpec worn = stock_item("Worn Sword", 3, 7);
   worn.uses = 3;
   worn.max_uses = 20;
   SaveTree t;
@@ -265,8 +264,7 @@ TEST(Fix, SetsTheUsesToTheMaximumAndTheRecordTakesItOnLeaving) {
     CHILD_CHECK_EQ(text_at(shown::kUses, 7), "20");
   });
   alt(s, 'f').check([] { CHILD_CHECK_EQ(text_at(shown::kUses, 7), "20"); });
-  end_editor(s);
-  ChildResult r = run_editor(no_setup, s);
+  ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 1) << r.err;
 }
@@ -278,8 +276,7 @@ TEST(Fix, WithNothingShownCopiesAnEmptyText) {
     CHILD_CHECK_EQ(std::string(usage.text ? usage.text : "?"), "");
     CHILD_CHECK_EQ(current_item, -1);
   });
-  end_editor(s);
-  ChildResult r = run_editor(no_setup, s);
+  ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 1) << r.err;
 }

@@ -1,8 +1,19 @@
-#include "tests/widgets/widget_fixture.h"
+#include "tests/support/widget_fixture.h"
 
 namespace {
 
-using ButtonTest = WidgetTest;
+class ButtonTest : public WidgetTest {
+ protected:
+  // The bordered "Next" button, 8 x 3 at (10, 5), drawn in a window on the
+  // blue background.
+  static void show_next_button(WINDOW_TEXT& window, BUTTON_TEXT& button) {
+    fill_screen(0x17);
+    window.init(1, 1, 80, 50, nullptr, 1, 0, 1, 15, 15, 14);
+    button.init(10, 5, 8, 3, 1, "Next", nullptr, 0, 4, 3);
+    window.push(&button);
+    button.draw();
+  }
+};
 
 int calls = 0;
 int16_t count_call() {
@@ -48,7 +59,7 @@ const MouseSequence kSequences[] = {
     {"DisabledButtonIgnoresTheMouse", "MPR", "d", {0, 0, 0}, {0, 0, 0}, "000", "000", {0, 0, 0}},
 };
 
-void PrintTo(const MouseSequence& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(MouseSequence)
 
 class ButtonSequenceTest : public WidgetTest, public ::testing::WithParamInterface<MouseSequence> {};
 
@@ -117,15 +128,17 @@ const char* const kDown =
     " │ Next │ \n"
     " └──────┘ \n"
     "          ";
+// The attributes of kDown with the pointer on the button.
+const char* const kDownLit =
+    "SWWWWWWWW.\n"
+    "SWBWWWWBW.\n"
+    "SWWWWWWWW.\n"
+    ".SSSSSSSS.";
 
 TEST_F(ButtonTest, BorderedButtonUpPressedAndUpAgain) {
-  fill_screen(0x17);
   WINDOW_TEXT window;
-  window.init(1, 1, 80, 50, nullptr, 1, 0, 1, 15, 15, 14);
   BUTTON_TEXT button;
-  button.init(10, 5, 8, 3, 1, "Next", nullptr, 0, 4, 3);
-  window.push(&button);
-  button.draw();
+  show_next_button(window, button);
   EXPECT_EQ(screen_text(10, 5, 10, 4), kUp);
   EXPECT_EQ(screen_attrs(10, 5, 10, 4, kLegend, kLegendAttrs),
             "BBBBBBBBS.\n"
@@ -138,11 +151,7 @@ TEST_F(ButtonTest, BorderedButtonUpPressedAndUpAgain) {
   hl::mouse_press(kOnX, kOnY);
   pass(window);
   EXPECT_EQ(screen_text(10, 5, 10, 4), kDown);
-  EXPECT_EQ(screen_attrs(10, 5, 10, 4, kLegend, kLegendAttrs),
-            "SWWWWWWWW.\n"
-            "SWBWWWWBW.\n"
-            "SWWWWWWWW.\n"
-            ".SSSSSSSS.")
+  EXPECT_EQ(screen_attrs(10, 5, 10, 4, kLegend, kLegendAttrs), kDownLit)
       << "one column right, lit, focused; the uncovered cells blank on the background";
 
   hl::mouse_release(kOnX, kOnY);
@@ -160,23 +169,15 @@ TEST_F(ButtonTest, BorderedButtonUpPressedAndUpAgain) {
 }
 
 TEST_F(ButtonTest, APressWithoutHoverLightsTheBorderWhereTheButtonIs) {
-  fill_screen(0x17);
   WINDOW_TEXT window;
-  window.init(1, 1, 80, 50, nullptr, 1, 0, 1, 15, 15, 14);
   BUTTON_TEXT button;
-  button.init(10, 5, 8, 3, 1, "Next", nullptr, 0, 4, 3);
-  window.push(&button);
-  button.draw();
+  show_next_button(window, button);
   hl::mouse_press(kOnX, kOnY);
   pass(window);
   pass(window);  // held: now the pointer is seen resting on it
   EXPECT_EQ(button.highlighted, 1);
   EXPECT_EQ(screen_text(10, 5, 10, 4), kDown) << "the lit border stays on the pressed button";
-  EXPECT_EQ(screen_attrs(10, 5, 10, 4, kLegend, kLegendAttrs),
-            "SWWWWWWWW.\n"
-            "SWBWWWWBW.\n"
-            "SWWWWWWWW.\n"
-            ".SSSSSSSS.");
+  EXPECT_EQ(screen_attrs(10, 5, 10, 4, kLegend, kLegendAttrs), kDownLit);
 }
 
 TEST_F(ButtonTest, OneRowSchemeButtonHasNoBorder) {

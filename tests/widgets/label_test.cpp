@@ -1,4 +1,4 @@
-#include "tests/widgets/widget_fixture.h"
+#include "tests/support/widget_fixture.h"
 
 namespace {
 

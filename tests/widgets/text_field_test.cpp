@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "tests/widgets/widget_fixture.h"
+#include "tests/support/widget_fixture.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ const EditCase kEdits[] = {
     {"TypeAtTheStartAfterHome", 10, "word", 4, kHome + keys_of("a "), "a word", 2},
 };
 
-void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(EditCase)
 
 class EditTest : public WidgetTest, public ::testing::WithParamInterface<EditCase> {};
 
@@ -114,7 +114,7 @@ const ClickCase kClicks[] = {
     {"AreaStartsAtTheScreensEdge", 4, 1, 10, false, true, true, 0},
 };
 
-void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(ClickCase)
 
 class ClickTest : public WidgetTest, public ::testing::WithParamInterface<ClickCase> {};
 

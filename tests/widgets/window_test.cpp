@@ -1,7 +1,7 @@
 #include <functional>
 #include <memory>
 
-#include "tests/widgets/widget_fixture.h"
+#include "tests/support/widget_fixture.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ const FocusWalk kFocusWalks[] = {
     {"FocusNamingNobodyShiftTabWrapsToLatest", "bbb", 7, "<", {2}},
 };
 
-void PrintTo(const FocusWalk& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(FocusWalk)
 
 class FocusWalkTest : public WidgetTest, public ::testing::WithParamInterface<FocusWalk> {};
 

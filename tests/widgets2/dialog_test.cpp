@@ -1,11 +1,11 @@
-#include "tests/widgets2/fixture.h"
+#include "tests/support/widget_fixture.h"
 
 #include <cstring>
 #include <functional>
 
 namespace {
 
-using DialogTest = Widget2Test;
+using DialogTest = WidgetTest;
 
 // The dialog window as found on the screen: its double-line corners.
 struct Frame {
@@ -74,7 +74,7 @@ const SizeCase kSizeCases[] = {
     {"EmptyMessage", 'm', "", 0, {32, 22, 20, 8}},
 };
 
-class SizeTest : public Widget2Test, public ::testing::WithParamInterface<SizeCase> {};
+class SizeTest : public WidgetTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(SizeTest, SizedAndCentred) {
   const SizeCase& c = GetParam();
@@ -278,9 +278,9 @@ const ResultCase kInputCases[] = {
      [](hl::Script& s) { s.type("w").key(hl::kTab).key(hl::kTab).key(hl::kEnter); }, 0, "init"},
 };
 
-class MessageResultTest : public Widget2Test, public ::testing::WithParamInterface<ResultCase> {};
-class PromptResultTest : public Widget2Test, public ::testing::WithParamInterface<ResultCase> {};
-class InputResultTest : public Widget2Test, public ::testing::WithParamInterface<ResultCase> {};
+class MessageResultTest : public WidgetTest, public ::testing::WithParamInterface<ResultCase> {};
+class PromptResultTest : public WidgetTest, public ::testing::WithParamInterface<ResultCase> {};
+class InputResultTest : public WidgetTest, public ::testing::WithParamInterface<ResultCase> {};
 
 TEST_P(MessageResultTest, EndsOrNot) {
   fill_pattern();

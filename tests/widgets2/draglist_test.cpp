@@ -1,18 +1,18 @@
-#include "tests/widgets2/fixture.h"
+#include "tests/support/widget_fixture.h"
 
 #include <cstring>
 
 namespace {
 
-using DraglistTest = Widget2Test;
+using DraglistTest = WidgetTest;
 
 // A drop-down list at (20, 10) over a patterned screen: the field's strip at
 // columns 19 .. 31, the button at (32, 10), the open list at (21, 11),
 // 14 columns by 5 rows, its bar in column 34.
-class OpenListTest : public Widget2Test {
+class OpenListTest : public WidgetTest {
  protected:
   void SetUp() override {
-    Widget2Test::SetUp();
+    WidgetTest::SetUp();
     fill_pattern();
     window.init(1, 1, 80, 50, "Main", 1, 1, 1, 15, 15, 14);
   }

@@ -1,4 +1,4 @@
-#include "tests/widgets2/fixture.h"
+#include "tests/support/widget_fixture.h"
 
 #include <cstring>
 #include <functional>
@@ -8,7 +8,7 @@
 
 namespace {
 
-using ListTest = Widget2Test;
+using ListTest = WidgetTest;
 
 // ---- Entries -------------------------------------------------------------------
 
@@ -30,7 +30,7 @@ const SortCase kSortCases[] = {
     {"ThreeEqualNames", {"x", "x", "x"}, "x#2 x#1 x#0"},
 };
 
-class SortTest : public Widget2Test, public ::testing::WithParamInterface<SortCase> {};
+class SortTest : public WidgetTest, public ::testing::WithParamInterface<SortCase> {};
 
 TEST_P(SortTest, DualSortOrder) {
   const SortCase& c = GetParam();
@@ -165,7 +165,7 @@ const MoveCase kMoveCases[] = {
     {"OneBelowThePage", 20, 10, 12, 5, 15, 1, 15, 10},
 };
 
-class MoveTest : public Widget2Test, public ::testing::WithParamInterface<MoveCase> {};
+class MoveTest : public WidgetTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(MoveTest, PageArithmetic) {
   const MoveCase& c = GetParam();
@@ -211,7 +211,7 @@ const KeyCase kKeyCases[] = {
     {"NoSelectionEnterFails", hl::kEnter, -1, 0, -1},
 };
 
-class KeyTest : public Widget2Test, public ::testing::WithParamInterface<KeyCase> {};
+class KeyTest : public WidgetTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyTest, Keys) {
   const KeyCase& c = GetParam();
@@ -241,10 +241,10 @@ struct RecordingList : LIST_TEXT {
 };
 
 // A list of 12 rows at (5, 5), 20 columns wide, in a full-screen window.
-class ListMouseTest : public Widget2Test {
+class ListMouseTest : public WidgetTest {
  protected:
   void SetUp() override {
-    Widget2Test::SetUp();
+    WidgetTest::SetUp();
     window.init(1, 1, 80, 50, "Main", 1, 1, 1, 15, 15, 14);
     index = window.push(&list);
     window.draw();

@@ -1,8 +1,8 @@
-#include "tests/widgets2/fixture.h"
+#include "tests/support/widget_fixture.h"
 
 namespace {
 
-using ScrollTest = Widget2Test;
+using ScrollTest = WidgetTest;
 
 // ---- Rows and values -------------------------------------------------------------
 
@@ -48,7 +48,7 @@ const MapCase kMapCases[] = {
     {"HeightOneRow", 1, 0, 99, 'y', 99, 11},
 };
 
-class MapTest : public Widget2Test, public ::testing::WithParamInterface<MapCase> {};
+class MapTest : public WidgetTest, public ::testing::WithParamInterface<MapCase> {};
 
 TEST_P(MapTest, RowValueMapping) {
   const MapCase& c = GetParam();
@@ -88,7 +88,7 @@ const RangeCase kRangeCases[] = {
     {"RelativeMin", 10, 50, 10, 'r', -20, -10, 50, 10},
 };
 
-class RangeTest : public Widget2Test, public ::testing::WithParamInterface<RangeCase> {};
+class RangeTest : public WidgetTest, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(RangeTest, Change) {
   const RangeCase& c = GetParam();
@@ -134,7 +134,7 @@ const ValueCase kValueCases[] = {
     {"LastTrackRowIsMax", 0, 99, 50, 99, 99, 20, "↑▒▒▒▒▒▒▒▒▒■↓"},
 };
 
-class ValueTest : public Widget2Test, public ::testing::WithParamInterface<ValueCase> {};
+class ValueTest : public WidgetTest, public ::testing::WithParamInterface<ValueCase> {};
 
 TEST_P(ValueTest, ChangeAbsvalue) {
   const ValueCase& c = GetParam();
@@ -175,7 +175,7 @@ const ClickCase kClickCases[] = {
     {"EmptyRangeThumbDragsNothing", 0, 0, 0, 20, 11, 20, 11, 1, 0, 0},
 };
 
-class ClickTest : public Widget2Test, public ::testing::WithParamInterface<ClickCase> {};
+class ClickTest : public WidgetTest, public ::testing::WithParamInterface<ClickCase> {};
 
 TEST_P(ClickTest, PressThenRelease) {
   const ClickCase& c = GetParam();
@@ -300,7 +300,7 @@ const ScrollKeyCase kScrollKeys[] = {
     {"OtherKey", hl::kEnter, 50, 0, 50},
 };
 
-class ScrollKeyTest : public Widget2Test, public ::testing::WithParamInterface<ScrollKeyCase> {};
+class ScrollKeyTest : public WidgetTest, public ::testing::WithParamInterface<ScrollKeyCase> {};
 
 TEST_P(ScrollKeyTest, Keys) {
   const ScrollKeyCase& c = GetParam();
@@ -351,7 +351,7 @@ const SmallBarCase kSmallBars[] = {
     {"ThreeRowsHaveOneTrackRow", 3, "↑■↓", 10, 12},
 };
 
-class SmallBarTest : public Widget2Test, public ::testing::WithParamInterface<SmallBarCase> {};
+class SmallBarTest : public WidgetTest, public ::testing::WithParamInterface<SmallBarCase> {};
 
 TEST_P(SmallBarTest, DrawnAndClickedWithoutDividingByZero) {
   const SmallBarCase& c = GetParam();

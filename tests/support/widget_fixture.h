@@ -1,5 +1,5 @@
-// The start of every test here: the headless machine in 80 x 50, a fresh
-// mouse driver, empty snapshots, and passes run as the program runs them.
+// What every widget test starts from: the headless machine in 80 x 50, a
+// fresh mouse driver, empty snapshots, and passes run as the program runs them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 
 namespace hl = pc::headless;
 
-class Widget2Test : public ::testing::Test {
+class WidgetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     hl::install();
@@ -77,6 +77,8 @@ class Widget2Test : public ::testing::Test {
     while (pc::bios_ticks() - since < n) hl::advance_ms(1);
   }
 };
+
+inline std::string field_text(const TEXT_FIELD& f) { return f.text ? f.text : "(null)"; }
 
 // A list's names from the head, with the value of dual entries after '#'.
 inline std::string list_order(LIST_TYPE& list) {
