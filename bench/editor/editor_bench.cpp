@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/support/copy_ratio.h"
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
@@ -50,10 +51,15 @@ void write_tree(const char* path) {
   fclose(f);
 }
 
+// The editor's working folder (its log, the tree), removed at exit.
+std::string editor_folder;
+
 std::string scratch_folder() {
-  char pattern[] = "/tmp/relkit-bench-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  return made ? made : "/tmp";
+  if (editor_folder.empty()) {
+    editor_folder = make_scratch_dir("relkit-bench");
+    std::atexit([] { remove_scratch_dir(editor_folder); });
+  }
+  return editor_folder;
 }
 
 // The editor starts once per process: each start-up runs in a child of its
