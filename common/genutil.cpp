@@ -57,12 +57,16 @@ void bug_preformatted(const char* message, const char* detail) {
 }
 
 char* create_ptr(const char* text, void* old) {
-  if (old) pc::heap_free(old);
-  if (!text) return nullptr;
+  if (!text) {
+    free_ptr(old);
+    return nullptr;
+  }
+  // Copied before `old` goes, so a text that lies inside `old` stays readable.
   size_t n = strlen(text) + 1;
   char* block = static_cast<char*>(pc::heap_alloc(n));
   if (!block) bug("Could not allocate memory for pointer!", "create_ptr() - *temp_ptr (%d)", int(n));
   memcpy(block, text, n);
+  free_ptr(old);
   return block;
 }
 

@@ -344,8 +344,10 @@ int16_t LABEL_TYPE::move(short nx, short ny) {
 }
 
 void LABEL_TYPE::change_text(const char* t) {
+  // Copied before the old text goes: `t` may be (a part of) it.
+  char* copy = create_ptr(t ? t : "", nullptr);
   destroy();
-  text = create_ptr(t ? t : "", nullptr);
+  text = copy;
   length = int16_t(strlen(text));
 }
 
@@ -449,10 +451,12 @@ void TEXT_FIELD::destroy() {
 void TEXT_FIELD::change_title(const char* t) { title = create_ptr(t, title); }
 
 void TEXT_FIELD::change_text(const char* t) {
+  // Copied before the old text goes: `t` may be (a part of) it.
+  char* buffer = static_cast<char*>(create_ptr(int(width) + 1, nullptr));
+  if (t && width > 1) strncpy(buffer, t, size_t(width - 1));
+  buffer[width > 0 ? width - 1 : 0] = '\0';
   free_ptr(text);
-  text = static_cast<char*>(create_ptr(int(width) + 1, nullptr));
-  if (t && width > 1) strncpy(text, t, size_t(width - 1));
-  text[width > 0 ? width - 1 : 0] = '\0';
+  text = buffer;
   keep_cursor_in_text();
 }
 

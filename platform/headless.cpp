@@ -160,6 +160,8 @@ uint16_t alt_key(char c) {
   if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   if (c >= '1' && c <= '9') return uint16_t((0x78 + (c - '1')) << 8);
   if (c == '0') return 0x8100;
+  if (c == '-') return 0x8200;
+  if (c == '=') return 0x8300;
   return uint16_t(scan_of(c) << 8);
 }
 

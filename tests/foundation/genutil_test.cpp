@@ -108,6 +108,16 @@ TEST(CreatePtr, TextAndBlockForms) {
   EXPECT_GT(pc::heap_check(), 0);
 }
 
+TEST(CreatePtr, ReplacingATextWithItselfOrItsTail) {
+  char* text = create_ptr("abcdef", nullptr);
+  text = create_ptr(text, text);
+  EXPECT_STREQ(text, "abcdef");
+  text = create_ptr(text + 2, text);
+  EXPECT_STREQ(text, "cdef");
+  free_ptr(text);
+  EXPECT_GT(pc::heap_check(), 0);
+}
+
 TEST(CreatePtr, HeapCheckFindsADamagedGuard) {
   char* text = create_ptr("12345", nullptr);
   EXPECT_GT(pc::heap_check(), 0);

@@ -42,6 +42,9 @@ TEST_F(KeyboardTest, BiosWordsDecodeToCharacterOrKeyCode) {
       {"Alt+S", hl::alt_key('s'), 0, 0x1F},
       {"Alt+X", hl::alt_key('x'), 0, 0x2D},
       {"Alt+1", hl::alt_key('1'), 0, 0x78},
+      {"Alt+0", hl::alt_key('0'), 0, 0x81},
+      {"Alt+-", hl::alt_key('-'), 0, 0x82},
+      {"Alt+=", hl::alt_key('='), 0, 0x83},
       {"Ctrl+Home", hl::kCtrlHome, 0, 0x77},
   };
   for (const auto& c : cases) {

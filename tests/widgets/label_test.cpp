@@ -52,6 +52,27 @@ TEST_F(LabelTest, NullTextHoldsEmptyAndLabelsTakeNoInput) {
   EXPECT_EQ(released.focus, -1);
 }
 
+TEST_F(LabelTest, TextsMayBeGivenTheirOwnText) {
+  LABEL_TEXT label(1, 1, "Record 17", 15, 1);
+  label.change_text(label.text);
+  EXPECT_STREQ(label.text, "Record 17");
+  label.change_text(label.text + 7);
+  EXPECT_STREQ(label.text, "17");
+
+  TEXT_FIELD_TEXT field;
+  field.init(10, 5, 12, "Cost:", 14, 1, 7, 0);
+  field.change_text("12345");
+  field.change_text(field.text);
+  EXPECT_STREQ(field.text, "12345");
+  field.change_text(field.text + 3);
+  EXPECT_STREQ(field.text, "45");
+
+  BUTTON_TEXT button;
+  button.change_text("Change");
+  button.change_text(button.text + 1);
+  EXPECT_STREQ(button.text, "hange");
+}
+
 TEST_F(LabelTest, UndrawnWithoutText) {
   fill_screen(0x07);
   LABEL_TEXT label;
