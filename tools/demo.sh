@@ -9,4 +9,8 @@ if [ -x "$root/$build/tools/makedemo" ] && [ ! -d "$demo/save0" ]; then
 fi
 mkdir -p "$demo"
 cd "$demo"
-exec "$root/$build/relkit"
+status=0
+"$root/$build/relkit" || status=$?
+# 1 is the editor's normal exit status; make should not call it an error.
+[ "$status" -eq 1 ] && exit 0
+exit "$status"
