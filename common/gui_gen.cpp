@@ -1079,8 +1079,7 @@ void DRAGLIST_TYPE::replace_back() {}
 
 // ---- Dialogs --------------------------------------------------------------------------
 
-// The dialogs' message buffer: 256 bytes, a longer text cut at 255 characters.
-static void format_message(char (&buffer)[256], const char* format, va_list args) {
+void format_message(char (&buffer)[256], const char* format, va_list args) {
   if (!format) {
     buffer[0] = '\0';
     return;

@@ -3,6 +3,7 @@
 // text-mode subclasses (guitext.h) fill in.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "common/genutil.h"
@@ -355,6 +356,10 @@ class DRAGLIST_TYPE : public BASE_GUI {
   bool on_button(int16_t px, int16_t py) const;
   bool in_list_area(int16_t px, int16_t py) const;
 };
+
+// The dialogs' message buffer: 256 bytes, a longer text cut at 255
+// characters; a null format gives an empty text.
+void format_message(char (&buffer)[256], const char* format, va_list args);
 
 // The modal dialogs. Each owns its window and parts (made by its text-mode
 // subclass); open() shows it and returns when it is answered. The message

@@ -746,7 +746,7 @@ void msg_window(const char* title, const char* format, ...) {
   char message[256];
   va_list args;
   va_start(args, format);
-  vsnprintf(message, sizeof message, format, args);
+  format_message(message, format, args);
   va_end(args);
   show_message(false, title, message);
 }
@@ -755,7 +755,7 @@ void error_window(const char* title, const char* format, ...) {
   char message[256];
   va_list args;
   va_start(args, format);
-  vsnprintf(message, sizeof message, format, args);
+  format_message(message, format, args);
   va_end(args);
   show_message(true, title, message);
 }
@@ -766,7 +766,7 @@ int16_t prompt_window(const char* title, const char* format, ...) {
   char message[256];
   va_list args;
   va_start(args, format);
-  vsnprintf(message, sizeof message, format, args);
+  format_message(message, format, args);
   va_end(args);
   MessageSize size = measure(message);
 
@@ -813,7 +813,7 @@ int16_t input_window(char* buffer, const int length, const char* title, const ch
   char message[256];
   va_list args;
   va_start(args, format);
-  vsnprintf(message, sizeof message, format, args);
+  format_message(message, format, args);
   va_end(args);
   MessageSize size = measure(message);
 

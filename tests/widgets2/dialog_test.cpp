@@ -362,6 +362,24 @@ TEST_F(DialogTest, PercentSignsInArgumentsAreShown) {
   }
 }
 
+TEST_F(DialogTest, NullMessageFormatShowsAnEmptyBox) {
+  const char* no_format = nullptr;
+  for (int kind = 0; kind < 2; ++kind) {
+    fill_screen(0x07);
+    std::string inside;
+    hl::Script s;
+    s.check([&] {
+       Frame f = find_frame();
+       inside = screen_text(f.x + 2, f.y + 2, 8, 1);
+     }).key(hl::kEnter);
+    hl::run(s);
+    if (kind == 0) msg_window("Note", no_format);
+    else error_window("Oops", no_format);
+    EXPECT_TRUE(hl::script_finished());
+    EXPECT_EQ(inside, "        ");
+  }
+}
+
 TEST_F(DialogTest, LongMessageCutAt255) {
   std::string text;
   for (int i = 0; i < 30; ++i) text += "abcdefgh\n";  // 270 characters
