@@ -36,11 +36,11 @@ boolean fileexists(const char* path) {
   return 1;
 }
 
-int32_t get_filesize(FILE* stream) {
+int64_t get_filesize(FILE* stream) {
   if (!stream) return -1;
-  long here = ftell(stream);
-  if (here < 0 || fseek(stream, 0, SEEK_END) != 0) return -1;
-  long size = ftell(stream);
-  fseek(stream, here, SEEK_SET);
-  return int32_t(size);
+  off_t here = ftello(stream);
+  if (here < 0 || fseeko(stream, 0, SEEK_END) != 0) return -1;
+  off_t size = ftello(stream);
+  fseeko(stream, here, SEEK_SET);
+  return int64_t(size);
 }

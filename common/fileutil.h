@@ -14,4 +14,5 @@
 // ends the program when `fatal` is set, else logs it and returns null.
 FILE* openfile(const char* path, const char* mode, boolean fatal);
 boolean fileexists(const char* path);
-int32_t get_filesize(FILE* stream);
+// 64-bit: a size cut to 32 bits would hide a huge tail of a tree.
+int64_t get_filesize(FILE* stream);

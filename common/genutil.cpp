@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <string>
 
 #include "common/fileutil.h"
 #include "platform/pc.h"
@@ -81,11 +82,35 @@ void* create_ptr(uint16_t size, void* old) {
 
 void free_ptr(void* block) { pc::heap_free(block); }
 
+// Control bytes (C0, DEL, C1) as \xNN: a name holding a line feed cannot
+// forge log lines, nor an escape sequence act on the terminal showing the log.
+static bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
+
 static void write_entry(const char* format, va_list args) {
   pc::DosTime t;
   pc::get_time(&t);
   fprintf(log_file, "%2d:%02d:%02d.%02d - ", t.hour, t.minute, t.second, t.hundredths);
-  vfprintf(log_file, format, args);
+  char small[256];
+  va_list copy;
+  va_copy(copy, args);
+  int n = vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  std::string large;
+  const char* text = small;
+  if (n >= int(sizeof small)) {
+    large.resize(size_t(n) + 1);
+    vsnprintf(&large[0], large.size(), format, args);
+    text = large.c_str();
+  }
+  int run = 0;  // start of the bytes not written yet
+  for (int i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!is_control(c)) continue;
+    fwrite(text + run, 1, size_t(i - run), log_file);
+    fprintf(log_file, "\\x%02X", unsigned(c));
+    run = i + 1;
+  }
+  if (n > run) fwrite(text + run, 1, size_t(n - run), log_file);
   fputs("\n", log_file);
   fflush(log_file);
 }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -54,24 +55,57 @@ const Fault* find_fault(FileOp op, const char* dos_path) {
   return nullptr;
 }
 
-// A stream whose writes or reads stop after a budget: a full disk, a short file.
-struct FaultyStream {
+struct ReadHook {
+  std::string suffix;
+  long after_bytes;
+  void (*hook)();
+};
+
+std::vector<ReadHook>& read_hooks() {
+  static auto* h = new std::vector<ReadHook>;
+  return *h;
+}
+
+std::map<std::string, long long>& written_by_folder() {
+  static auto* m = new std::map<std::string, long long>;
+  return *m;
+}
+
+// The folder part of a normalised path: "save0/savetree.dat" -> "save0".
+std::string folder_of(const std::string& normalised) {
+  size_t slash = normalised.rfind('/');
+  return slash == std::string::npos ? "" : normalised.substr(0, slash);
+}
+
+// The stream of every file the program opens: writes and reads may stop
+// after a budget (a full disk, a short file), and writes are counted.
+struct SeamStream {
   int fd;
   long write_budget;  // < 0: unlimited
   long read_budget;
+  long long* written;  // the folder's count
+  void (*read_hook)();
+  long hook_after;
+  long long read_so_far = 0;
 };
 
-ssize_t faulty_read(void* cookie, char* buf, size_t size) {
-  auto* s = static_cast<FaultyStream*>(cookie);
+ssize_t seam_read(void* cookie, char* buf, size_t size) {
+  auto* s = static_cast<SeamStream*>(cookie);
   if (s->read_budget >= 0 && size_t(s->read_budget) < size) size = size_t(s->read_budget);
   if (size == 0) return 0;
   ssize_t n = ::read(s->fd, buf, size);
   if (n > 0 && s->read_budget >= 0) s->read_budget -= n;
+  if (n > 0) s->read_so_far += n;
+  if (s->read_hook && s->read_so_far >= s->hook_after) {
+    void (*hook)() = s->read_hook;
+    s->read_hook = nullptr;
+    hook();
+  }
   return n;
 }
 
-ssize_t faulty_write(void* cookie, const char* buf, size_t size) {
-  auto* s = static_cast<FaultyStream*>(cookie);
+ssize_t seam_write(void* cookie, const char* buf, size_t size) {
+  auto* s = static_cast<SeamStream*>(cookie);
   if (s->write_budget >= 0 && size_t(s->write_budget) < size) {
     if (s->write_budget == 0) {
       errno = ENOSPC;
@@ -81,26 +115,35 @@ ssize_t faulty_write(void* cookie, const char* buf, size_t size) {
   }
   ssize_t n = ::write(s->fd, buf, size);
   if (n > 0 && s->write_budget >= 0) s->write_budget -= n;
+  if (n > 0) *s->written += n;
   return n;
 }
 
-int faulty_seek(void* cookie, off64_t* offset, int whence) {
-  auto* s = static_cast<FaultyStream*>(cookie);
+int seam_seek(void* cookie, off64_t* offset, int whence) {
+  auto* s = static_cast<SeamStream*>(cookie);
   off64_t r = lseek64(s->fd, *offset, whence);
   if (r < 0) return -1;
   *offset = r;
   return 0;
 }
 
-int faulty_close(void* cookie) {
-  auto* s = static_cast<FaultyStream*>(cookie);
+int seam_close(void* cookie) {
+  auto* s = static_cast<SeamStream*>(cookie);
   int r = ::close(s->fd);
   delete s;
   return r;
 }
 
-std::map<FILE*, std::string>& open_streams() {
-  static auto* m = new std::map<FILE*, std::string>;
+// Every stream still open, with its seam state: also what keeps that state
+// reachable for a leak checker when the process ends with files open.
+struct OpenStream {
+  std::string dos_path;
+  int fd;
+  SeamStream* seam;
+};
+
+std::map<FILE*, OpenStream>& open_streams() {
+  static auto* m = new std::map<FILE*, OpenStream>;
   return *m;
 }
 
@@ -119,6 +162,92 @@ std::string host_path(const char* dos_path) {
   char buf[4096];
   resolve_path(dos_path, buf, sizeof buf);
   return buf;
+}
+
+// Clears the way for a new file: whatever entry has the name goes (a link
+// itself, not its target). A folder stays and makes the creation fail.
+int clear_name(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : -1;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return -1;
+  }
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : -1;
+}
+
+// A new file of our own under `path`, never written through a planted link.
+int create_new(const std::string& path, int access) {
+  if (clear_name(path) != 0) return -1;
+  return ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// An existing regular file. O_NONBLOCK keeps a FIFO from blocking the open;
+// what is not a regular file is answered as missing (a folder as EISDIR).
+int open_existing(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int error = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+long long to_ns(const timespec& t) { return (long long)t.tv_sec * 1000000000LL + t.tv_nsec; }
+
+void fill_stamp(const struct stat& st, FileStamp* stamp) {
+  stamp->device = st.st_dev;
+  stamp->inode = st.st_ino;
+  stamp->size = st.st_size;
+  stamp->mtime_ns = to_ns(st.st_mtim);
+  stamp->ctime_ns = to_ns(st.st_ctim);
+}
+
+// The owner where the process may set it (else the file stays the
+// process's), then the permission bits: a change of owner clears the
+// set-user-id bits. Whether the bits were set.
+bool take_mode_and_owner(int fd, const struct stat& from) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && (st.st_uid != from.st_uid || st.st_gid != from.st_gid) &&
+      ::fchown(fd, from.st_uid, from.st_gid) != 0 &&
+      ::fchown(fd, uid_t(-1), from.st_gid) != 0) {
+    // Neither owner nor group may be given: both stay the process's.
+  }
+  return ::fchmod(fd, from.st_mode & 07777) == 0;
+}
+
+bool write_all(int fd, const char* buf, size_t n) {
+  for (size_t done = 0; done < n;) {
+    ssize_t w = ::write(fd, buf + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += size_t(w);
+  }
+  return true;
+}
+
+// Copies an open file into another; the bytes are counted in `written`.
+bool copy_fd(int in, int out, long long* written) {
+  static char buf[1 << 17];
+  for (;;) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!write_all(out, buf, size_t(n))) return false;
+    *written += n;
+  }
 }
 
 }  // namespace
@@ -183,44 +312,54 @@ FILE* file_open(const char* dos_path, const char* mode) {
     errno = EACCES;
     return nullptr;
   }
-  std::string path = host_path(dos_path);
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;  // a folder is no file, as under DOS
+  bool ok;
+  int flags = open_flags(mode, &ok);
+  if (!ok) {
+    errno = EINVAL;
     return nullptr;
   }
+  std::string path = host_path(dos_path);
+  int fd;
+  if (flags & O_TRUNC)
+    fd = create_new(path, flags & O_ACCMODE);
+  else if (flags & O_CREAT)
+    fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);  // append: our own file only
+  else
+    fd = open_existing(path, flags);
+  if (fd < 0) return nullptr;
+
   const Fault* wf = find_fault(FileOp::kWrite, dos_path);
   const Fault* rf = find_fault(FileOp::kRead, dos_path);
-  FILE* f = nullptr;
-  if (wf || rf) {
-    bool ok;
-    int flags = open_flags(mode, &ok);
-    if (!ok) {
-      errno = EINVAL;
-      return nullptr;
+  auto* s = new SeamStream{fd, wf ? wf->after_bytes : -1, rf ? rf->after_bytes : -1,
+                           &written_by_folder()[folder_of(normalise(dos_path))], nullptr, 0};
+  std::string p = normalise(dos_path);
+  for (auto it = read_hooks().begin(); it != read_hooks().end(); ++it) {
+    if (p.size() >= it->suffix.size() &&
+        p.compare(p.size() - it->suffix.size(), it->suffix.size(), it->suffix) == 0) {
+      s->read_hook = it->hook;
+      s->hook_after = it->after_bytes;
+      read_hooks().erase(it);
+      break;
     }
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    auto* s = new FaultyStream{fd, wf ? wf->after_bytes : -1, rf ? rf->after_bytes : -1};
-    f = fopencookie(s, mode, cookie_io_functions_t{faulty_read, faulty_write, faulty_seek,
-                                                   faulty_close});
-    if (!f) faulty_close(s);
-  } else {
-    f = fopen(path.c_str(), mode);
   }
-  if (f) open_streams()[f] = dos_path;
+  FILE* f = fopencookie(s, mode, cookie_io_functions_t{seam_read, seam_write, seam_seek, seam_close});
+  if (!f) {
+    seam_close(s);
+    return nullptr;
+  }
+  open_streams()[f] = OpenStream{dos_path, fd, s};
   return f;
 }
 
 int file_sync(FILE* stream) {
   if (!stream) return -1;
   auto it = open_streams().find(stream);
-  if (it != open_streams().end() && find_fault(FileOp::kSync, it->second.c_str())) {
+  if (it != open_streams().end() && find_fault(FileOp::kSync, it->second.dos_path.c_str())) {
     errno = EIO;
     return -1;
   }
   if (fflush(stream) != 0) return -1;
-  int fd = fileno(stream);
+  int fd = it != open_streams().end() ? it->second.fd : fileno(stream);
   if (fd >= 0 && fsync(fd) != 0 && errno != EINVAL) return -1;
   return 0;
 }
@@ -230,7 +369,7 @@ int file_close(FILE* stream) {
   bool fail = false;
   auto it = open_streams().find(stream);
   if (it != open_streams().end()) {
-    fail = find_fault(FileOp::kClose, it->second.c_str()) != nullptr;
+    fail = find_fault(FileOp::kClose, it->second.dos_path.c_str()) != nullptr;
     open_streams().erase(it);
   }
   int r = fclose(stream);
@@ -241,6 +380,44 @@ int file_close(FILE* stream) {
   return r == 0 ? 0 : -1;
 }
 
+int stream_stamp(FILE* stream, FileStamp* stamp) {
+  auto it = open_streams().find(stream);
+  int fd = it != open_streams().end() ? it->second.fd : stream ? fileno(stream) : -1;
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return -1;
+  fill_stamp(st, stamp);
+  return 0;
+}
+
+int file_stamp(const char* dos_path, FileStamp* stamp) {
+  struct stat st;
+  if (::stat(host_path(dos_path).c_str(), &st) != 0) return -1;
+  fill_stamp(st, stamp);
+  return 0;
+}
+
+bool file_write_protected(const char* dos_path) {
+  struct stat st;
+  return ::stat(host_path(dos_path).c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+}
+
+size_t file_target(const char* dos_path, char* out, size_t out_size) {
+  std::string path = host_path(dos_path);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      path = real;
+      free(real);
+    }
+  }
+  if (out_size) {
+    size_t n = path.size() < out_size - 1 ? path.size() : out_size - 1;
+    memcpy(out, path.data(), n);
+    out[n] = '\0';
+  }
+  return path.size();
+}
+
 int file_copy(const char* src_dos_path, const char* dst_dos_path) {
   if (find_fault(FileOp::kCopy, src_dos_path) || find_fault(FileOp::kCopy, dst_dos_path)) {
     errno = EIO;
@@ -249,34 +426,19 @@ int file_copy(const char* src_dos_path, const char* dst_dos_path) {
   std::string src = host_path(src_dos_path);
   std::string dst = host_path(dst_dos_path);
   std::string temp = dst + ".relkit-copy";
-  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = open_existing(src, O_RDONLY);
   if (in < 0) return -1;
-  int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int out = create_new(temp, O_WRONLY);
   if (out < 0) {
+    int saved = errno;
     ::close(in);
+    errno = saved;
     return -1;
   }
-  char buf[65536];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buf + done, size_t(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = false;
-        break;
-      }
-      done += w;
-    }
-    if (!ok) break;
-  }
+  struct stat from;
+  bool ok = ::fstat(in, &from) == 0;
+  ok = ok && take_mode_and_owner(out, from);
+  ok = ok && copy_fd(in, out, &written_by_folder()[folder_of(normalise(dst_dos_path))]);
   int saved = errno;
   ::close(in);
   if (ok && fsync(out) != 0) ok = false;
@@ -285,6 +447,69 @@ int file_copy(const char* src_dos_path, const char* dst_dos_path) {
   if (!ok) {
     saved = errno ? errno : saved;
     ::unlink(temp.c_str());
+    errno = saved;
+    return -1;
+  }
+  return 0;
+}
+
+int file_backup(const char* src_dos_path, const char* dst_dos_path) {
+  std::string src = host_path(src_dos_path);
+  std::string dst = host_path(dst_dos_path);
+  std::string temp = dst + ".relkit-link";
+  if (clear_name(temp) != 0) return -1;
+  bool refused = find_fault(FileOp::kLink, src_dos_path) || find_fault(FileOp::kLink, dst_dos_path);
+  // AT_SYMLINK_FOLLOW: the link names the file, never a symbolic link to it.
+  if (refused || ::linkat(AT_FDCWD, src.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    return file_copy(src_dos_path, dst_dos_path);  // FAT, another file system, a network folder
+  int r = ::rename(temp.c_str(), dst.c_str());
+  int saved = errno;
+  // Where dst already named this file the rename does nothing, and the
+  // temporary name would stay.
+  ::unlink(temp.c_str());
+  errno = saved;
+  return r == 0 ? 0 : -1;
+}
+
+int file_replace(const char* new_dos_path, const char* old_dos_path) {
+  if (find_fault(FileOp::kRename, new_dos_path) || find_fault(FileOp::kRename, old_dos_path)) {
+    errno = EIO;
+    return -1;
+  }
+  std::string src = host_path(new_dos_path);
+  std::string dst = host_path(old_dos_path);
+  struct stat old;
+  if (::stat(dst.c_str(), &old) == 0) {
+    int fd = ::open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    bool ok = take_mode_and_owner(fd, old);
+    int saved = errno;
+    ::close(fd);
+    if (!ok) {
+      errno = saved;
+      return -1;
+    }
+  }
+  return ::rename(src.c_str(), dst.c_str()) == 0 ? 0 : -1;
+}
+
+int folder_sync(const char* dos_path) {
+  std::string p = normalise(dos_path);
+  std::string folder = folder_of(p);
+  if (find_fault(FileOp::kFolderSync, folder.empty() ? "." : folder.c_str())) {
+    errno = EIO;
+    return -1;
+  }
+  std::string host = host_path(dos_path);
+  size_t slash = host.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int r = ::fsync(fd);
+  int saved = errno;
+  ::close(fd);
+  // Some file systems cannot sync a folder at all; that is no failure.
+  if (r != 0 && saved != EINVAL && saved != EROFS) {
     errno = saved;
     return -1;
   }
@@ -313,7 +538,7 @@ int file_stat(const char* dos_path, long long* size, long long* mtime_ns) {
   struct stat st;
   if (::stat(host_path(dos_path).c_str(), &st) != 0) return -1;
   if (size) *size = st.st_size;
-  if (mtime_ns) *mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  if (mtime_ns) *mtime_ns = to_ns(st.st_mtim);
   return 0;
 }
 
@@ -323,7 +548,21 @@ void fail_file_op(FileOp op, const char* path_suffix, long after_bytes) {
   faults().push_back(Fault{op, normalise(path_suffix), after_bytes});
 }
 
-void clear_file_faults() { faults().clear(); }
+void clear_file_faults() {
+  faults().clear();
+  read_hooks().clear();
+}
+
+void run_after_reading(const char* path_suffix, long after_bytes, void (*hook)()) {
+  read_hooks().push_back(ReadHook{normalise(path_suffix), after_bytes, hook});
+}
+
+long long bytes_written_into(const char* dos_folder) {
+  std::string folder = normalise(dos_folder);
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  auto it = written_by_folder().find(folder);
+  return it == written_by_folder().end() ? 0 : it->second;
+}
 
 }  // namespace testing
 

@@ -107,19 +107,59 @@ void get_time(DosTime* time);
 // existing components are spelt as they are on disk.
 size_t resolve_path(const char* dos_path, char* out, size_t out_size);
 
-// fopen through the path rules and the test seam.
+// fopen through the path rules and the test seam. Reading opens only a
+// regular file, following links, without ever blocking (a FIFO or device
+// answers as a missing file). Writing ("w") makes a new file: whatever stands
+// under the name (a link, a file) is removed first and the file is created
+// exclusively, so nothing outside the folder is ever written through it.
 FILE* file_open(const char* dos_path, const char* mode);
 // Flush the stream's data to the disk (fflush + fsync); 0 on success.
 int file_sync(FILE* stream);
 // fclose through the seam; 0 on success.
 int file_close(FILE* stream);
-// Copy src over dst through a temporary file and an atomic rename; 0 on success.
+// Copy src over dst through a new temporary file and an atomic rename, the
+// copy taking src's permission bits (and owner where allowed); 0 on success.
 int file_copy(const char* src_dos_path, const char* dst_dos_path);
 // Atomic rename over an existing file; 0 on success.
 int file_rename(const char* src_dos_path, const char* dst_dos_path);
 int file_remove(const char* dos_path);
 // Size and modification time of a file; 0 on success.
 int file_stat(const char* dos_path, long long* size, long long* mtime_ns);
+
+// What changes when a file is changed or replaced. The change time cannot be
+// set back by a program, so a rewrite that restores size and mtime shows.
+struct FileStamp {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  long long size = 0;
+  long long mtime_ns = 0;
+  long long ctime_ns = 0;
+  bool same_content_as(const FileStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size && mtime_ns == o.mtime_ns;
+  }
+  bool operator==(const FileStamp& o) const { return same_content_as(o) && ctime_ns == o.ctime_ns; }
+  bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+// The stamp of the file behind an open stream; 0 on success.
+int stream_stamp(FILE* stream, FileStamp* stamp);
+// The stamp of the file a path names, through links; 0 on success.
+int file_stamp(const char* dos_path, FileStamp* stamp);
+// True when the file's permission bits allow nobody to write (the DOS
+// read-only attribute); root is not exempt.
+bool file_write_protected(const char* dos_path);
+// Where a save of the path must go: a symbolic link resolved to the file it
+// names (a host path), anything else the path as it is resolved now.
+size_t file_target(const char* dos_path, char* out, size_t out_size);
+// Makes dst a second name of src's file (a hard link under a temporary name,
+// renamed over an old dst), so nothing is copied; where the file system
+// refuses the link, a file_copy. 0 on success.
+int file_backup(const char* src_dos_path, const char* dst_dos_path);
+// Renames a new file over an existing one (both in one folder), the new file
+// first taking the old one's permission bits and, where the process may set
+// them, its owner and group. 0 on success.
+int file_replace(const char* new_dos_path, const char* old_dos_path);
+// Syncs the folder holding the path, which makes its renames durable; 0 on success.
+int folder_sync(const char* dos_path);
 
 // ---- Process -----------------------------------------------------------
 

@@ -12,12 +12,22 @@ enum class FileOp {
   kCopy,    // file_copy fails, the target untouched
   kRename,  // file_rename fails, both files untouched
   kRemove,  // file_remove fails
+  kLink,    // file_backup's hard link is refused (EPERM, as on FAT)
+  kFolderSync,  // folder_sync of the folder matching the suffix fails
 };
 
 // Arms a fault for every DOS path whose last components match `path_suffix`
 // (letter case and slash direction ignored), e.g. "savetree.tmp".
 void fail_file_op(FileOp op, const char* path_suffix, long after_bytes = 0);
 void clear_file_faults();
+
+// Runs `hook` once, when a stream opened for reading a path matching
+// `path_suffix` has read `after_bytes` bytes (or more) from the file.
+void run_after_reading(const char* path_suffix, long after_bytes, void (*hook)());
+
+// Bytes written by the file layer (streams and copies) into files of the
+// folder `dos_folder` (letter case and slash direction ignored) so far.
+long long bytes_written_into(const char* dos_folder);
 
 // The next `count` allocations succeed, later ones fail; negative: no limit.
 void fail_allocations_after(long count);

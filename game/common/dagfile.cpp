@@ -20,6 +20,7 @@ const char* const df_err_msg[DF_NUM_ERRORS] = {
     "Exceeded maximum number of allowed records",
     "Input exceeded the maximum of 64kb",
     "File is not an AMD type",
+    "File changed on disk while it was read",
 };
 
 DAG_FILE dagfile;
@@ -128,9 +129,9 @@ bool wants_decode(const BASE_RECORD* record, short flags) {
 }
 
 // Copies `count` bytes from `offset` in `source` to the target's position.
-bool copy_body(FILE* source, FILE* target, int32_t offset, uint32_t count) {
+bool copy_body(FILE* source, FILE* target, int64_t offset, uint32_t count) {
   if (count == 0) return true;
-  if (fseek(source, long(uint32_t(offset)), SEEK_SET) != 0) return false;
+  if (fseeko(source, off_t(offset), SEEK_SET) != 0) return false;
   uint16_t block_size = uint16_t(count < kCopyBlock ? count : kCopyBlock);
   auto* block = static_cast<uint8_t*>(create_ptr(block_size, nullptr));
   bool ok = true;
@@ -178,7 +179,7 @@ short BASE_RECORD::load_record(FILE* stream) {
   }
   if (size < 5) {
     write_log_entry("Invalid field size of %d received (Offset = %lu)!", int(size),
-                    (unsigned long)uint32_t(ftell(stream)));
+                    (unsigned long)ftello(stream));
     df_err_code = 2;
     return 0;
   }
@@ -340,7 +341,8 @@ short ITEM_RECORD::save_record(FILE* stream) {
 
 // ---- DAG_FILE ---------------------------------------------------------------
 
-DAG_FILE::DAG_FILE() : header{}, records{}, num_records(0), extra_data(nullptr), extra_size(0) {}
+DAG_FILE::DAG_FILE()
+    : header{}, records{}, num_records(0), extra_data(nullptr), extra_size(0), stamp{} {}
 
 DAG_FILE::~DAG_FILE() { destroy(); }
 
@@ -364,6 +366,10 @@ short DAG_FILE::load(const char* path, const short flags) {
   setvbuf(f, source_buffer, _IOFBF, kStreamBuffer);
   destroy();
   df_err_code = 0;
+  // Stamped before the first byte is read and compared after the last: a
+  // file changed while it was read is no tree a save may copy from.
+  pc::FileStamp before;
+  if (pc::stream_stamp(f, &before) != 0) before = pc::FileStamp{};
   auto fail = [f](int16_t code) -> short {
     df_err_code = code;
     pc::file_close(f);
@@ -376,7 +382,7 @@ short DAG_FILE::load(const char* path, const short flags) {
 
   bool list_ends = false;
   while (!list_ends && num_records < MAX_RECORDS) {
-    const long start = ftell(f);
+    const int64_t start = ftello(f);
     if (start >= file_size) break;  // the file ends where a length would begin
 
     // A file that ends inside a record would leave a tree that cannot be
@@ -399,7 +405,7 @@ short DAG_FILE::load(const char* path, const short flags) {
 
     BASE_RECORD* record = new_record(type);
     records[num_records] = record;
-    record->file_offset = int32_t(ftell(f));
+    record->file_offset = ftello(f);
     record->type = type;
     record->size = length;
     record->zero_count = zero_count;
@@ -415,25 +421,25 @@ short DAG_FILE::load(const char* path, const short flags) {
     } else if (end_marker) {
       list_ends = true;
     } else if (type == RECORD_LAST) {
-      fseek(f, -1, SEEK_CUR);  // its type byte is the first extra byte
+      fseeko(f, -1, SEEK_CUR);  // its type byte is the first extra byte
       list_ends = true;
     } else {
-      if (int64_t(uint32_t(record->file_offset)) + (length - 1) > file_size) {
+      if (record->file_offset + int64_t(length - 1) > file_size) {
         delete record;
         records[num_records] = nullptr;
         return fail(3);
       }
-      fseek(f, long(length - 1), SEEK_CUR);
+      fseeko(f, off_t(length - 1), SEEK_CUR);
       record->data_size = 0;
     }
 
     write_log_entry("  Record %3u (0x%06lX) :Type = 0x%02X,  Size = %4lu", unsigned(num_records),
-                    (unsigned long)uint32_t(start), unsigned(uint16_t(int16_t(type))),
+                    (unsigned long)start, unsigned(uint16_t(int16_t(type))),
                     (unsigned long)length);
     ++num_records;
   }
 
-  const int64_t extra = file_size - ftell(f);
+  const int64_t extra = file_size - ftello(f);
   if (extra < 0) return fail(3);
   if (extra >= int64_t(MAX_EXTRA_SIZE)) return fail(7);
   extra_size = uint16_t(extra);
@@ -445,6 +451,9 @@ short DAG_FILE::load(const char* path, const short flags) {
     return fail(3);
   }
   write_log_entry("%u bytes left in file", unsigned(extra_size));
+  pc::FileStamp after;
+  if (pc::stream_stamp(f, &after) != 0 || after != before) return fail(11);
+  stamp = after;
   pc::file_close(f);
   df_err_code = 0;
   return 1;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/pc.h"
+
 // ---- Container ----------------------------------------------------------
 
 constexpr int16_t MAX_RECORDS = 2000;
@@ -25,7 +27,7 @@ constexpr int8_t RECORD_ITEM = 2;
 constexpr int8_t RECORD_CHARACTER = 3;
 constexpr int8_t RECORD_LAST = 7;
 
-constexpr int16_t DF_NUM_ERRORS = 11;
+constexpr int16_t DF_NUM_ERRORS = 12;
 extern int16_t df_err_code;
 extern const char* const df_err_msg[DF_NUM_ERRORS];
 
@@ -35,7 +37,7 @@ extern const char* const df_err_msg[DF_NUM_ERRORS];
 class BASE_RECORD {
  public:
   int16_t loaded;        // 1 once load_record decoded the body
-  int32_t file_offset;   // first body byte in the file loaded from
+  int64_t file_offset;   // first body byte in the file loaded from
   uint32_t size;         // the length field: type byte and body
   int16_t zero_count;    // zero prefixes before the length, 0 or 1
   int8_t type;           // 0xFF also for the end marker
@@ -64,6 +66,9 @@ class DAG_FILE {
   int16_t num_records;
   uint8_t* extra_data;
   uint16_t extra_size;
+  // The file of the last successful load, from the descriptor it was read
+  // through: what a save checks before copying records from that file.
+  pc::FileStamp stamp;
 
   DAG_FILE();
   ~DAG_FILE();

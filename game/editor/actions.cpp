@@ -18,25 +18,38 @@ constexpr short kDecodeItemsAndCharacters = DF_LOAD_ITEMS | DF_LOAD_CHARACTERS;
 constexpr const char* kUnknownEnchantment = "??? Unknown Enchantment ???";
 constexpr const char* kChangedOnDisk = "The file changed on disk since it was loaded";
 
-// Size and modification time of the tree at its last successful load. The
-// records that are not decoded are copied from the file at save time, from
-// the positions of that load; a tree changed since then must not be used.
+constexpr const char* kWriteProtected = "The file is write-protected";
+
+// The tree at its last successful load, as the load's own descriptor saw it.
+// The records that are not decoded are copied from the file at save time,
+// from the positions of that load; a tree changed since then must not be
+// used. Device and inode catch a file renamed over it, the change time a
+// rewrite whose size and modification time were put back.
 struct TreeStamp {
   bool known = false;
-  long long size = 0;
-  long long mtime_ns = 0;
+  pc::FileStamp file;
 } loaded_stamp;
 
 void stamp_loaded_tree() {
-  loaded_stamp.known = pc::file_stat(filename, &loaded_stamp.size, &loaded_stamp.mtime_ns) == 0;
+  loaded_stamp.known = true;
+  loaded_stamp.file = dagfile.stamp;
 }
 
 bool tree_changed_on_disk() {
   if (!loaded_stamp.known) return false;
-  long long size, mtime_ns;
+  pc::FileStamp now;
   // A tree that has gone is left to the save, which reports it as not found.
-  if (pc::file_stat(filename, &size, &mtime_ns) != 0) return false;
-  return size != loaded_stamp.size || mtime_ns != loaded_stamp.mtime_ns;
+  if (pc::file_stamp(filename, &now) != 0) return false;
+  return now != loaded_stamp.file;
+}
+
+// Our own link to the backup changed the old tree's change time: that is no
+// change behind our back, so a failed replace can be retried at once.
+void restamp_after_own_step() {
+  pc::FileStamp now;
+  if (loaded_stamp.known && pc::file_stamp(filename, &now) == 0 &&
+      now.same_content_as(loaded_stamp.file))
+    loaded_stamp.file = now;
 }
 
 const char* error_text(int16_t code) {
@@ -278,9 +291,21 @@ int16_t save_loaded_tree() {
   }
   get_values();
 
+  // A linked tree is saved where the link points, its temporary file beside
+  // that file; the backup stays in the slot folder.
+  char tree[4096], target[4096];
+  pc::resolve_path(filename, tree, sizeof tree);
+  pc::file_target(filename, target, sizeof target);
+  const bool linked = strcmp(tree, target) != 0;
   char temporary[4096];
-  sibling_path(filename, "tmp", temporary, sizeof temporary);
+  sibling_path(target, "tmp", temporary, sizeof temporary);
+  if (strcmp(temporary, target) == 0) strncat(temporary, ".tmp", sizeof temporary - strlen(temporary) - 1);
 
+  // Root may write anything: the permission bits themselves are asked.
+  if (pc::file_write_protected(target)) {
+    error_window("File Error", "Could not save file '%s'\n     %s", filename, kWriteProtected);
+    return 1;
+  }
   if (tree_changed_on_disk()) {
     error_window("File Error", "Could not save file '%s'\n     %s", filename, kChangedOnDisk);
     return 1;
@@ -291,21 +316,31 @@ int16_t save_loaded_tree() {
     pc::file_remove(temporary);  // incomplete; the tree itself is untouched
     return 1;
   }
-
-  // The backup copy replaces an old backup only once it is complete.
-  char backup[4096];
-  sibling_path(filename, "bak", backup, sizeof backup);
-  if (pc::file_copy(filename, backup) != 0) {
-    if (!prompt_window("File Error", "Failed to create backup....Continue [Y/N]?")) return 0;
+  // A change while the save read its records makes the temporary file a mix.
+  if (tree_changed_on_disk()) {
+    error_window("File Error", "Could not save file '%s'\n     %s", filename, kChangedOnDisk);
+    pc::file_remove(temporary);
+    return 1;
   }
 
+  // The old tree itself becomes the backup (a second name, nothing copied),
+  // and replaces an old backup only once it is in place.
+  char backup[4096];
+  sibling_path(filename, "bak", backup, sizeof backup);
+  if (pc::file_backup(target, backup) != 0) {
+    if (!prompt_window("File Error", "Failed to create backup....Continue [Y/N]?")) return 0;
+  }
+  restamp_after_own_step();
+
   // One rename: the slot holds either the whole old tree or the whole new one.
-  if (pc::file_rename(temporary, filename) != 0) {
+  if (pc::file_replace(temporary, target) != 0) {
     error_window("File Error", "Could not save file '%s'", filename);
     return 1;
   }
   // The rename took the temporary name with it; this only clears a leftover.
   pc::file_remove(temporary);
+  // The renames last through a power cut only once their folders are synced.
+  const bool synced = pc::folder_sync(backup) == 0 && (!linked || pc::folder_sync(target) == 0);
 
   // The container must describe the file now on disk: later saves copy the
   // undecoded records from the positions of this load.
@@ -313,7 +348,10 @@ int16_t save_loaded_tree() {
   const int16_t reload_error = df_err_code;
   if (reloaded) stamp_loaded_tree();
 
-  msg_window("Saved File", "Successfully saved file '%s'", filename);
+  if (synced)
+    msg_window("Saved File", "Successfully saved file '%s'", filename);
+  else
+    error_window("File Error", "Could not save file '%s'\n     %s", filename, error_text(4));
 
   if (!reloaded) {
     // What a failed load leaves must never be saved over the new tree.

@@ -205,6 +205,7 @@ TEST_F(ContainerTest, ErrorCodesHaveTheirTexts) {
       "Exceeded maximum number of allowed records",
       "Input exceeded the maximum of 64kb",
       "File is not an AMD type",
+      "File changed on disk while it was read",
   };
   for (int code = 0; code < DF_NUM_ERRORS; ++code) EXPECT_STREQ(df_err_msg[code], texts[code]) << code;
   EXPECT_EQ(df_err_code, 0);

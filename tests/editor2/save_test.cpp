@@ -131,6 +131,7 @@ struct Fault {
   bool saved;                      // the tree holds the edit afterwards
   bool temporary_left;
   bool backup_made;
+  bool link_refused = false;  // the backup falls back to a copy
 };
 void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
 
@@ -149,7 +150,10 @@ TEST_P(SaveFault, KeepsItsMessageAndTheTreeWhole) {
   retype(s, at::kName, "Edited");
   // A negative budget counts back from the end of the tree.
   const long budget = f.after_bytes < 0 ? long(original.size()) + f.after_bytes : f.after_bytes;
-  s.check([&f, budget] { pc::testing::fail_file_op(f.op, f.suffix, budget); });
+  s.check([&f, budget] {
+    pc::testing::fail_file_op(f.op, f.suffix, budget);
+    if (f.link_refused) pc::testing::fail_file_op(FileOp::kLink, "savetree.bak");
+  });
   press(s, at::kSave).check([&f] {
     for (const char* line : f.lines) CHILD_CHECK(screen_shows(line));
   });
@@ -205,9 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"TreeReadsShortWhileCopyingRecords", FileOp::kRead, "savetree.dat", 100,
               {"File Error", kCouldNotSave, "     Failed writing data to file"}, 0, false, false, false},
         Fault{"BackupFailsAndTheUserStops", FileOp::kCopy, "savetree.bak", 0,
-              {"File Error", "Failed to create backup....Continue [Y/N]?"}, 'n', false, true, false},
+              {"File Error", "Failed to create backup....Continue [Y/N]?"}, 'n', false, true, false, true},
         Fault{"BackupFailsAndTheUserGoesOn", FileOp::kCopy, "savetree.bak", 0,
-              {"File Error", "Failed to create backup....Continue [Y/N]?"}, 'y', true, false, false},
+              {"File Error", "Failed to create backup....Continue [Y/N]?"}, 'y', true, false, false, true},
         Fault{"ReplacingFails", FileOp::kRename, "savetree.tmp", 0, {"File Error", kCouldNotSave}, 0,
               false, true, true},
         Fault{"RemovingTheTemporaryFails", FileOp::kRemove, "savetree.tmp", 0,
