@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,11 +59,13 @@ const Fault* find_fault(FileOp op, const char* dos_path) {
 struct ReadHook {
   std::string suffix;
   long after_bytes;
-  void (*hook)();
+  void (*hook)();  // null once it ran
 };
 
-std::vector<ReadHook>& read_hooks() {
-  static auto* h = new std::vector<ReadHook>;
+// Every stream of a matching path watches the hook; the first to read far
+// enough runs it.
+std::vector<std::shared_ptr<ReadHook>>& read_hooks() {
+  static auto* h = new std::vector<std::shared_ptr<ReadHook>>;
   return *h;
 }
 
@@ -77,15 +80,15 @@ std::string folder_of(const std::string& normalised) {
   return slash == std::string::npos ? "" : normalised.substr(0, slash);
 }
 
-// The stream of every file the program opens: writes and reads may stop
-// after a budget (a full disk, a short file), and writes are counted.
+// The stream of a file the program writes (or reads under a test's fault):
+// writes and reads may stop after a budget (a full disk, a short file), and
+// writes are counted.
 struct SeamStream {
   int fd;
   long write_budget;  // < 0: unlimited
   long read_budget;
   long long* written;  // the folder's count
-  void (*read_hook)();
-  long hook_after;
+  std::shared_ptr<ReadHook> read_hook;
   long long read_so_far = 0;
 };
 
@@ -96,9 +99,9 @@ ssize_t seam_read(void* cookie, char* buf, size_t size) {
   ssize_t n = ::read(s->fd, buf, size);
   if (n > 0 && s->read_budget >= 0) s->read_budget -= n;
   if (n > 0) s->read_so_far += n;
-  if (s->read_hook && s->read_so_far >= s->hook_after) {
-    void (*hook)() = s->read_hook;
-    s->read_hook = nullptr;
+  if (s->read_hook && s->read_hook->hook && s->read_so_far >= s->read_hook->after_bytes) {
+    void (*hook)() = s->read_hook->hook;
+    s->read_hook->hook = nullptr;
     hook();
   }
   return n;
@@ -331,22 +334,29 @@ FILE* file_open(const char* dos_path, const char* mode) {
   const Fault* wf = find_fault(FileOp::kWrite, dos_path);
   const Fault* rf = find_fault(FileOp::kRead, dos_path);
   auto* s = new SeamStream{fd, wf ? wf->after_bytes : -1, rf ? rf->after_bytes : -1,
-                           &written_by_folder()[folder_of(normalise(dos_path))], nullptr, 0};
+                           &written_by_folder()[folder_of(normalise(dos_path))], nullptr};
   std::string p = normalise(dos_path);
-  for (auto it = read_hooks().begin(); it != read_hooks().end(); ++it) {
-    if (p.size() >= it->suffix.size() &&
-        p.compare(p.size() - it->suffix.size(), it->suffix.size(), it->suffix) == 0) {
-      s->read_hook = it->hook;
-      s->hook_after = it->after_bytes;
-      read_hooks().erase(it);
+  for (const auto& h : read_hooks()) {
+    if (h->hook && p.size() >= h->suffix.size() &&
+        p.compare(p.size() - h->suffix.size(), h->suffix.size(), h->suffix) == 0) {
+      s->read_hook = h;
       break;
     }
   }
-  FILE* f = fopencookie(s, mode, cookie_io_functions_t{seam_read, seam_write, seam_seek, seam_close});
-  if (!f) {
-    seam_close(s);
-    return nullptr;
+  // A plain stream for plain reading: glibc seeks inside the buffer of such
+  // a stream, which a cookie stream cannot, and a load steps from record to
+  // record by seeks.
+  FILE* f;
+  if ((flags & O_ACCMODE) == O_RDONLY && !rf && !s->read_hook) {
+    delete s;
+    s = nullptr;
+    f = fdopen(fd, mode);
+    if (!f) ::close(fd);
+  } else {
+    f = fopencookie(s, mode, cookie_io_functions_t{seam_read, seam_write, seam_seek, seam_close});
+    if (!f) seam_close(s);
   }
+  if (!f) return nullptr;
   open_streams()[f] = OpenStream{dos_path, fd, s};
   return f;
 }
@@ -554,7 +564,7 @@ void clear_file_faults() {
 }
 
 void run_after_reading(const char* path_suffix, long after_bytes, void (*hook)()) {
-  read_hooks().push_back(ReadHook{normalise(path_suffix), after_bytes, hook});
+  read_hooks().push_back(std::make_shared<ReadHook>(ReadHook{normalise(path_suffix), after_bytes, hook}));
 }
 
 long long bytes_written_into(const char* dos_folder) {

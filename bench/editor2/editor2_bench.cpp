@@ -1,7 +1,6 @@
 // The editor headless on the big demo tree: from the press of a slot button
-// to the first item on the form, and a whole save (temporary file, backup,
-// replace, reload), each beside a plain copy of the same file. Prints the
-// ratios to the copy at the end.
+// to the first item on the form, beside a plain copy of the same file. Prints
+// the ratio to the copy at the end.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -44,19 +43,8 @@ void BM_SlotButtonToFirstItem(benchmark::State& state) {
   state.counters["records"] = dagfile.num_records;
 }
 
-// Enter closes the "Saved File" box the save ends with.
-void BM_WholeSave(benchmark::State& state) {
-  for (auto _ : state) {
-    hl::key(hl::kEnter);
-    menu_save();
-    if (!file_loaded) state.SkipWithError("the save failed");
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * g_tree_size);
-}
-
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SlotButtonToFirstItem)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WholeSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -82,8 +70,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double copy = reporter.time("BM_PlainCopy");
   if (copy > 0) {
-    printf("slot button to first item / copy = %.2f   whole save / copy = %.2f\n",
-           reporter.time("BM_SlotButtonToFirstItem") / copy, reporter.time("BM_WholeSave") / copy);
+    printf("slot button to first item / copy = %.2f\n", reporter.time("BM_SlotButtonToFirstItem") / copy);
   }
   close_log_file();
   dagfile.destroy();

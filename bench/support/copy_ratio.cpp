@@ -1,5 +1,8 @@
 #include "bench/support/copy_ratio.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -21,6 +24,45 @@ bool remove_scratch_dir(const std::string& dir) {
 void measure_plain_copy(benchmark::State& state, const char* from, const char* to, long long bytes) {
   for (auto _ : state)
     if (pc::file_copy(from, to) != 0) state.SkipWithError("copy failed");
+  state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+
+namespace {
+
+bool copy_once_with_fsync(const char* from, const char* to) {
+  static char buf[1 << 17];  // cp's block
+  int in = open(from, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(in, buf, sizeof buf);
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      ssize_t w = write(out, buf + done, size_t(n - done));
+      ok = w > 0;
+      if (ok) done += w;
+    }
+    if (!ok) break;
+  }
+  ok = fsync(out) == 0 && ok;
+  ok = close(out) == 0 && ok;
+  close(in);
+  return ok;
+}
+
+}  // namespace
+
+void measure_copy_with_fsync(benchmark::State& state, const char* from, const char* to, long long bytes) {
+  for (auto _ : state)
+    if (!copy_once_with_fsync(from, to)) state.SkipWithError("copy with fsync failed");
   state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 

@@ -18,6 +18,11 @@ bool remove_scratch_dir(const std::string& dir);
 // `bytes` (the file's size) counted per copy.
 void measure_plain_copy(benchmark::State& state, const char* from, const char* to, long long bytes);
 
+// The yardstick of a save: each iteration copies `from` to `to` (host paths)
+// with plain POSIX open/read/write, one fsync of the copy, and close, with
+// `bytes` (the file's size) counted per copy.
+void measure_copy_with_fsync(benchmark::State& state, const char* from, const char* to, long long bytes);
+
 // Keeps each benchmark's time per iteration (the median when repeated).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:

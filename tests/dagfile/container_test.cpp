@@ -2,7 +2,9 @@
 // failures of load and save with the state they leave, removal, and the log.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -438,6 +440,65 @@ TEST_F(ContainerTest, RecordThatCannotBeAllocatedEndsTheProgram) {
     EXPECT_NE(r.out.find("BUG: Could not allocate memory for pointer!\n    " + c.detail), std::string::npos)
         << r.out;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A tail of 4 GiB, sparse so that it costs no disk: a 32-bit size would see
+// only the 300 bytes beyond the last 4 GiB and cut the rest at a save.
+TEST_F(ContainerTest, AHugeTailIsRefusedAsTooMuchUnknownData) {
+  const std::string tree = Tree().record(1, "ab").record(2, item_body()).end_marker();
+  write_file("tree.dat", tree);
+  ASSERT_EQ(truncate("tree.dat", off_t(tree.size()) + (4LL << 30) + 300), 0);
+  EXPECT_EQ(dagfile.load("tree.dat", 6), 0);
+  EXPECT_EQ(df_err_code, 7);
+  EXPECT_EQ(dagfile.extra_size, 0);
+}
+
+// The load stamps the file from the descriptor it reads through, before the
+// first byte and after the last: a file rewritten in place while it is read
+// (size and time put back) is no loaded tree.
+TEST_F(ContainerTest, ATreeChangedWhileItIsReadFailsToLoad) {
+  const std::string tree = Tree().record(1, "ab").record(2, item_body()).record(9, pattern(40));
+  write_file("tree.dat", tree);
+  ASSERT_EQ(dagfile.load("tree.dat", 6), 1);
+  pc::FileStamp on_disk;
+  ASSERT_EQ(pc::file_stamp("tree.dat", &on_disk), 0);
+  EXPECT_EQ(dagfile.stamp, on_disk);
+
+  pc::testing::run_after_reading("tree.dat", 1, [] {
+    struct stat st;
+    stat("tree.dat", &st);
+    wait_for_clock_past("tree.dat");
+    std::string changed = read_file("tree.dat");
+    changed.back() = char(changed.back() ^ 0x55);
+    write_file("tree.dat", changed);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, "tree.dat", times, 0);
+  });
+  EXPECT_EQ(dagfile.load("tree.dat", 6), 0);
+  EXPECT_EQ(df_err_code, 11);
+  EXPECT_STREQ(df_err_msg[11], "File changed on disk while it was read");
+  pc::testing::clear_file_faults();
+}
+
+// Names are the player's text: control bytes must neither forge log lines
+// nor act on the terminal that shows the log.
+TEST_F(ContainerTest, ControlBytesOfANameAreEscapedInTheLog) {
+  std::string character = char_body();
+  character.replace(70, 32, std::string("Hero\x1B]0;owned\x07\nFake\x9B\x7F", 21) + std::string(11, '\0'));
+  ASSERT_EQ(load_bytes(Tree().record(3, character), 6), 1);
+  const std::string text = log();
+  EXPECT_NE(text.find(" - Found Character 'Hero\\x1B]0;owned\\x07\\x0AFake\\x9B\\x7F', Gold = "),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find('\x1B'), std::string::npos);
+  EXPECT_EQ(text.find('\x07'), std::string::npos);
+  // Every line is an entry of its own: a time stamp, then the message.
+  for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
+    EXPECT_EQ(text.substr(at + 11, 3), " - ") << text.substr(at, 40);
 }
 
 }  // namespace

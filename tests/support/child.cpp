@@ -1,6 +1,7 @@
 #include "tests/support/child.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,4 +101,19 @@ std::string read_file(const std::string& path) {
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+void wait_for_clock_past(const std::string& path) {
+  struct stat target;
+  if (stat(path.c_str(), &target) != 0) return;
+  const std::string probe = "/tmp/relkit-clock-" + std::to_string(getpid());
+  for (;;) {
+    write_file(probe, "tick");
+    struct stat now;
+    if (stat(probe.c_str(), &now) != 0) break;
+    if (now.st_ctim.tv_sec > target.st_ctim.tv_sec ||
+        (now.st_ctim.tv_sec == target.st_ctim.tv_sec && now.st_ctim.tv_nsec > target.st_ctim.tv_nsec))
+      break;
+  }
+  unlink(probe.c_str());
 }

@@ -49,3 +49,8 @@ class ScratchDir {
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+
+// Waits until the file system's clock has passed the change time of `path`,
+// so that a change made now shows in the change time (the kernel stamps
+// files from a coarse clock: two changes within one of its ticks look alike).
+void wait_for_clock_past(const std::string& path);

@@ -1,0 +1,207 @@
+// The whole save of the editor, headless, on trees of 1, 4, 16 and 64 MB and
+// the big demo tree (benchmark argument 0):
+// from the Enter that will close the "Saved File" box, through menu_save
+// (temporary file, backup, replace, folder sync, reload), beside a copy of
+// the same tree with one fsync taken in the same run. Counts the bytes the
+// save writes into the slot folder, and prints the ratios at the end.
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/support/copy_ratio.h"
+#include "common/genutil.h"
+#include "game/common/dagfile.h"
+#include "game/editor/relkit.h"
+#include "platform/headless.h"
+#include "platform/pc.h"
+#include "platform/seams.h"
+#include "tools/demo_trees.h"
+
+namespace {
+
+namespace hl = pc::headless;
+
+constexpr const char* kTree = "save5\\savetree.dat";
+constexpr int kSlot5Column = 43, kSlot5Row = 24;  // inside the Save5 button
+// 0 stands for the big demo tree.
+constexpr int kSizesMb[] = {1, 4, 16, 64, 0};
+std::string g_dir;
+std::map<int, long long> g_tree_size;  // by size in MB, once written
+
+void put32(std::string& s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + i] = char(uint8_t(v >> (8 * i)));
+}
+
+std::string record(uint8_t type, const std::string& body) {
+  std::string r(5, '\0');
+  put32(r, 0, uint32_t(body.size() + 1));
+  r[4] = char(type);
+  return r + body;
+}
+
+// A character, 300 daggers the editor decodes and 1699 records of other
+// kinds it copies from the file, their bodies sized to reach `bytes`.
+std::string tree_of(long long bytes) {
+  std::string tree(HEADER_SIZE, '\x01');
+  std::string character(CHAR_DECODED_SIZE, '\0');
+  character.replace(70, 4, "Hero");
+  tree += record(RECORD_CHARACTER, character);
+  for (int i = 0; i < 300; ++i) {
+    std::string item(ITEM_DECODED_SIZE, '\0');
+    item.replace(70, 6, "Dagger");
+    item[102] = 3;                                      // group: weapons; subgroup 0
+    for (size_t b = 137; b < ITEM_DECODED_SIZE; ++b) item[b] = '\xFF';  // no enchantments
+    tree += record(RECORD_ITEM, item);
+  }
+  const int others = MAX_RECORDS - 301;
+  long long left = bytes - (long long)tree.size();
+  size_t body = left > others * 6 ? size_t(left / others - 5) : 1;
+  for (int i = 0; i < others; ++i) tree += record(uint8_t(9 + i % 3), std::string(body, char('a' + i % 26)));
+  return tree;
+}
+
+// DIR/mbN/save5/SAVETREE.DAT, written on first use; its size.
+long long ensure_game(int mb) {
+  auto it = g_tree_size.find(mb);
+  if (it != g_tree_size.end()) return it->second;
+  std::string game = g_dir + "/mb" + std::to_string(mb);
+  mkdir(game.c_str(), 0755);
+  mkdir((game + "/save5").c_str(), 0755);
+  std::string tree = mb ? tree_of((long long)mb << 20) : big_demo_tree();
+  std::ofstream((game + "/save5/SAVETREE.DAT").c_str(), std::ios::binary) << tree;
+  std::ofstream((game + "/save5/SAVENAME.TXT").c_str(), std::ios::binary) << "Bench " << mb << " MB";
+  return g_tree_size[mb] = (long long)tree.size();
+}
+
+void enter_game(int mb) {
+  if (chdir((g_dir + "/mb" + std::to_string(mb)).c_str()) != 0) perror("chdir");
+}
+
+// Bytes that the file layer has written into the slot folder.
+long long slot_bytes() { return pc::testing::bytes_written_into("save5"); }
+
+// Bytes this process handed to write(2), from /proc/self/io.
+long long syscall_bytes() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value;
+  while (io >> key >> value)
+    if (key == "wchar:") return value;
+  return 0;
+}
+
+long long log_size() {
+  struct stat st;
+  return stat((g_dir + "/relkit.log").c_str(), &st) == 0 ? (long long)st.st_size : 0;
+}
+
+void BM_CopyWithOneFsync(benchmark::State& state) {
+  const int mb = int(state.range(0));
+  const long long size = ensure_game(mb);
+  enter_game(mb);
+  measure_copy_with_fsync(state, "save5/SAVETREE.DAT", "copy.dat", size);
+  unlink("copy.dat");
+}
+
+void BM_WholeSave(benchmark::State& state) {
+  const int mb = int(state.range(0));
+  const long long size = ensure_game(mb);
+  enter_game(mb);
+  hl::click(kSlot5Column, kSlot5Row);
+  menu_load();
+  if (!file_loaded) {
+    state.SkipWithError("the tree did not load");
+    return;
+  }
+  const long long slot0 = slot_bytes(), sys0 = syscall_bytes(), log0 = log_size();
+  for (auto _ : state) {
+    hl::key(hl::kEnter);
+    menu_save();
+    if (!file_loaded) state.SkipWithError("the save failed");
+  }
+  const double saves = double(state.iterations()) * double(size);
+  state.counters["slot_bytes/tree"] = double(slot_bytes() - slot0) / saves;
+  // The log lies outside the slot folder: its growth is taken off.
+  state.counters["syscall_bytes/tree"] = double(syscall_bytes() - sys0 - (log_size() - log0)) / saves;
+  state.SetBytesProcessed(int64_t(state.iterations()) * size);
+}
+
+// Keeps each run's time per iteration by its name with arguments (the
+// median when repeated) and the counters of the save.
+class SaveReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool aggregate = run.run_type == Run::RT_Aggregate;
+      if (aggregate && run.aggregate_name != "median") continue;
+      const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+      if (!aggregate && medians_.count(name)) continue;
+      if (aggregate) medians_[name] = true;
+      times_[name] = run.GetAdjustedRealTime();
+      for (const auto& [counter, value] : run.counters) counters_[name + " " + counter] = value.value;
+    }
+  }
+  double time(const std::string& name) const { return get(times_, name); }
+  double counter(const std::string& name) const { return get(counters_, name); }
+
+ private:
+  static double get(const std::map<std::string, double>& m, const std::string& key) {
+    auto it = m.find(key);
+    return it == m.end() ? 0 : it->second;
+  }
+  std::map<std::string, double> times_;
+  std::map<std::string, double> counters_;
+  std::map<std::string, bool> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Copy and save of one size side by side, so drift of the machine touches both.
+  for (int mb : kSizesMb) {
+    benchmark::RegisterBenchmark("BM_CopyWithOneFsync", BM_CopyWithOneFsync)
+        ->Arg(mb)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_WholeSave", BM_WholeSave)
+        ->Arg(mb)->Unit(benchmark::kMillisecond)->UseRealTime();
+  }
+  g_dir = make_scratch_dir("relkit-save-bench");
+  if (g_dir.empty() || chdir(g_dir.c_str()) != 0) {
+    fprintf(stderr, "could not make a scratch folder\n");
+    return 1;
+  }
+  hl::install();
+  hl::echo_console(false);
+  open_log_file("relkit.log");
+  relkit_init();
+  main_window.draw();
+  post_values();
+
+  SaveReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (int mb : kSizesMb) {
+    const std::string arg = "/" + std::to_string(mb);
+    const double copy = reporter.time("BM_CopyWithOneFsync" + arg);
+    const double save = reporter.time("BM_WholeSave" + arg);
+    if (copy <= 0 || save <= 0) continue;
+    printf("%s tree (%lld bytes): whole save / copy with one fsync = %.2f   "
+           "bytes written into the slot / tree = %.3f (write(2) bytes / tree = %.3f)\n",
+           mb ? (std::to_string(mb) + " MB").c_str() : "big demo", g_tree_size[mb], save / copy, reporter.counter("BM_WholeSave" + arg + " slot_bytes/tree"),
+           reporter.counter("BM_WholeSave" + arg + " syscall_bytes/tree"));
+  }
+  close_log_file();
+  dagfile.destroy();
+  if (chdir("/") != 0) return 1;
+  return remove_scratch_dir(g_dir) ? 0 : 1;
+}
