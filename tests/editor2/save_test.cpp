@@ -2,7 +2,9 @@
 // case of the files it makes, a failure at every step, a tree changed on
 // disk, a reload that fails.
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -215,7 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"ReplacingFails", FileOp::kRename, "savetree.tmp", 0, {"File Error", kCouldNotSave}, 0,
               false, true, true},
         Fault{"RemovingTheTemporaryFails", FileOp::kRemove, "savetree.tmp", 0,
-              {"Saved File", "Successfully saved file 'save0\\savetree.dat'"}, 0, true, false, true}),
+              {"Saved File", "Successfully saved file 'save0\\savetree.dat'"}, 0, true, false, true},
+        // The renames are done but not yet durable: no "Saved File".
+        Fault{"FolderSyncFails", FileOp::kFolderSync, "save0", 0,
+              {"File Error", kCouldNotSave, "     Failed writing data to file"}, 0, true, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The save's copy of undecoded records must come from the file as loaded.
@@ -306,6 +311,254 @@ TEST(Save, AReloadThatFailsIsReportedAndStopsFurtherSaves) {
   expect_ended_normally(run_editor(no_setup, s));
   EXPECT_TRUE(only_name_differs(t, 1, original, read_file("save0/SAVETREE.DAT")));
   EXPECT_EQ(read_file("save0/SAVETREE.BAK"), original);
+}
+
+// ---- The files around the tree on a real disk ----------------------------
+
+struct stat stat_of(const std::string& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st;
+}
+
+hl::Script& edit_and_save(hl::Script& s) {
+  load_slot(s, 0);
+  retype(s, at::kName, "Edited");
+  return save_and_confirm(s);
+}
+
+bool holds_the_edit(const SaveTree& t, const std::string& original, const std::string& tree) {
+  return only_name_differs(t, 1, original, tree) &&
+         tree.substr(t.body_offset(1) + kItemNameAt, 7) == std::string("Edited\0", 7);
+}
+
+struct Planted {
+  const char* name;
+  const char* link;       // planted before the editor starts
+  bool link_refused;      // the backup is copied
+};
+void PrintTo(const Planted& c, std::ostream* os) { *os << c.name; }
+
+class PlantedLink : public ::testing::TestWithParam<Planted> {};
+
+// Save packs come as archives, which keep symbolic links: no name the
+// program creates may write through one.
+TEST_P(PlantedLink, LeavesTheOutsideFileByteForByte) {
+  ScratchDir dir;
+  const Planted& p = GetParam();
+  const SaveTree t = typical_tree();
+  const std::string original = t.bytes();
+  make_slot("save0", original);
+  mkdir("outside", 0755);
+  write_file("outside/.profile", "echo precious\n");
+  ASSERT_EQ(symlink(dir.file("outside/.profile").c_str(), p.link), 0);
+  hl::Script s;
+  if (p.link_refused) s.check([] { pc::testing::fail_file_op(FileOp::kLink, "savetree.bak"); });
+  edit_and_save(s);
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_EQ(read_file("outside/.profile"), "echo precious\n");
+  EXPECT_TRUE(holds_the_edit(t, original, read_file(kTree0)));
+  EXPECT_EQ(read_file("save0/SAVETREE.BAK"), original);
+  for (const char* name : {"save0/SAVETREE.DAT", "save0/SAVETREE.BAK", "relkit.log"})
+    EXPECT_TRUE(S_ISREG(stat_of(name).st_mode)) << name;
+  EXPECT_EQ(read_file("relkit.log").find("Opened Log File relkit.log"), 14u);
+  EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PlantedLink,
+    ::testing::Values(Planted{"Log", "relkit.log", false}, Planted{"Temporary", "save0/SAVETREE.TMP", false},
+                      Planted{"Backup", "save0/SAVETREE.BAK", false},
+                      Planted{"BackupLinkName", "save0/SAVETREE.BAK.relkit-link", false},
+                      Planted{"BackupCopyName", "save0/SAVETREE.BAK.relkit-copy", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Kept {
+  const char* name;
+  mode_t mode;
+  bool link_refused;
+};
+void PrintTo(const Kept& c, std::ostream* os) { *os << c.name; }
+
+class ModeKept : public ::testing::TestWithParam<Kept> {};
+
+// A new file gets the umask's mode: a private save would become readable.
+TEST_P(ModeKept, OnTheTreeAndTheBackup) {
+  ScratchDir dir;
+  const Kept& k = GetParam();
+  const SaveTree t = typical_tree();
+  const std::string original = t.bytes();
+  make_slot("save0", original);
+  chmod(kTree0, k.mode);
+  const bool root = geteuid() == 0;
+  if (root) ASSERT_EQ(chown(kTree0, 1234, 2345), 0);
+  const struct stat old_tree = stat_of(kTree0);
+  hl::Script s;
+  if (k.link_refused) s.check([] { pc::testing::fail_file_op(FileOp::kLink, "savetree.bak"); });
+  edit_and_save(s);
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  const struct stat tree = stat_of(kTree0), backup = stat_of("save0/SAVETREE.BAK");
+  EXPECT_TRUE(holds_the_edit(t, original, read_file(kTree0)));
+  EXPECT_EQ(read_file("save0/SAVETREE.BAK"), original);
+  EXPECT_EQ(tree.st_mode & 07777, k.mode);
+  EXPECT_EQ(backup.st_mode & 07777, k.mode);
+  // The hard link makes the old tree itself the backup; the copy is a file of its own.
+  EXPECT_EQ(backup.st_ino == old_tree.st_ino, !k.link_refused);
+  EXPECT_EQ(backup.st_nlink, 1u);
+  if (root) {
+    EXPECT_EQ(tree.st_uid, 1234u);
+    EXPECT_EQ(tree.st_gid, 2345u);
+    EXPECT_EQ(backup.st_uid, 1234u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ModeKept,
+                         ::testing::Values(Kept{"Private600", 0600, false}, Kept{"Group640", 0640, false},
+                                           Kept{"Executable755", 0755, false},
+                                           Kept{"Private600Copied", 0600, true},
+                                           Kept{"Group640Copied", 0640, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Root passes every permission check, so the bits are the only guard.
+TEST(Save, AWriteProtectedTreeIsNotSavedOver) {
+  ScratchDir dir;
+  const std::string original = typical_tree().bytes();
+  make_slot("save0", original);
+  chmod(kTree0, 0444);
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, at::kName, "Edited");
+  press(s, at::kSave).check([] {
+    CHILD_CHECK(screen_shows("File Error"));
+    CHILD_CHECK(screen_shows("Could not save file 'save0\\savetree.dat'"));
+    CHILD_CHECK(screen_shows("     The file is write-protected"));
+  });
+  s.key(hl::kEnter);
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_EQ(read_file(kTree0), original);
+  EXPECT_EQ(stat_of(kTree0).st_mode & 07777, 0444u);
+  EXPECT_EQ(folder_listing("save0"), std::vector<std::string>{"SAVETREE.DAT"});
+}
+
+enum class Rewrite { kInPlace, kByRename };
+struct Restored {
+  const char* name;
+  Rewrite how;
+};
+void PrintTo(const Restored& c, std::ostream* os) { *os << c.name; }
+
+class ChangedWithTimeRestored : public ::testing::TestWithParam<Restored> {};
+
+// Two records of one size swapped and the modification time put back, as
+// cp -p, rsync -t, tar x and touch -r do: only the inode or the change time
+// can tell.
+TEST_P(ChangedWithTimeRestored, IsRefusedAndNothingIsWritten) {
+  ScratchDir dir;
+  SaveTree t = typical_tree();
+  t.add_other(12, 30).add_other(13, 30);
+  const std::string original = t.bytes();
+  make_slot("save0", original);
+  std::string changed = original;
+  const size_t a = t.body_offset(t.count() - 2) - 5, b = t.body_offset(t.count() - 1) - 5;
+  std::swap_ranges(changed.begin() + long(a), changed.begin() + long(a + 35), changed.begin() + long(b));
+  ASSERT_EQ(changed.size(), original.size());
+  const Rewrite how = GetParam().how;
+  hl::Script s;
+  load_slot(s, 0).check([changed, how] {
+    struct stat st;
+    stat(kTree0, &st);
+    wait_for_clock_past(kTree0);
+    const std::string written = how == Rewrite::kInPlace ? kTree0 : "save0/new.dat";
+    write_file(written, changed);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    CHILD_CHECK(utimensat(AT_FDCWD, written.c_str(), times, 0) == 0);
+    if (how == Rewrite::kByRename) CHILD_CHECK(rename(written.c_str(), kTree0) == 0);
+  });
+  retype(s, at::kName, "Edited");
+  press(s, at::kSave).check([] {
+    CHILD_CHECK(screen_shows("Could not save file 'save0\\savetree.dat'"));
+    CHILD_CHECK(screen_shows("     The file changed on disk since it was loaded"));
+  });
+  s.key(hl::kEnter);
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_EQ(read_file(kTree0), changed);
+  EXPECT_EQ(folder_listing("save0"), std::vector<std::string>{"SAVETREE.DAT"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rewrites, ChangedWithTimeRestored,
+                         ::testing::Values(Restored{"InPlace", Rewrite::kInPlace},
+                                           Restored{"ByRename", Rewrite::kByRename}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The link's target receives the new tree by a rename beside it; the link
+// stays and the backup is made in the slot folder.
+TEST(Save, ALinkedTreeIsSavedWhereTheLinkPoints) {
+  ScratchDir dir;
+  const SaveTree t = typical_tree();
+  const std::string original = t.bytes();
+  mkdir("save0", 0755);
+  mkdir("elsewhere", 0755);
+  write_file("elsewhere/game.dat", original);
+  chmod("elsewhere/game.dat", 0600);
+  ASSERT_EQ(symlink("../elsewhere/game.dat", kTree0), 0);
+  hl::Script s;
+  edit_and_save(s);
+  retype(s, at::kName, "Edited");
+  save_and_confirm(s);  // a second save through the same link
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_TRUE(S_ISLNK(stat_of(kTree0).st_mode));
+  EXPECT_TRUE(holds_the_edit(t, original, read_file("elsewhere/game.dat")));
+  EXPECT_EQ(stat_of("elsewhere/game.dat").st_mode & 07777, 0600u);
+  EXPECT_EQ(folder_listing("elsewhere"), std::vector<std::string>{"game.dat"});
+  EXPECT_TRUE(holds_the_edit(t, original, read_file("save0/SAVETREE.BAK")));
+  EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+}
+
+// A FIFO has no writer: opening it to read would wait for ever.
+TEST(Load, FifosAreAnsweredAtOnceAsMissingFiles) {
+  ScratchDir dir;
+  mkdir("save0", 0755);
+  ASSERT_EQ(mkfifo(kTree0, 0644), 0);
+  make_slot("save1", typical_tree().bytes());
+  ASSERT_EQ(mkfifo("save1/SAVENAME.TXT", 0644), 0);
+  hl::Script s;
+  press(s, at::kLoad).check([] {
+    CHILD_CHECK_EQ(text_at(shown::slot_caption(0), 8), "");
+    CHILD_CHECK_EQ(text_at(shown::slot_caption(1), 5), "Save1");
+    CHILD_CHECK_EQ(text_at(shown::slot_label(1), 22), "<unknown>");
+  });
+  press(s, at::slot_button(1)).check([] { CHILD_CHECK_EQ(file_loaded, 1); });
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
+// The link to the backup changes the old tree's change time: the program's
+// own step must not make the tree look changed behind its back.
+TEST(Save, ASaveWhoseReplaceFailedAfterTheBackupIsRetriedAtOnce) {
+  ScratchDir dir;
+  const SaveTree t = typical_tree();
+  const std::string original = t.bytes();
+  make_slot("save0", original);
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, at::kName, "Edited");
+  s.check([] { pc::testing::fail_file_op(FileOp::kRename, "savetree.tmp"); });
+  press(s, at::kSave).check([] {
+    CHILD_CHECK(screen_shows("Could not save file 'save0\\savetree.dat'"));
+    CHILD_CHECK_EQ(read_file("save0/SAVETREE.BAK"), read_file(kTree0));
+  });
+  s.key(hl::kEnter).check([] { pc::testing::clear_file_faults(); });
+  save_and_confirm(s);
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_TRUE(holds_the_edit(t, original, read_file(kTree0)));
+  EXPECT_EQ(read_file("save0/SAVETREE.BAK"), original);
+  EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
 }
 
 }  // namespace
