@@ -392,7 +392,9 @@ TEST_P(ModeKept, OnTheTreeAndTheBackup) {
   make_slot("save0", original);
   chmod(kTree0, k.mode);
   const bool root = geteuid() == 0;
-  if (root) ASSERT_EQ(chown(kTree0, 1234, 2345), 0);
+  if (root) {
+    ASSERT_EQ(chown(kTree0, 1234, 2345), 0);
+  }
   const struct stat old_tree = stat_of(kTree0);
   hl::Script s;
   if (k.link_refused) s.check([] { pc::testing::fail_file_op(FileOp::kLink, "savetree.bak"); });
