@@ -180,9 +180,11 @@ int clear_name(const std::string& path) {
 }
 
 // A new file of our own under `path`, never written through a planted link.
+// It starts private: a temporary copy of a private tree is never readable by
+// others while it is written; a replace gives it the old file's mode.
 int create_new(const std::string& path, int access) {
   if (clear_name(path) != 0) return -1;
-  return ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 // An existing regular file. O_NONBLOCK keeps a FIFO from blocking the open;

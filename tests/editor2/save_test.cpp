@@ -423,6 +423,29 @@ INSTANTIATE_TEST_SUITE_P(Modes, ModeKept,
                                            Kept{"Group640Copied", 0640, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Checked while the save copies the old tree's undecoded records into it.
+bool g_temporary_seen = false;
+
+TEST(Save, TheTemporaryFileIsPrivateWhileItIsWritten) {
+  ScratchDir dir;
+  make_slot("save0", typical_tree().bytes());
+  chmod(kTree0, 0600);
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, at::kName, "Edited");
+  s.check([] {
+    pc::testing::run_after_reading("savetree.dat", 1, [] {
+      const struct stat st = stat_of("save0/SAVETREE.TMP");
+      g_temporary_seen = S_ISREG(st.st_mode);
+      CHILD_CHECK_EQ(st.st_mode & 077, 0u);
+    });
+  });
+  save_and_confirm(s).check([] { CHILD_CHECK(g_temporary_seen); });
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_EQ(stat_of(kTree0).st_mode & 07777, 0600u);
+}
+
 // Root passes every permission check, so the bits are the only guard.
 TEST(Save, AWriteProtectedTreeIsNotSavedOver) {
   ScratchDir dir;
