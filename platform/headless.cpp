@@ -138,32 +138,11 @@ Headless& state() {
   return *h;
 }
 
-const char kUnshifted[] = "1234567890-=qwertyuiop[]asdfghjkl;'`\\zxcvbnm,./";
-const char kShifted[] = "!@#$%^&*()_+QWERTYUIOP{}ASDFGHJKL:\"~|ZXCVBNM<>?";
-const uint8_t kScan[] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
-                         0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B,
-                         0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29,
-                         0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35};
-
-int scan_of(char c) {
-  for (size_t i = 0; i < sizeof kScan; ++i)
-    if (kUnshifted[i] == c || kShifted[i] == c) return kScan[i];
-  if (c == ' ') return 0x39;
-  return 0;
-}
-
 }  // namespace
 
-uint16_t char_key(char c) { return uint16_t(scan_of(c) << 8 | uint8_t(c)); }
+uint16_t char_key(char c) { return key_word(us_scan_code(c), uint8_t(c)); }
 
-uint16_t alt_key(char c) {
-  if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  if (c >= '1' && c <= '9') return uint16_t((0x78 + (c - '1')) << 8);
-  if (c == '0') return 0x8100;
-  if (c == '-') return 0x8200;
-  if (c == '=') return 0x8300;
-  return uint16_t(scan_of(c) << 8);
-}
+uint16_t alt_key(char c) { return key_word(alt_code(us_scan_code(c))); }
 
 void install() {
   Headless& h = state();

@@ -8,30 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
+#include "platform/keys.h"
+
 namespace pc::headless {
 
-// Common BIOS key words (scan code << 8 | character).
-enum KeyWord : uint16_t {
-  kEsc = 0x011B,
-  kBackspace = 0x0E08,
-  kTab = 0x0F09,
-  kShiftTab = 0x0F00,
-  kEnter = 0x1C0D,
-  kHome = 0x4700,
-  kUp = 0x4800,
-  kPgUp = 0x4900,
-  kLeft = 0x4B00,
-  kPad5 = 0x4C00,
-  kRight = 0x4D00,
-  kEnd = 0x4F00,
-  kDown = 0x5000,
-  kPgDn = 0x5100,
-  kIns = 0x5200,
-  kDel = 0x5300,
-  kCtrlEnd = 0x7500,
-  kCtrlHome = 0x7700,
-  kF1 = 0x3B00,
-};
+// The key words of platform/keys.h, named here as well (hl::kEsc, hl::kF1).
+using namespace pc::key;
 
 // The key word of a printable character on a US keyboard.
 uint16_t char_key(char c);

@@ -11,16 +11,6 @@ namespace {
 
 constexpr char kEsc = 0x1B;
 
-// A US keyboard: which key (scan code) gives each printable character.
-const char kUnshifted[] = "1234567890-=qwertyuiop[]asdfghjkl;'`\\zxcvbnm,./";
-const char kShifted[] = "!@#$%^&*()_+QWERTYUIOP{}ASDFGHJKL:\"~|ZXCVBNM<>?";
-const uint8_t kScan[] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
-                         0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B,
-                         0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29,
-                         0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35};
-constexpr size_t kKeyCount = sizeof kScan;
-static_assert(sizeof kUnshifted - 1 == kKeyCount && sizeof kShifted - 1 == kKeyCount);
-
 // Extended codes of the keys without a character: plain (shift gives the
 // same code with the shift flag), with Ctrl, with Alt.
 struct ExtendedCodes {
@@ -63,6 +53,18 @@ uint16_t flags_of(uint8_t modifiers) {
 }
 
 bool has_alt(uint8_t modifiers) { return (modifiers & (kModAlt | kModMeta)) != 0; }
+
+// The key that Ctrl is held with for a control character no letter gives.
+char ctrl_punctuation_key(char32_t c) {
+  switch (c) {
+    case 0x00: return '2';
+    case 0x1C: return '\\';
+    case 0x1D: return ']';
+    case 0x1E: return '6';
+    case 0x1F: return '-';
+    default: return 0;
+  }
+}
 
 InputEvent key_event(uint16_t word, uint16_t flags) {
   InputEvent e;
@@ -117,13 +119,13 @@ char32_t utf8_decode(const char* p, int length) {
 InputEvent bios_key(Key key, uint8_t modifiers) {
   const ExtendedCodes& codes = kExtended[size_t(key)];
   uint16_t flags = flags_of(modifiers);
-  if (key == Key::kBackTab) return key_event(0x0F00, flags | kLeftShift);
-  if (key == Key::kKeypadEnter) return key_event(0x1C0D, flags);
+  if (key == Key::kBackTab) return key_event(key::kShiftTab, flags | kLeftShift);
+  if (key == Key::kKeypadEnter) return key_event(key::kEnter, flags);
   uint8_t code = has_alt(modifiers)           ? codes.alt
                  : (modifiers & kModCtrl)     ? codes.ctrl
                  : (modifiers & kModShift)    ? codes.shift
                                               : codes.plain;
-  return key_event(uint16_t(code << 8), flags);
+  return key_event(key_word(code), flags);
 }
 
 bool bios_char(char32_t c, uint8_t modifiers, InputEvent* event) {
@@ -133,49 +135,48 @@ bool bios_char(char32_t c, uint8_t modifiers, InputEvent* event) {
   // Ctrl with a letter, as the report of a modern terminal gives it.
   if (ctrl && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c = c & 0x1F;
   switch (c) {
-    case 0x1B: *event = key_event(alt ? 0x0100 : 0x011B, flags); return true;
-    case '\r': *event = key_event(alt ? 0x1C00 : ctrl ? 0x1C0A : 0x1C0D, flags); return true;
+    case 0x1B: *event = key_event(alt ? key_word(scan::kEsc) : key::kEsc, flags); return true;
+    case '\r':
+      *event = key_event(alt    ? key_word(scan::kEnter)
+                         : ctrl ? key_word(scan::kEnter, '\n')
+                                : key::kEnter,
+                         flags);
+      return true;
     // Line feed: what some terminals send for keypad Enter, and pasted line ends.
-    case '\n': *event = key_event(alt ? 0x1C00 : 0x1C0D, flags); return true;
+    case '\n': *event = key_event(alt ? key_word(scan::kEnter) : key::kEnter, flags); return true;
     case '\t':
-      if (modifiers & kModShift) *event = key_event(0x0F00, flags);
-      else *event = key_event(alt ? 0xA500 : ctrl ? 0x9400 : 0x0F09, flags);
+      if (modifiers & kModShift) *event = key_event(key::kShiftTab, flags);
+      else
+        *event = key_event(alt    ? key_word(scan::kAltTab)
+                           : ctrl ? key_word(scan::kCtrlTab)
+                                  : key::kTab,
+                           flags);
       return true;
     case 0x08:
-    case 0x7F: *event = key_event(alt ? 0x0E00 : ctrl ? 0x0E7F : 0x0E08, flags); return true;
-    case 0x00: *event = key_event(0x0300, flags | kCtrl | kLeftCtrl); return true;
-    case 0x1C: *event = key_event(0x2B1C, flags | kCtrl | kLeftCtrl); return true;
-    case 0x1D: *event = key_event(0x1B1D, flags | kCtrl | kLeftCtrl); return true;
-    case 0x1E: *event = key_event(0x071E, flags | kCtrl | kLeftCtrl); return true;
-    case 0x1F: *event = key_event(0x0C1F, flags | kCtrl | kLeftCtrl); return true;
-    case ' ': *event = key_event(0x3920, flags); return true;
+    case 0x7F:
+      *event = key_event(alt    ? key_word(scan::kBackspace)
+                         : ctrl ? key_word(scan::kBackspace, 0x7F)
+                                : key::kBackspace,
+                         flags);
+      return true;
+    case ' ': *event = key_event(key_word(scan::kSpace, ' '), flags); return true;
     default: break;
   }
   if (c >= 1 && c <= 26) {  // Ctrl+letter
-    char letter = char('a' + c - 1);
-    uint16_t scan = kScan[strchr(kUnshifted, letter) - kUnshifted];
-    uint16_t word = alt ? uint16_t(scan << 8) : uint16_t(scan << 8 | c);
-    *event = key_event(word, flags | kCtrl | kLeftCtrl);
+    uint8_t scan = us_scan_code(char('a' + c - 1));
+    *event = key_event(alt ? key_word(scan) : key_word(scan, uint8_t(c)), flags | kCtrl | kLeftCtrl);
+    return true;
+  }
+  if (char held = ctrl_punctuation_key(c)) {
+    *event = key_event(key_word(us_scan_code(held), uint8_t(c)), flags | kCtrl | kLeftCtrl);
     return true;
   }
   if (c > 0x20 && c < 0x7F) {
-    const char* at = strchr(kUnshifted, char(c));
     bool shifted = false;
-    if (!at) {
-      at = strchr(kShifted, char(c));
-      shifted = true;
-    }
-    if (!at) return false;
-    size_t index = size_t(at - (shifted ? kShifted : kUnshifted));
-    uint8_t scan = kScan[index];
+    uint8_t scan = us_scan_code(char(c), &shifted);
+    if (scan == 0) return false;
     if (shifted) flags |= kLeftShift;
-    if (!alt) {
-      *event = key_event(uint16_t(scan << 8 | c), flags);
-      return true;
-    }
-    // Alt with the top row has codes of its own: 1..9, 0, -, =.
-    if (scan >= 0x02 && scan <= 0x0D) scan = uint8_t(0x78 + (scan - 0x02));
-    *event = key_event(uint16_t(scan << 8), flags);
+    *event = key_event(alt ? key_word(alt_code(scan)) : key_word(scan, uint8_t(c)), flags);
     return true;
   }
   if (c >= 0x80) {
