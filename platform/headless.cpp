@@ -96,7 +96,11 @@ class Headless final : public Backend {
           push_key(step.word, step.flags);
           return true;
         case Script::Step::kMouse:
-          apply_mouse(step.action, step.button, step.column, step.row);
+          push_mouse(step.action, step.button, step.column, step.row);
+          if (for_key) continue;
+          return true;
+        case Script::Step::kClick:
+          click(step.column, step.row);
           if (for_key) continue;
           return true;
         case Script::Step::kIdle:
@@ -112,17 +116,6 @@ class Headless final : public Backend {
       _exit(86);
     }
     return false;
-  }
-
-  static void apply_mouse(int action, int button, int column, int row) {
-    switch (action) {
-      case 0: push_mouse(MouseAction::kMove, button, column, row); break;
-      case 1: push_mouse(MouseAction::kPress, button, column, row); break;
-      case 2: push_mouse(MouseAction::kRelease, button, column, row); break;
-      default:
-        push_mouse(MouseAction::kPress, button, column, row);
-        push_mouse(MouseAction::kRelease, button, column, row);
-    }
   }
 
   VirtualClock clock;
@@ -185,7 +178,7 @@ Script& Script::type(const std::string& text) {
   for (char c : text) key(char_key(c));
   return *this;
 }
-static Script& mouse_step(Script& script, int action, int button, int column, int row) {
+static Script& mouse_step(Script& script, MouseAction action, int button, int column, int row) {
   Script::Step s(Script::Step::kMouse);
   s.action = action;
   s.button = button;
@@ -194,14 +187,22 @@ static Script& mouse_step(Script& script, int action, int button, int column, in
   script.steps.push_back(std::move(s));
   return script;
 }
-Script& Script::move(int column, int row) { return mouse_step(*this, 0, 0, column, row); }
+Script& Script::move(int column, int row) {
+  return mouse_step(*this, MouseAction::kMove, 0, column, row);
+}
 Script& Script::press(int column, int row, int button) {
-  return mouse_step(*this, 1, button, column, row);
+  return mouse_step(*this, MouseAction::kPress, button, column, row);
 }
 Script& Script::release(int column, int row, int button) {
-  return mouse_step(*this, 2, button, column, row);
+  return mouse_step(*this, MouseAction::kRelease, button, column, row);
 }
-Script& Script::click(int column, int row) { return mouse_step(*this, 3, 0, column, row); }
+Script& Script::click(int column, int row) {
+  Step s{Step::kClick};
+  s.column = column;
+  s.row = row;
+  steps.push_back(std::move(s));
+  return *this;
+}
 Script& Script::idle(int passes) {
   for (int i = 0; i < passes; ++i) steps.push_back(Step(Step::kIdle));
   return *this;

@@ -53,11 +53,12 @@ class Script {
   Script& check(std::function<void()> checkpoint);
 
   struct Step {
-    enum Kind { kKey, kMouse, kIdle, kWait, kCheck };
+    enum Kind { kKey, kMouse, kClick, kIdle, kWait, kCheck };
     explicit Step(Kind k) : kind(k) {}
     Kind kind;
     uint16_t word = 0, flags = 0;
-    int action = 0, button = 0, column = 0, row = 0;  // kMouse: 0 move, 1 press, 2 release, 3 click
+    MouseAction action = MouseAction::kMove;  // kMouse; kClick is a press and a release
+    int button = 0, column = 0, row = 0;
     unsigned ms = 0;
     std::function<void()> checkpoint;
   };
