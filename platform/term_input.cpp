@@ -1,7 +1,7 @@
 #include "platform/term_input.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdlib>
 
 #include "platform/cp437.h"
 #include "platform/pc.h"
@@ -96,6 +96,25 @@ std::vector<int> csi_params(const std::string& body) {
   return params;
 }
 
+// The keys that CSI and SS3 sequences alike name by their final letter.
+bool lettered_key(char final_byte, Key* key) {
+  static const struct {
+    char letter;
+    Key key;
+  } kLettered[] = {
+      {'A', Key::kUp},   {'B', Key::kDown}, {'C', Key::kRight}, {'D', Key::kLeft},
+      {'H', Key::kHome}, {'F', Key::kEnd},  {'E', Key::kPad5},  {'P', Key::kF1},
+      {'Q', Key::kF2},   {'R', Key::kF3},   {'S', Key::kF4},
+  };
+  for (const auto& l : kLettered) {
+    if (l.letter == final_byte) {
+      *key = l.key;
+      return true;
+    }
+  }
+  return false;
+}
+
 int utf8_length(unsigned char lead) {
   if (lead < 0x80) return 1;
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
@@ -104,14 +123,35 @@ int utf8_length(unsigned char lead) {
   return 0;  // not a lead byte
 }
 
-// Decodes a complete UTF-8 character; 0xFFFFFFFF when malformed.
+constexpr char32_t kMalformed = 0xFFFFFFFF;
+
+// Decodes a complete UTF-8 character of `length` bytes; kMalformed when a
+// continuation byte is missing.
 char32_t utf8_decode(const char* p, int length) {
+  if (length == 1) return uint8_t(p[0]);
   char32_t c = uint8_t(p[0]) & (0xFF >> (length + 1));
   for (int i = 1; i < length; ++i) {
-    if ((uint8_t(p[i]) & 0xC0) != 0x80) return 0xFFFFFFFF;
+    if ((uint8_t(p[i]) & 0xC0) != 0x80) return kMalformed;
     c = c << 6 | (uint8_t(p[i]) & 0x3F);
   }
   return c;
+}
+
+// How far the CSI sequence at the front of `p` (ESC [ ...) reaches:
+// parameter and intermediate bytes, then one final byte.
+struct CsiExtent {
+  enum State { kComplete, kIncomplete, kBroken } state;
+  size_t length;  // kComplete: the whole sequence; kBroken: the bytes before the break
+};
+CsiExtent csi_extent(const std::string& p) {
+  for (size_t i = 2; i < p.size(); ++i) {
+    unsigned char ch = uint8_t(p[i]);
+    if (ch >= 0x20 && ch <= 0x3F) continue;
+    if (ch >= 0x40 && ch <= 0x7E) return {CsiExtent::kComplete, i + 1};
+    // A byte no sequence holds: what came before it was broken.
+    return {CsiExtent::kBroken, i};
+  }
+  return {CsiExtent::kIncomplete, p.size()};
 }
 
 }  // namespace
@@ -221,87 +261,93 @@ int InputDecoder::ms_until_expiry(uint64_t now_ms) const {
 }
 
 bool InputDecoder::decode_one(std::vector<InputEvent>& out) {
-  const std::string& p = pending_;
-  unsigned char lead = uint8_t(p[0]);
-  if (lead != uint8_t(kEsc)) {
-    int length = utf8_length(lead);
-    if (length == 0) {
+  if (pending_[0] != kEsc) return decode_character(out);
+  if (pending_.size() < 2) return false;
+  switch (pending_[1]) {
+    case kEsc:  // Escape, then whatever the second one starts
+      emit_char(0x1B, 0, out);
       pending_.erase(0, 1);
       return true;
-    }
-    if (p.size() < size_t(length)) return false;
-    char32_t c = length == 1 ? lead : utf8_decode(p.data(), length);
-    if (c != 0xFFFFFFFF) emit_char(c, 0, out);
-    pending_.erase(0, size_t(c == 0xFFFFFFFF ? 1 : length));
-    return true;
+    case '[': return decode_csi(out);
+    case 'O': return decode_ss3(out);
+    default: return decode_alt_character(out);
   }
-  if (p.size() < 2) return false;
-  unsigned char second = uint8_t(p[1]);
-  if (second == uint8_t(kEsc)) {  // Escape, then whatever the second one starts
-    emit_char(0x1B, 0, out);
+}
+
+// A character in UTF-8; a byte that starts none, or a malformed one, is dropped.
+bool InputDecoder::decode_character(std::vector<InputEvent>& out) {
+  int length = utf8_length(uint8_t(pending_[0]));
+  if (length == 0) {
     pending_.erase(0, 1);
     return true;
   }
-  if (second == '[') {
-    if (p.size() < 3) return false;
-    size_t end;
-    if (p[2] == '[') {  // linux console F1..F5: ESC [ [ letter
-      if (p.size() < 4) return false;
-      end = 4;
-    } else if (p[2] == 'M') {  // X10 mouse report: three raw bytes follow
-      if (p.size() < 6) return false;
-      std::string report = p.substr(0, 6);
-      pending_.erase(0, 6);
-      emit_mouse(uint8_t(report[3]) - 32, uint8_t(report[4]) - 32, uint8_t(report[5]) - 32,
-                 false, out);
+  if (pending_.size() < size_t(length)) return false;
+  char32_t c = utf8_decode(pending_.data(), length);
+  if (c != kMalformed) emit_char(c, 0, out);
+  pending_.erase(0, size_t(c == kMalformed ? 1 : length));
+  return true;
+}
+
+// ESC [: a CSI sequence, a linux console F-key or an X10 mouse report.
+bool InputDecoder::decode_csi(std::vector<InputEvent>& out) {
+  if (pending_.size() < 3) return false;
+  size_t length;
+  if (pending_[2] == '[') {  // linux console F1..F5: ESC [ [ letter
+    if (pending_.size() < 4) return false;
+    length = 4;
+  } else if (pending_[2] == 'M') {  // X10 mouse report: three raw bytes follow
+    if (pending_.size() < 6) return false;
+    std::string report = take(6);
+    emit_mouse(uint8_t(report[3]) - 32, uint8_t(report[4]) - 32, uint8_t(report[5]) - 32,
+               false, out);
+    return true;
+  } else {
+    CsiExtent extent = csi_extent(pending_);
+    if (extent.state == CsiExtent::kBroken) {
+      pending_.erase(0, extent.length);
       return true;
-    } else {
-      size_t i = 2;
-      while (i < p.size()) {
-        unsigned char ch = uint8_t(p[i]);
-        if (ch >= 0x20 && ch <= 0x3F) {
-          ++i;
-          continue;
-        }
-        if (ch >= 0x40 && ch <= 0x7E) break;
-        // A byte no sequence holds: what came before it was broken.
-        pending_.erase(0, i);
-        return true;
-      }
-      if (i == p.size()) {
-        if (p.size() > 64) pending_.clear();
-        return false;
-      }
-      end = i + 1;
     }
-    std::string sequence = p.substr(0, end);
-    pending_.erase(0, end);
-    if (!match_known(sequence, out)) interpret_csi(sequence, out);
-    return true;
+    if (extent.state == CsiExtent::kIncomplete) {
+      if (pending_.size() > 64) pending_.clear();
+      return false;
+    }
+    length = extent.length;
   }
-  if (second == 'O') {
-    size_t i = 2;
-    while (i < p.size() && p[i] >= '0' && p[i] <= '9') ++i;
-    if (i >= p.size()) return false;
-    std::string sequence = p.substr(0, i + 1);
-    pending_.erase(0, i + 1);
-    if (!match_known(sequence, out)) interpret_ss3(sequence, out);
-    return true;
-  }
-  // Escape and a character: a terminal's own string (linux sends Shift+Tab
-  // as ESC Tab) or the Alt prefix.
-  int length = utf8_length(second);
+  std::string sequence = take(length);
+  if (!match_known(sequence, out)) interpret_csi(sequence, out);
+  return true;
+}
+
+// ESC O: an SS3 sequence, modifiers in digits before its letter.
+bool InputDecoder::decode_ss3(std::vector<InputEvent>& out) {
+  size_t i = 2;
+  while (i < pending_.size() && pending_[i] >= '0' && pending_[i] <= '9') ++i;
+  if (i >= pending_.size()) return false;
+  std::string sequence = take(i + 1);
+  if (!match_known(sequence, out)) interpret_ss3(sequence, out);
+  return true;
+}
+
+// Escape and a character: a terminal's own string (linux sends Shift+Tab
+// as ESC Tab) or the Alt prefix.
+bool InputDecoder::decode_alt_character(std::vector<InputEvent>& out) {
+  int length = utf8_length(uint8_t(pending_[1]));
   if (length == 0) {
     pending_.erase(0, 2);
     return true;
   }
-  if (p.size() < size_t(1 + length)) return false;
-  std::string sequence = p.substr(0, size_t(1 + length));
-  pending_.erase(0, size_t(1 + length));
+  if (pending_.size() < size_t(1 + length)) return false;
+  std::string sequence = take(size_t(1 + length));
   if (match_known(sequence, out)) return true;
-  char32_t c = length == 1 ? second : utf8_decode(sequence.data() + 1, length);
-  if (c != 0xFFFFFFFF) emit_char(c, kModAlt, out);
+  char32_t c = utf8_decode(sequence.data() + 1, length);
+  if (c != kMalformed) emit_char(c, kModAlt, out);
   return true;
+}
+
+std::string InputDecoder::take(size_t length) {
+  std::string front = pending_.substr(0, length);
+  pending_.erase(0, length);
+  return front;
 }
 
 bool InputDecoder::match_known(const std::string& sequence, std::vector<InputEvent>& out) {
@@ -380,29 +426,25 @@ void InputDecoder::interpret_csi(const std::string& sequence, std::vector<InputE
     return;
   }
   uint8_t modifiers = uint8_t(std::clamp(param(1, 1) - 1, 0, 15));
-  switch (final_byte) {
-    case 'A': emit_key(Key::kUp, modifiers, out); return;
-    case 'B': emit_key(Key::kDown, modifiers, out); return;
-    case 'C': emit_key(Key::kRight, modifiers, out); return;
-    case 'D': emit_key(Key::kLeft, modifiers, out); return;
-    case 'H': emit_key(Key::kHome, modifiers, out); return;
-    case 'F': emit_key(Key::kEnd, modifiers, out); return;
-    case 'E':
-    case 'G': emit_key(Key::kPad5, modifiers, out); return;
-    case 'P': emit_key(Key::kF1, modifiers, out); return;
-    case 'Q': emit_key(Key::kF2, modifiers, out); return;
-    case 'R': emit_key(Key::kF3, modifiers, out); return;
-    case 'S': emit_key(Key::kF4, modifiers, out); return;
-    case 'Z': emit_key(Key::kBackTab, modifiers, out); return;
-    case 'u': emit_char(char32_t(param(0, 0)), modifiers, out); return;
-    case '~': break;
-    default: return;  // focus reports and the like
+  Key key;
+  if (lettered_key(final_byte, &key)) {
+    emit_key(key, modifiers, out);
+  } else if (final_byte == 'G') {
+    emit_key(Key::kPad5, modifiers, out);
+  } else if (final_byte == 'Z') {
+    emit_key(Key::kBackTab, modifiers, out);
+  } else if (final_byte == 'u') {
+    emit_char(char32_t(param(0, 0)), modifiers, out);
+  } else if (final_byte == '~') {
+    if (param(0, 0) == 27)  // xterm's modifyOtherKeys: CSI 27 ; modifiers ; character ~
+      emit_char(char32_t(param(2, 0)), modifiers, out);
+    else
+      emit_tilde_key(param(0, 0), modifiers, out);
   }
-  int number = param(0, 0);
-  if (number == 27) {  // xterm's modifyOtherKeys: CSI 27 ; modifiers ; character ~
-    emit_char(char32_t(param(2, 0)), modifiers, out);
-    return;
-  }
+  // Anything else (focus reports and the like) is no key.
+}
+
+void InputDecoder::emit_tilde_key(int number, uint8_t modifiers, std::vector<InputEvent>& out) {
   struct Tilde {
     int number;
     Key key;
@@ -432,24 +474,16 @@ void InputDecoder::interpret_ss3(const std::string& sequence, std::vector<InputE
   // Old xterms put the modifiers between O and the letter.
   uint8_t modifiers = 0;
   if (sequence.size() > 3) modifiers = uint8_t(std::clamp(atoi(sequence.c_str() + 2) - 1, 0, 15));
-  switch (final_byte) {
-    case 'A': emit_key(Key::kUp, modifiers, out); return;
-    case 'B': emit_key(Key::kDown, modifiers, out); return;
-    case 'C': emit_key(Key::kRight, modifiers, out); return;
-    case 'D': emit_key(Key::kLeft, modifiers, out); return;
-    case 'H': emit_key(Key::kHome, modifiers, out); return;
-    case 'F': emit_key(Key::kEnd, modifiers, out); return;
-    case 'E': emit_key(Key::kPad5, modifiers, out); return;
-    case 'P': emit_key(Key::kF1, modifiers, out); return;
-    case 'Q': emit_key(Key::kF2, modifiers, out); return;
-    case 'R': emit_key(Key::kF3, modifiers, out); return;
-    case 'S': emit_key(Key::kF4, modifiers, out); return;
-    case 'M': emit_key(Key::kKeypadEnter, modifiers, out); return;
-    default: break;
+  Key key;
+  if (lettered_key(final_byte, &key)) {
+    emit_key(key, modifiers, out);
+  } else if (final_byte == 'M') {
+    emit_key(Key::kKeypadEnter, modifiers, out);
+  } else if (final_byte >= 'j' && final_byte <= 'y') {
+    // The keypad in application mode: ESC O j .. ESC O y.
+    static const char kKeypad[] = "*+,-./0123456789";
+    emit_char(char32_t(kKeypad[final_byte - 'j']), 0, out);
   }
-  // The keypad in application mode: ESC O j .. ESC O y.
-  static const char kKeypad[] = "*+,-./0123456789";
-  if (final_byte >= 'j' && final_byte <= 'y') emit_char(char32_t(kKeypad[final_byte - 'j']), 0, out);
 }
 
 }  // namespace pc::term
