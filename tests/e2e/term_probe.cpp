@@ -58,8 +58,8 @@ int main() {
       uint16_t flags = pc::bios_shift_flags();
       snprintf(line, sizeof line, "K %04X %04X", word, flags);
       record(line);
-      if (word == 0x2D00 && (flags & pc::kAlt)) break;
-      if (word == 0x3002) {
+      if (word == pc::key_word(pc::scan::kX) && (flags & pc::kAlt)) break;
+      if (word == pc::key_word(pc::scan::kB, 0x02)) {  // Ctrl+B
         pc::cprintf("held back while the program has the screen\n");
         bug("The probe was asked to fail", "detail %d", 5);
       }
