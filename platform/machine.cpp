@@ -408,6 +408,8 @@ void install_clock(ClockSource* clock) {
   m.clock_origin_ms = 0;
 }
 
+ClockSource& wall_clock() { return machine().wall_clock; }
+
 // ---- Back end and process -------------------------------------------------------
 
 static void shutdown_backend() {
