@@ -178,8 +178,9 @@ Script& Script::type(const std::string& text) {
   for (char c : text) key(char_key(c));
   return *this;
 }
-static Script& mouse_step(Script& script, MouseAction action, int button, int column, int row) {
-  Script::Step s(Script::Step::kMouse);
+static Script& mouse_step(Script& script, Script::Step::Kind kind, MouseAction action, int button,
+                          int column, int row) {
+  Script::Step s(kind);
   s.action = action;
   s.button = button;
   s.column = column;
@@ -188,20 +189,16 @@ static Script& mouse_step(Script& script, MouseAction action, int button, int co
   return script;
 }
 Script& Script::move(int column, int row) {
-  return mouse_step(*this, MouseAction::kMove, 0, column, row);
+  return mouse_step(*this, Step::kMouse, MouseAction::kMove, 0, column, row);
 }
 Script& Script::press(int column, int row, int button) {
-  return mouse_step(*this, MouseAction::kPress, button, column, row);
+  return mouse_step(*this, Step::kMouse, MouseAction::kPress, button, column, row);
 }
 Script& Script::release(int column, int row, int button) {
-  return mouse_step(*this, MouseAction::kRelease, button, column, row);
+  return mouse_step(*this, Step::kMouse, MouseAction::kRelease, button, column, row);
 }
 Script& Script::click(int column, int row) {
-  Step s{Step::kClick};
-  s.column = column;
-  s.row = row;
-  steps.push_back(std::move(s));
-  return *this;
+  return mouse_step(*this, Step::kClick, MouseAction::kPress, 0, column, row);
 }
 Script& Script::idle(int passes) {
   for (int i = 0; i < passes; ++i) steps.push_back(Step(Step::kIdle));

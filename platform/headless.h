@@ -57,7 +57,7 @@ class Script {
     explicit Step(Kind k) : kind(k) {}
     Kind kind;
     uint16_t word = 0, flags = 0;
-    MouseAction action = MouseAction::kMove;  // kMouse; kClick is a press and a release
+    MouseAction action = MouseAction::kMove;  // kClick: a press, then its release
     int button = 0, column = 0, row = 0;
     unsigned ms = 0;
     std::function<void()> checkpoint;
