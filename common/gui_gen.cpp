@@ -116,9 +116,9 @@ GUI_RETURN WINDOW_TYPE::event_loop() {
 
   // Tab walks in adding order (along prev), Shift+Tab against it (along
   // next); both start from the focus as it was before this pass.
-  if (keyboard.key_code == 0x0F) {
+  if (keyboard.key_code == pc::scan::kTab) {
     BASE_GUI* focused = focus == -1 ? nullptr : find_child(focus);
-    bool backwards = keyboard.get_shift_key(0x0F);
+    bool backwards = keyboard.get_shift_key(pc::scan::kTab);
     BASE_GUI* wrap_start = backwards ? first : last;
     auto step = [backwards](BASE_GUI* c) { return backwards ? c->next : c->prev; };
     BASE_GUI* start = nullptr;

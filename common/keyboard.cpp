@@ -4,6 +4,16 @@
 
 KEYBOARD_TYPE keyboard;
 
+namespace {
+
+namespace scan = pc::scan;
+
+// The key codes of Home, End, Page Up, Page Down, Insert and Delete, and
+// Enter's second one: their scan codes with the top bit set.
+constexpr int16_t with_top_bit(uint8_t scan_code) { return int16_t(scan_code | 0x80); }
+
+}  // namespace
+
 KEYBOARD_TYPE::KEYBOARD_TYPE()
     : key_char(0), key_code(0), installed(0), old_handler(nullptr), new_handler(nullptr) {}
 
@@ -45,49 +55,61 @@ int16_t KEYBOARD_TYPE::check() {
   get_key();
   if (key_char != 0) {
     switch (key_char) {
-      case 8: key_code = 0x0E; key_char = 0; break;
-      case 9: key_code = 0x0F; key_char = 0; break;
-      case 13: key_code = 0x1C; key_char = 0; break;
-      case 27: key_code = 0x01; key_char = 0; break;
+      case '\b': key_code = scan::kBackspace; key_char = 0; break;
+      case '\t': key_code = scan::kTab; key_char = 0; break;
+      case '\r': key_code = scan::kEnter; key_char = 0; break;
+      case 0x1B: key_code = scan::kEsc; key_char = 0; break;
       default: key_code = 0; break;
     }
     return 1;
   }
   key_char = get_key();
   switch (key_char) {
-    case 0x47: key_code = 0xC7; break;
-    case 0x49: key_code = 0xC9; break;
-    case 0x4F: key_code = 0xCF; break;
-    case 0x51: key_code = 0xD1; break;
-    case 0x52: key_code = 0xD2; break;
-    case 0x53: key_code = 0xD3; break;
-    case 0x4A: key_char = 0x2B; key_code = 0; return 1;
-    case 0x4C: key_char = 0x35; key_code = 0; return 1;
+    case scan::kHome:
+    case scan::kPgUp:
+    case scan::kEnd:
+    case scan::kPgDn:
+    case scan::kIns:
+    case scan::kDel: key_code = with_top_bit(uint8_t(key_char)); break;
+    case scan::kPadMinus: key_char = '+'; key_code = 0; return 1;
+    case scan::kPad5: key_char = '5'; key_code = 0; return 1;
     default: key_code = key_char; break;
   }
   key_char = 0;
   return 1;
 }
 
-int16_t KEYBOARD_TYPE::get_enter_state() { return key_code == 0x1C || key_code == 0x9C; }
-int16_t KEYBOARD_TYPE::get_esc_state() { return key_code == 0x01; }
-int16_t KEYBOARD_TYPE::get_up_state() { return key_code == 0x48; }
-int16_t KEYBOARD_TYPE::get_down_state() { return key_code == 0x50; }
-int16_t KEYBOARD_TYPE::get_left_state() { return key_code == 0x4B; }
-int16_t KEYBOARD_TYPE::get_right_state() { return key_code == 0x4D; }
-int16_t KEYBOARD_TYPE::get_home_state() { return key_code == 0x47 || key_code == 0xC7; }
-int16_t KEYBOARD_TYPE::get_end_state() { return key_code == 0x4F || key_code == 0xCF; }
-int16_t KEYBOARD_TYPE::get_pgup_state() { return key_code == 0x49 || key_code == 0xC9; }
-int16_t KEYBOARD_TYPE::get_pgdn_state() { return key_code == 0x51 || key_code == 0xD1; }
-int16_t KEYBOARD_TYPE::get_bs_state() { return key_code == 0x0E; }
-int16_t KEYBOARD_TYPE::get_del_state() { return key_code == 0xD3 || key_code == 0x53; }
-int16_t KEYBOARD_TYPE::get_ctrlhome_state() { return key_code == 0x77; }
-int16_t KEYBOARD_TYPE::get_ctrlend_state() { return key_code == 0x75; }
+int16_t KEYBOARD_TYPE::get_enter_state() {
+  return key_code == scan::kEnter || key_code == with_top_bit(scan::kEnter);
+}
+int16_t KEYBOARD_TYPE::get_esc_state() { return key_code == scan::kEsc; }
+int16_t KEYBOARD_TYPE::get_up_state() { return key_code == scan::kUp; }
+int16_t KEYBOARD_TYPE::get_down_state() { return key_code == scan::kDown; }
+int16_t KEYBOARD_TYPE::get_left_state() { return key_code == scan::kLeft; }
+int16_t KEYBOARD_TYPE::get_right_state() { return key_code == scan::kRight; }
+int16_t KEYBOARD_TYPE::get_home_state() {
+  return key_code == scan::kHome || key_code == with_top_bit(scan::kHome);
+}
+int16_t KEYBOARD_TYPE::get_end_state() {
+  return key_code == scan::kEnd || key_code == with_top_bit(scan::kEnd);
+}
+int16_t KEYBOARD_TYPE::get_pgup_state() {
+  return key_code == scan::kPgUp || key_code == with_top_bit(scan::kPgUp);
+}
+int16_t KEYBOARD_TYPE::get_pgdn_state() {
+  return key_code == scan::kPgDn || key_code == with_top_bit(scan::kPgDn);
+}
+int16_t KEYBOARD_TYPE::get_bs_state() { return key_code == scan::kBackspace; }
+int16_t KEYBOARD_TYPE::get_del_state() {
+  return key_code == with_top_bit(scan::kDel) || key_code == scan::kDel;
+}
+int16_t KEYBOARD_TYPE::get_ctrlhome_state() { return key_code == scan::kCtrlHome; }
+int16_t KEYBOARD_TYPE::get_ctrlend_state() { return key_code == scan::kCtrlEnd; }
 
 int16_t KEYBOARD_TYPE::get_press_state(int16_t k) {
   if (!pc::bios_key_waiting()) return 0;
   uint16_t word = pc::bios_read_key();
-  return k == int16_t(word >> 8) || k == int16_t(word & 0xFF);
+  return k == pc::scan_code_of(word) || k == pc::character_of(word);
 }
 
 int16_t KEYBOARD_TYPE::get_alt_state() {

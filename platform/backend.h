@@ -61,6 +61,8 @@ class ClockSource {
   virtual void sleep_ms(unsigned milliseconds) = 0;
 };
 void install_clock(ClockSource* clock);
+// The machine's own source: the monotonic clock, local time, real sleeps.
+ClockSource& wall_clock();
 
 // Fresh input state, text buffer and cursor (for tests between runs).
 void reset_machine();

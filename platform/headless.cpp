@@ -96,7 +96,11 @@ class Headless final : public Backend {
           push_key(step.word, step.flags);
           return true;
         case Script::Step::kMouse:
-          apply_mouse(step.action, step.button, step.column, step.row);
+          push_mouse(step.action, step.button, step.column, step.row);
+          if (for_key) continue;
+          return true;
+        case Script::Step::kClick:
+          click(step.column, step.row);
           if (for_key) continue;
           return true;
         case Script::Step::kIdle:
@@ -114,17 +118,6 @@ class Headless final : public Backend {
     return false;
   }
 
-  static void apply_mouse(int action, int button, int column, int row) {
-    switch (action) {
-      case 0: push_mouse(MouseAction::kMove, button, column, row); break;
-      case 1: push_mouse(MouseAction::kPress, button, column, row); break;
-      case 2: push_mouse(MouseAction::kRelease, button, column, row); break;
-      default:
-        push_mouse(MouseAction::kPress, button, column, row);
-        push_mouse(MouseAction::kRelease, button, column, row);
-    }
-  }
-
   VirtualClock clock;
   std::deque<Script::Step> steps;
   bool scripted = false;
@@ -138,32 +131,11 @@ Headless& state() {
   return *h;
 }
 
-const char kUnshifted[] = "1234567890-=qwertyuiop[]asdfghjkl;'`\\zxcvbnm,./";
-const char kShifted[] = "!@#$%^&*()_+QWERTYUIOP{}ASDFGHJKL:\"~|ZXCVBNM<>?";
-const uint8_t kScan[] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
-                         0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B,
-                         0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29,
-                         0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35};
-
-int scan_of(char c) {
-  for (size_t i = 0; i < sizeof kScan; ++i)
-    if (kUnshifted[i] == c || kShifted[i] == c) return kScan[i];
-  if (c == ' ') return 0x39;
-  return 0;
-}
-
 }  // namespace
 
-uint16_t char_key(char c) { return uint16_t(scan_of(c) << 8 | uint8_t(c)); }
+uint16_t char_key(char c) { return key_word(us_scan_code(c), uint8_t(c)); }
 
-uint16_t alt_key(char c) {
-  if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  if (c >= '1' && c <= '9') return uint16_t((0x78 + (c - '1')) << 8);
-  if (c == '0') return 0x8100;
-  if (c == '-') return 0x8200;
-  if (c == '=') return 0x8300;
-  return uint16_t(scan_of(c) << 8);
-}
+uint16_t alt_key(char c) { return key_word(alt_code(us_scan_code(c))); }
 
 void install() {
   Headless& h = state();
@@ -206,8 +178,9 @@ Script& Script::type(const std::string& text) {
   for (char c : text) key(char_key(c));
   return *this;
 }
-static Script& mouse_step(Script& script, int action, int button, int column, int row) {
-  Script::Step s(Script::Step::kMouse);
+static Script& mouse_step(Script& script, Script::Step::Kind kind, MouseAction action, int button,
+                          int column, int row) {
+  Script::Step s(kind);
   s.action = action;
   s.button = button;
   s.column = column;
@@ -215,14 +188,18 @@ static Script& mouse_step(Script& script, int action, int button, int column, in
   script.steps.push_back(std::move(s));
   return script;
 }
-Script& Script::move(int column, int row) { return mouse_step(*this, 0, 0, column, row); }
+Script& Script::move(int column, int row) {
+  return mouse_step(*this, Step::kMouse, MouseAction::kMove, 0, column, row);
+}
 Script& Script::press(int column, int row, int button) {
-  return mouse_step(*this, 1, button, column, row);
+  return mouse_step(*this, Step::kMouse, MouseAction::kPress, button, column, row);
 }
 Script& Script::release(int column, int row, int button) {
-  return mouse_step(*this, 2, button, column, row);
+  return mouse_step(*this, Step::kMouse, MouseAction::kRelease, button, column, row);
 }
-Script& Script::click(int column, int row) { return mouse_step(*this, 3, 0, column, row); }
+Script& Script::click(int column, int row) {
+  return mouse_step(*this, Step::kClick, MouseAction::kPress, 0, column, row);
+}
 Script& Script::idle(int passes) {
   for (int i = 0; i < passes; ++i) steps.push_back(Step(Step::kIdle));
   return *this;

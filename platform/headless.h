@@ -8,30 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
+#include "platform/keys.h"
+
 namespace pc::headless {
 
-// Common BIOS key words (scan code << 8 | character).
-enum KeyWord : uint16_t {
-  kEsc = 0x011B,
-  kBackspace = 0x0E08,
-  kTab = 0x0F09,
-  kShiftTab = 0x0F00,
-  kEnter = 0x1C0D,
-  kHome = 0x4700,
-  kUp = 0x4800,
-  kPgUp = 0x4900,
-  kLeft = 0x4B00,
-  kPad5 = 0x4C00,
-  kRight = 0x4D00,
-  kEnd = 0x4F00,
-  kDown = 0x5000,
-  kPgDn = 0x5100,
-  kIns = 0x5200,
-  kDel = 0x5300,
-  kCtrlEnd = 0x7500,
-  kCtrlHome = 0x7700,
-  kF1 = 0x3B00,
-};
+// The key words of platform/keys.h, named here as well (hl::kEsc, hl::kF1).
+using namespace pc::key;
 
 // The key word of a printable character on a US keyboard.
 uint16_t char_key(char c);
@@ -70,11 +53,12 @@ class Script {
   Script& check(std::function<void()> checkpoint);
 
   struct Step {
-    enum Kind { kKey, kMouse, kIdle, kWait, kCheck };
+    enum Kind { kKey, kMouse, kClick, kIdle, kWait, kCheck };
     explicit Step(Kind k) : kind(k) {}
     Kind kind;
     uint16_t word = 0, flags = 0;
-    int action = 0, button = 0, column = 0, row = 0;  // kMouse: 0 move, 1 press, 2 release, 3 click
+    MouseAction action = MouseAction::kMove;  // kClick: a press, then its release
+    int button = 0, column = 0, row = 0;
     unsigned ms = 0;
     std::function<void()> checkpoint;
   };

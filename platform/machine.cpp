@@ -74,7 +74,9 @@ class NullBackend final : public Backend {
 // What interrupt 9 points at before anyone replaces it.
 void bios_keyboard_handler() {}
 
-struct Machine {
+// The machine's parts that a fresh machine starts with and reset_machine
+// restores: display, keyboard, mouse driver.
+struct MachineState {
   uint8_t text[kTextBufferBytes];
   int mode = kModeC80;
   int rows = 25;
@@ -92,19 +94,14 @@ struct Machine {
   bool mouse_hidden = true;
   int mouse_x = 0, mouse_y = 0;
   int mouse_buttons = 0;
-  int x_min = 0, x_max = 639, y_min = 0, y_max = 199;
+  int x_min, x_max, y_min, y_max;  // the pointer's limits, in driver units
   std::deque<ButtonEvent> button_events[3];
   bool key_test_since_mouse_read = false;
 
-  NullBackend plain_backend;
-  WallClock wall_clock;
-  Backend* backend = nullptr;
-  ClockSource* clock = nullptr;
-  uint64_t clock_origin_ms = 0;
-
-  Machine() {
+  MachineState() {
     clear_text();
     vectors[9] = bios_keyboard_handler;
+    reach_whole_screen();
   }
 
   void clear_text() {
@@ -113,6 +110,22 @@ struct Machine {
       text[i + 1] = 0x07;
     }
   }
+
+  // What a driver does on a reset and a mode change.
+  void reach_whole_screen() {
+    x_min = 0;
+    x_max = kTextColumns * 8 - 1;
+    y_min = 0;
+    y_max = rows * 8 - 1;
+  }
+};
+
+struct Machine : MachineState {
+  NullBackend plain_backend;
+  WallClock wall_clock;
+  Backend* backend = nullptr;
+  ClockSource* clock = nullptr;
+  uint64_t clock_origin_ms = 0;
 
   Backend& out() {
     if (!backend) install_backend(&plain_backend);
@@ -162,10 +175,7 @@ void set_text_mode(int mode) {
   m.mode = mode == kModeC4350 ? kModeC4350 : kModeC80;
   m.rows = m.mode == kModeC4350 ? 50 : 25;
   // A driver follows the mode: the pointer reaches every row of it.
-  m.x_min = 0;
-  m.x_max = kTextColumns * 8 - 1;
-  m.y_min = 0;
-  m.y_max = m.rows * 8 - 1;
+  m.reach_whole_screen();
   m.clamp_pointer();
   m.cursor_column = 1;
   m.cursor_row = 1;
@@ -302,10 +312,7 @@ int mouse_reset(int* buttons) {
     return 0;
   }
   m.mouse_hidden = true;
-  m.x_min = 0;
-  m.x_max = kTextColumns * 8 - 1;
-  m.y_min = 0;
-  m.y_max = m.rows * 8 - 1;
+  m.reach_whole_screen();
   for (auto& q : m.button_events) q.clear();
   if (buttons) *buttons = 3;
   return 0xFFFF;
@@ -408,6 +415,8 @@ void install_clock(ClockSource* clock) {
   m.clock_origin_ms = 0;
 }
 
+ClockSource& wall_clock() { return machine().wall_clock; }
+
 // ---- Back end and process -------------------------------------------------------
 
 static void shutdown_backend() {
@@ -428,27 +437,7 @@ void install_backend(Backend* backend) {
 Backend& backend() { return machine().out(); }
 
 void reset_machine() {
-  Machine& m = machine();
-  m.clear_text();
-  m.mode = kModeC80;
-  m.rows = 25;
-  m.cursor_column = m.cursor_row = 1;
-  m.cursor_on = true;
-  m.text_attribute = 0x07;
-  m.keys.clear();
-  m.shift_flags = 0;
-  m.pending_extended = -1;
-  m.mouse_hidden = true;
-  m.mouse_x = m.mouse_y = 0;
-  m.mouse_buttons = 0;
-  for (auto& q : m.button_events) q.clear();
-  m.x_min = 0;
-  m.x_max = 639;
-  m.y_min = 0;
-  m.y_max = 199;
-  m.key_test_since_mouse_read = false;
-  for (auto& v : m.vectors) v = nullptr;
-  m.vectors[9] = bios_keyboard_handler;
+  static_cast<MachineState&>(machine()) = MachineState();
 }
 
 int at_exit(void (*hook)()) { return std::atexit(hook); }

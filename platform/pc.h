@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/keys.h"
+
 namespace pc {
 
 // ---- Colour text display ----------------------------------------------
@@ -55,7 +57,7 @@ enum ShiftFlags : uint16_t {
   kRightAlt = 0x0800,
 };
 
-// Key words: scan code in the high byte, character (0 for none) in the low.
+// Key words (platform/keys.h names them).
 bool bios_key_waiting();        // test, consumes nothing
 uint16_t bios_read_key();       // waits for a key and removes it
 uint16_t bios_shift_flags();    // modifiers of the key read last

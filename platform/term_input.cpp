@@ -1,7 +1,7 @@
 #include "platform/term_input.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdlib>
 
 #include "platform/cp437.h"
 #include "platform/pc.h"
@@ -10,16 +10,6 @@ namespace pc::term {
 namespace {
 
 constexpr char kEsc = 0x1B;
-
-// A US keyboard: which key (scan code) gives each printable character.
-const char kUnshifted[] = "1234567890-=qwertyuiop[]asdfghjkl;'`\\zxcvbnm,./";
-const char kShifted[] = "!@#$%^&*()_+QWERTYUIOP{}ASDFGHJKL:\"~|ZXCVBNM<>?";
-const uint8_t kScan[] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
-                         0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B,
-                         0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29,
-                         0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35};
-constexpr size_t kKeyCount = sizeof kScan;
-static_assert(sizeof kUnshifted - 1 == kKeyCount && sizeof kShifted - 1 == kKeyCount);
 
 // Extended codes of the keys without a character: plain (shift gives the
 // same code with the shift flag), with Ctrl, with Alt.
@@ -64,6 +54,18 @@ uint16_t flags_of(uint8_t modifiers) {
 
 bool has_alt(uint8_t modifiers) { return (modifiers & (kModAlt | kModMeta)) != 0; }
 
+// The key that Ctrl is held with for a control character no letter gives.
+char ctrl_punctuation_key(char32_t c) {
+  switch (c) {
+    case 0x00: return '2';
+    case 0x1C: return '\\';
+    case 0x1D: return ']';
+    case 0x1E: return '6';
+    case 0x1F: return '-';
+    default: return 0;
+  }
+}
+
 InputEvent key_event(uint16_t word, uint16_t flags) {
   InputEvent e;
   e.kind = InputEvent::kKey;
@@ -94,6 +96,25 @@ std::vector<int> csi_params(const std::string& body) {
   return params;
 }
 
+// The keys that CSI and SS3 sequences alike name by their final letter.
+bool lettered_key(char final_byte, Key* key) {
+  static const struct {
+    char letter;
+    Key key;
+  } kLettered[] = {
+      {'A', Key::kUp},   {'B', Key::kDown}, {'C', Key::kRight}, {'D', Key::kLeft},
+      {'H', Key::kHome}, {'F', Key::kEnd},  {'E', Key::kPad5},  {'P', Key::kF1},
+      {'Q', Key::kF2},   {'R', Key::kF3},   {'S', Key::kF4},
+  };
+  for (const auto& l : kLettered) {
+    if (l.letter == final_byte) {
+      *key = l.key;
+      return true;
+    }
+  }
+  return false;
+}
+
 int utf8_length(unsigned char lead) {
   if (lead < 0x80) return 1;
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
@@ -102,14 +123,35 @@ int utf8_length(unsigned char lead) {
   return 0;  // not a lead byte
 }
 
-// Decodes a complete UTF-8 character; 0xFFFFFFFF when malformed.
+constexpr char32_t kMalformed = 0xFFFFFFFF;
+
+// Decodes a complete UTF-8 character of `length` bytes; kMalformed when a
+// continuation byte is missing.
 char32_t utf8_decode(const char* p, int length) {
+  if (length == 1) return uint8_t(p[0]);
   char32_t c = uint8_t(p[0]) & (0xFF >> (length + 1));
   for (int i = 1; i < length; ++i) {
-    if ((uint8_t(p[i]) & 0xC0) != 0x80) return 0xFFFFFFFF;
+    if ((uint8_t(p[i]) & 0xC0) != 0x80) return kMalformed;
     c = c << 6 | (uint8_t(p[i]) & 0x3F);
   }
   return c;
+}
+
+// How far the CSI sequence at the front of `p` (ESC [ ...) reaches:
+// parameter and intermediate bytes, then one final byte.
+struct CsiExtent {
+  enum State { kComplete, kIncomplete, kBroken } state;
+  size_t length;  // kComplete: the whole sequence; kBroken: the bytes before the break
+};
+CsiExtent csi_extent(const std::string& p) {
+  for (size_t i = 2; i < p.size(); ++i) {
+    unsigned char ch = uint8_t(p[i]);
+    if (ch >= 0x20 && ch <= 0x3F) continue;
+    if (ch >= 0x40 && ch <= 0x7E) return {CsiExtent::kComplete, i + 1};
+    // A byte no sequence holds: what came before it was broken.
+    return {CsiExtent::kBroken, i};
+  }
+  return {CsiExtent::kIncomplete, p.size()};
 }
 
 }  // namespace
@@ -117,13 +159,13 @@ char32_t utf8_decode(const char* p, int length) {
 InputEvent bios_key(Key key, uint8_t modifiers) {
   const ExtendedCodes& codes = kExtended[size_t(key)];
   uint16_t flags = flags_of(modifiers);
-  if (key == Key::kBackTab) return key_event(0x0F00, flags | kLeftShift);
-  if (key == Key::kKeypadEnter) return key_event(0x1C0D, flags);
+  if (key == Key::kBackTab) return key_event(key::kShiftTab, flags | kLeftShift);
+  if (key == Key::kKeypadEnter) return key_event(key::kEnter, flags);
   uint8_t code = has_alt(modifiers)           ? codes.alt
                  : (modifiers & kModCtrl)     ? codes.ctrl
                  : (modifiers & kModShift)    ? codes.shift
                                               : codes.plain;
-  return key_event(uint16_t(code << 8), flags);
+  return key_event(key_word(code), flags);
 }
 
 bool bios_char(char32_t c, uint8_t modifiers, InputEvent* event) {
@@ -133,49 +175,48 @@ bool bios_char(char32_t c, uint8_t modifiers, InputEvent* event) {
   // Ctrl with a letter, as the report of a modern terminal gives it.
   if (ctrl && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c = c & 0x1F;
   switch (c) {
-    case 0x1B: *event = key_event(alt ? 0x0100 : 0x011B, flags); return true;
-    case '\r': *event = key_event(alt ? 0x1C00 : ctrl ? 0x1C0A : 0x1C0D, flags); return true;
+    case 0x1B: *event = key_event(alt ? key_word(scan::kEsc) : key::kEsc, flags); return true;
+    case '\r':
+      *event = key_event(alt    ? key_word(scan::kEnter)
+                         : ctrl ? key_word(scan::kEnter, '\n')
+                                : key::kEnter,
+                         flags);
+      return true;
     // Line feed: what some terminals send for keypad Enter, and pasted line ends.
-    case '\n': *event = key_event(alt ? 0x1C00 : 0x1C0D, flags); return true;
+    case '\n': *event = key_event(alt ? key_word(scan::kEnter) : key::kEnter, flags); return true;
     case '\t':
-      if (modifiers & kModShift) *event = key_event(0x0F00, flags);
-      else *event = key_event(alt ? 0xA500 : ctrl ? 0x9400 : 0x0F09, flags);
+      if (modifiers & kModShift) *event = key_event(key::kShiftTab, flags);
+      else
+        *event = key_event(alt    ? key_word(scan::kAltTab)
+                           : ctrl ? key_word(scan::kCtrlTab)
+                                  : key::kTab,
+                           flags);
       return true;
     case 0x08:
-    case 0x7F: *event = key_event(alt ? 0x0E00 : ctrl ? 0x0E7F : 0x0E08, flags); return true;
-    case 0x00: *event = key_event(0x0300, flags | kCtrl | kLeftCtrl); return true;
-    case 0x1C: *event = key_event(0x2B1C, flags | kCtrl | kLeftCtrl); return true;
-    case 0x1D: *event = key_event(0x1B1D, flags | kCtrl | kLeftCtrl); return true;
-    case 0x1E: *event = key_event(0x071E, flags | kCtrl | kLeftCtrl); return true;
-    case 0x1F: *event = key_event(0x0C1F, flags | kCtrl | kLeftCtrl); return true;
-    case ' ': *event = key_event(0x3920, flags); return true;
+    case 0x7F:
+      *event = key_event(alt    ? key_word(scan::kBackspace)
+                         : ctrl ? key_word(scan::kBackspace, 0x7F)
+                                : key::kBackspace,
+                         flags);
+      return true;
+    case ' ': *event = key_event(key_word(scan::kSpace, ' '), flags); return true;
     default: break;
   }
   if (c >= 1 && c <= 26) {  // Ctrl+letter
-    char letter = char('a' + c - 1);
-    uint16_t scan = kScan[strchr(kUnshifted, letter) - kUnshifted];
-    uint16_t word = alt ? uint16_t(scan << 8) : uint16_t(scan << 8 | c);
-    *event = key_event(word, flags | kCtrl | kLeftCtrl);
+    uint8_t scan = us_scan_code(char('a' + c - 1));
+    *event = key_event(alt ? key_word(scan) : key_word(scan, uint8_t(c)), flags | kCtrl | kLeftCtrl);
+    return true;
+  }
+  if (char held = ctrl_punctuation_key(c)) {
+    *event = key_event(key_word(us_scan_code(held), uint8_t(c)), flags | kCtrl | kLeftCtrl);
     return true;
   }
   if (c > 0x20 && c < 0x7F) {
-    const char* at = strchr(kUnshifted, char(c));
     bool shifted = false;
-    if (!at) {
-      at = strchr(kShifted, char(c));
-      shifted = true;
-    }
-    if (!at) return false;
-    size_t index = size_t(at - (shifted ? kShifted : kUnshifted));
-    uint8_t scan = kScan[index];
+    uint8_t scan = us_scan_code(char(c), &shifted);
+    if (scan == 0) return false;
     if (shifted) flags |= kLeftShift;
-    if (!alt) {
-      *event = key_event(uint16_t(scan << 8 | c), flags);
-      return true;
-    }
-    // Alt with the top row has codes of its own: 1..9, 0, -, =.
-    if (scan >= 0x02 && scan <= 0x0D) scan = uint8_t(0x78 + (scan - 0x02));
-    *event = key_event(uint16_t(scan << 8), flags);
+    *event = key_event(alt ? key_word(alt_code(scan)) : key_word(scan, uint8_t(c)), flags);
     return true;
   }
   if (c >= 0x80) {
@@ -220,87 +261,93 @@ int InputDecoder::ms_until_expiry(uint64_t now_ms) const {
 }
 
 bool InputDecoder::decode_one(std::vector<InputEvent>& out) {
-  const std::string& p = pending_;
-  unsigned char lead = uint8_t(p[0]);
-  if (lead != uint8_t(kEsc)) {
-    int length = utf8_length(lead);
-    if (length == 0) {
+  if (pending_[0] != kEsc) return decode_character(out);
+  if (pending_.size() < 2) return false;
+  switch (pending_[1]) {
+    case kEsc:  // Escape, then whatever the second one starts
+      emit_char(0x1B, 0, out);
       pending_.erase(0, 1);
       return true;
-    }
-    if (p.size() < size_t(length)) return false;
-    char32_t c = length == 1 ? lead : utf8_decode(p.data(), length);
-    if (c != 0xFFFFFFFF) emit_char(c, 0, out);
-    pending_.erase(0, size_t(c == 0xFFFFFFFF ? 1 : length));
-    return true;
+    case '[': return decode_csi(out);
+    case 'O': return decode_ss3(out);
+    default: return decode_alt_character(out);
   }
-  if (p.size() < 2) return false;
-  unsigned char second = uint8_t(p[1]);
-  if (second == uint8_t(kEsc)) {  // Escape, then whatever the second one starts
-    emit_char(0x1B, 0, out);
+}
+
+// A character in UTF-8; a byte that starts none, or a malformed one, is dropped.
+bool InputDecoder::decode_character(std::vector<InputEvent>& out) {
+  int length = utf8_length(uint8_t(pending_[0]));
+  if (length == 0) {
     pending_.erase(0, 1);
     return true;
   }
-  if (second == '[') {
-    if (p.size() < 3) return false;
-    size_t end;
-    if (p[2] == '[') {  // linux console F1..F5: ESC [ [ letter
-      if (p.size() < 4) return false;
-      end = 4;
-    } else if (p[2] == 'M') {  // X10 mouse report: three raw bytes follow
-      if (p.size() < 6) return false;
-      std::string report = p.substr(0, 6);
-      pending_.erase(0, 6);
-      emit_mouse(uint8_t(report[3]) - 32, uint8_t(report[4]) - 32, uint8_t(report[5]) - 32,
-                 false, out);
+  if (pending_.size() < size_t(length)) return false;
+  char32_t c = utf8_decode(pending_.data(), length);
+  if (c != kMalformed) emit_char(c, 0, out);
+  pending_.erase(0, size_t(c == kMalformed ? 1 : length));
+  return true;
+}
+
+// ESC [: a CSI sequence, a linux console F-key or an X10 mouse report.
+bool InputDecoder::decode_csi(std::vector<InputEvent>& out) {
+  if (pending_.size() < 3) return false;
+  size_t length;
+  if (pending_[2] == '[') {  // linux console F1..F5: ESC [ [ letter
+    if (pending_.size() < 4) return false;
+    length = 4;
+  } else if (pending_[2] == 'M') {  // X10 mouse report: three raw bytes follow
+    if (pending_.size() < 6) return false;
+    std::string report = take(6);
+    emit_mouse(uint8_t(report[3]) - 32, uint8_t(report[4]) - 32, uint8_t(report[5]) - 32,
+               false, out);
+    return true;
+  } else {
+    CsiExtent extent = csi_extent(pending_);
+    if (extent.state == CsiExtent::kBroken) {
+      pending_.erase(0, extent.length);
       return true;
-    } else {
-      size_t i = 2;
-      while (i < p.size()) {
-        unsigned char ch = uint8_t(p[i]);
-        if (ch >= 0x20 && ch <= 0x3F) {
-          ++i;
-          continue;
-        }
-        if (ch >= 0x40 && ch <= 0x7E) break;
-        // A byte no sequence holds: what came before it was broken.
-        pending_.erase(0, i);
-        return true;
-      }
-      if (i == p.size()) {
-        if (p.size() > 64) pending_.clear();
-        return false;
-      }
-      end = i + 1;
     }
-    std::string sequence = p.substr(0, end);
-    pending_.erase(0, end);
-    if (!match_known(sequence, out)) interpret_csi(sequence, out);
-    return true;
+    if (extent.state == CsiExtent::kIncomplete) {
+      if (pending_.size() > 64) pending_.clear();
+      return false;
+    }
+    length = extent.length;
   }
-  if (second == 'O') {
-    size_t i = 2;
-    while (i < p.size() && p[i] >= '0' && p[i] <= '9') ++i;
-    if (i >= p.size()) return false;
-    std::string sequence = p.substr(0, i + 1);
-    pending_.erase(0, i + 1);
-    if (!match_known(sequence, out)) interpret_ss3(sequence, out);
-    return true;
-  }
-  // Escape and a character: a terminal's own string (linux sends Shift+Tab
-  // as ESC Tab) or the Alt prefix.
-  int length = utf8_length(second);
+  std::string sequence = take(length);
+  if (!match_known(sequence, out)) interpret_csi(sequence, out);
+  return true;
+}
+
+// ESC O: an SS3 sequence, modifiers in digits before its letter.
+bool InputDecoder::decode_ss3(std::vector<InputEvent>& out) {
+  size_t i = 2;
+  while (i < pending_.size() && pending_[i] >= '0' && pending_[i] <= '9') ++i;
+  if (i >= pending_.size()) return false;
+  std::string sequence = take(i + 1);
+  if (!match_known(sequence, out)) interpret_ss3(sequence, out);
+  return true;
+}
+
+// Escape and a character: a terminal's own string (linux sends Shift+Tab
+// as ESC Tab) or the Alt prefix.
+bool InputDecoder::decode_alt_character(std::vector<InputEvent>& out) {
+  int length = utf8_length(uint8_t(pending_[1]));
   if (length == 0) {
     pending_.erase(0, 2);
     return true;
   }
-  if (p.size() < size_t(1 + length)) return false;
-  std::string sequence = p.substr(0, size_t(1 + length));
-  pending_.erase(0, size_t(1 + length));
+  if (pending_.size() < size_t(1 + length)) return false;
+  std::string sequence = take(size_t(1 + length));
   if (match_known(sequence, out)) return true;
-  char32_t c = length == 1 ? second : utf8_decode(sequence.data() + 1, length);
-  if (c != 0xFFFFFFFF) emit_char(c, kModAlt, out);
+  char32_t c = utf8_decode(sequence.data() + 1, length);
+  if (c != kMalformed) emit_char(c, kModAlt, out);
   return true;
+}
+
+std::string InputDecoder::take(size_t length) {
+  std::string front = pending_.substr(0, length);
+  pending_.erase(0, length);
+  return front;
 }
 
 bool InputDecoder::match_known(const std::string& sequence, std::vector<InputEvent>& out) {
@@ -379,29 +426,25 @@ void InputDecoder::interpret_csi(const std::string& sequence, std::vector<InputE
     return;
   }
   uint8_t modifiers = uint8_t(std::clamp(param(1, 1) - 1, 0, 15));
-  switch (final_byte) {
-    case 'A': emit_key(Key::kUp, modifiers, out); return;
-    case 'B': emit_key(Key::kDown, modifiers, out); return;
-    case 'C': emit_key(Key::kRight, modifiers, out); return;
-    case 'D': emit_key(Key::kLeft, modifiers, out); return;
-    case 'H': emit_key(Key::kHome, modifiers, out); return;
-    case 'F': emit_key(Key::kEnd, modifiers, out); return;
-    case 'E':
-    case 'G': emit_key(Key::kPad5, modifiers, out); return;
-    case 'P': emit_key(Key::kF1, modifiers, out); return;
-    case 'Q': emit_key(Key::kF2, modifiers, out); return;
-    case 'R': emit_key(Key::kF3, modifiers, out); return;
-    case 'S': emit_key(Key::kF4, modifiers, out); return;
-    case 'Z': emit_key(Key::kBackTab, modifiers, out); return;
-    case 'u': emit_char(char32_t(param(0, 0)), modifiers, out); return;
-    case '~': break;
-    default: return;  // focus reports and the like
+  Key key;
+  if (lettered_key(final_byte, &key)) {
+    emit_key(key, modifiers, out);
+  } else if (final_byte == 'G') {
+    emit_key(Key::kPad5, modifiers, out);
+  } else if (final_byte == 'Z') {
+    emit_key(Key::kBackTab, modifiers, out);
+  } else if (final_byte == 'u') {
+    emit_char(char32_t(param(0, 0)), modifiers, out);
+  } else if (final_byte == '~') {
+    if (param(0, 0) == 27)  // xterm's modifyOtherKeys: CSI 27 ; modifiers ; character ~
+      emit_char(char32_t(param(2, 0)), modifiers, out);
+    else
+      emit_tilde_key(param(0, 0), modifiers, out);
   }
-  int number = param(0, 0);
-  if (number == 27) {  // xterm's modifyOtherKeys: CSI 27 ; modifiers ; character ~
-    emit_char(char32_t(param(2, 0)), modifiers, out);
-    return;
-  }
+  // Anything else (focus reports and the like) is no key.
+}
+
+void InputDecoder::emit_tilde_key(int number, uint8_t modifiers, std::vector<InputEvent>& out) {
   struct Tilde {
     int number;
     Key key;
@@ -431,24 +474,16 @@ void InputDecoder::interpret_ss3(const std::string& sequence, std::vector<InputE
   // Old xterms put the modifiers between O and the letter.
   uint8_t modifiers = 0;
   if (sequence.size() > 3) modifiers = uint8_t(std::clamp(atoi(sequence.c_str() + 2) - 1, 0, 15));
-  switch (final_byte) {
-    case 'A': emit_key(Key::kUp, modifiers, out); return;
-    case 'B': emit_key(Key::kDown, modifiers, out); return;
-    case 'C': emit_key(Key::kRight, modifiers, out); return;
-    case 'D': emit_key(Key::kLeft, modifiers, out); return;
-    case 'H': emit_key(Key::kHome, modifiers, out); return;
-    case 'F': emit_key(Key::kEnd, modifiers, out); return;
-    case 'E': emit_key(Key::kPad5, modifiers, out); return;
-    case 'P': emit_key(Key::kF1, modifiers, out); return;
-    case 'Q': emit_key(Key::kF2, modifiers, out); return;
-    case 'R': emit_key(Key::kF3, modifiers, out); return;
-    case 'S': emit_key(Key::kF4, modifiers, out); return;
-    case 'M': emit_key(Key::kKeypadEnter, modifiers, out); return;
-    default: break;
+  Key key;
+  if (lettered_key(final_byte, &key)) {
+    emit_key(key, modifiers, out);
+  } else if (final_byte == 'M') {
+    emit_key(Key::kKeypadEnter, modifiers, out);
+  } else if (final_byte >= 'j' && final_byte <= 'y') {
+    // The keypad in application mode: ESC O j .. ESC O y.
+    static const char kKeypad[] = "*+,-./0123456789";
+    emit_char(char32_t(kKeypad[final_byte - 'j']), 0, out);
   }
-  // The keypad in application mode: ESC O j .. ESC O y.
-  static const char kKeypad[] = "*+,-./0123456789";
-  if (final_byte >= 'j' && final_byte <= 'y') emit_char(char32_t(kKeypad[final_byte - 'j']), 0, out);
 }
 
 }  // namespace pc::term

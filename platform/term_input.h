@@ -66,10 +66,17 @@ class InputDecoder {
  private:
   // Decodes from the front of pending_; false when more bytes are needed.
   bool decode_one(std::vector<InputEvent>& out);
+  bool decode_character(std::vector<InputEvent>& out);
+  bool decode_csi(std::vector<InputEvent>& out);
+  bool decode_ss3(std::vector<InputEvent>& out);
+  bool decode_alt_character(std::vector<InputEvent>& out);
+  // The first `length` bytes of pending_, removed from it.
+  std::string take(size_t length);
   void emit_char(char32_t c, uint8_t modifiers, std::vector<InputEvent>& out);
   void emit_key(Key key, uint8_t modifiers, std::vector<InputEvent>& out);
   void emit_mouse(int code, int column, int row, bool release, std::vector<InputEvent>& out);
   void interpret_csi(const std::string& sequence, std::vector<InputEvent>& out);
+  void emit_tilde_key(int number, uint8_t modifiers, std::vector<InputEvent>& out);
   void interpret_ss3(const std::string& sequence, std::vector<InputEvent>& out);
   bool match_known(const std::string& sequence, std::vector<InputEvent>& out);
 

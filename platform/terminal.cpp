@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/backend.h"
@@ -125,22 +126,12 @@ void install_signal_handlers() {
   handle(SIGWINCH, on_resize, SA_RESTART);
 }
 
-uint64_t now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
-}
-
-bool is_alt_x(const InputEvent& e) {
-  return e.kind == InputEvent::kKey && (e.word >> 8) == 0x2D && (e.word & 0xFF) == 0 &&
-         (e.flags & (kAlt | kLeftAlt | kRightAlt)) != 0;
-}
-
 class Terminal final : public Backend {
  public:
-  Terminal(int in_fd, int out_fd, const term::TerminalType& type)
+  Terminal(int in_fd, int out_fd, const term::TerminalType& type, TooSmall too_small)
       : in_fd_(in_fd),
         out_fd_(out_fd),
+        too_small_(std::move(too_small)),
         painter_(term::colours_for(type.colours), type.cursor_hide, type.cursor_show),
         decoder_(type.keys) {
     // Mouse reports with motion (1003) in the SGR form (1006); 1000 first
@@ -291,11 +282,16 @@ class Terminal final : public Backend {
   bool too_small() const { return columns_ < kTextColumns || rows_ < screen_rows(); }
 
   std::vector<std::string> notice_lines() const {
-    auto size = [](int c, int r) { return std::to_string(c) + " x " + std::to_string(r); };
-    return {"Relkit needs a terminal of at least " + size(kTextColumns, screen_rows()) + ".",
-            "This one is " + size(columns_, rows_) + ": please make it larger.", "",
-            "Alt+X ends the program."};
+    if (!too_small_.notice) return {};
+    return too_small_.notice(kTextColumns, screen_rows(), columns_, rows_);
   }
+
+  bool passes_while_too_small(const InputEvent& e) const {
+    return e.kind == InputEvent::kKey && e.word == too_small_.key_word &&
+           (too_small_.key_flags == 0 || (e.flags & too_small_.key_flags) != 0);
+  }
+
+  uint64_t now_ms() { return clock_.now_ms(); }
 
   void read_input(int wait_ms) {
     pollfd p{in_fd_, POLLIN, 0};
@@ -324,7 +320,7 @@ class Terminal final : public Backend {
 
   void deliver(const InputEvent& e) {
     if (too_small()) {
-      if (is_alt_x(e)) push_key(e.word, e.flags);
+      if (passes_while_too_small(e)) push_key(e.word, e.flags);
       return;
     }
     if (e.kind == InputEvent::kKey) {
@@ -336,6 +332,8 @@ class Terminal final : public Backend {
   }
 
   int in_fd_, out_fd_;
+  TooSmall too_small_;
+  ClockSource& clock_ = wall_clock();
   term::ScreenPainter painter_;
   term::InputDecoder decoder_;
   std::string enter_;
@@ -352,7 +350,7 @@ class Terminal final : public Backend {
 
 }  // namespace
 
-bool install(std::string* reason) {
+bool install(TooSmall too_small, std::string* reason) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     *reason = "standard input and output must be a terminal";
     return false;
@@ -368,8 +366,10 @@ bool install(std::string* reason) {
   }
   term::TerminalType type;
   if (!term::load_terminal_type(type_name, &type, reason)) return false;
-  static Terminal* terminal = new Terminal(STDIN_FILENO, STDOUT_FILENO, type);  // immortal
+  static Terminal* terminal =
+      new Terminal(STDIN_FILENO, STDOUT_FILENO, type, std::move(too_small));  // immortal
   install_signal_handlers();
+  install_clock(&wall_clock());
   install_backend(terminal);
   return true;
 }

@@ -702,7 +702,7 @@ void relkit_pass() {
     }
   }
 
-  if (keyboard.get_alt_key(0x2D))
+  if (keyboard.get_alt_key(pc::scan::kX))
     menu_exit();
   else if (keyboard.get_pgup_state())
     menu_next();
@@ -712,9 +712,9 @@ void relkit_pass() {
     menu_nextmag();
   else if (keyboard.get_down_state())
     menu_prevmag();
-  else if (keyboard.get_alt_key(0x1F))
+  else if (keyboard.get_alt_key(pc::scan::kS))
     menu_sell();
-  else if (keyboard.get_alt_key(0x21))
+  else if (keyboard.get_alt_key(pc::scan::kF))
     menu_fix();
 }
 

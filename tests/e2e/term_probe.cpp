@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/genutil.h"
 #include "platform/pc.h"
@@ -41,7 +42,14 @@ void record(const char* text) {
 
 int main() {
   std::string reason;
-  if (!pc::terminal::install(&reason)) {
+  pc::terminal::TooSmall too_small;
+  too_small.notice = [](int needed_columns, int needed_rows, int, int) {
+    return std::vector<std::string>{"term_probe needs " + std::to_string(needed_columns) + " x " +
+                                    std::to_string(needed_rows) + "; Alt+X ends it."};
+  };
+  too_small.key_word = pc::key_word(pc::scan::kX);
+  too_small.key_flags = pc::kAlt | pc::kLeftAlt | pc::kRightAlt;
+  if (!pc::terminal::install(too_small, &reason)) {
     fprintf(stderr, "term_probe: %s\n", reason.c_str());
     return 2;
   }
@@ -58,8 +66,8 @@ int main() {
       uint16_t flags = pc::bios_shift_flags();
       snprintf(line, sizeof line, "K %04X %04X", word, flags);
       record(line);
-      if (word == 0x2D00 && (flags & pc::kAlt)) break;
-      if (word == 0x3002) {
+      if (word == pc::key_word(pc::scan::kX) && (flags & pc::kAlt)) break;
+      if (word == pc::key_word(pc::scan::kB, 0x02)) {  // Ctrl+B
         pc::cprintf("held back while the program has the screen\n");
         bug("The probe was asked to fail", "detail %d", 5);
       }

@@ -42,6 +42,7 @@ TEST_F(KeyboardTest, BiosWordsDecodeToCharacterOrKeyCode) {
       {"Alt+S", hl::alt_key('s'), 0, 0x1F},
       {"Alt+X", hl::alt_key('x'), 0, 0x2D},
       {"Alt+1", hl::alt_key('1'), 0, 0x78},
+      {"Alt+Shift+1", hl::alt_key('!'), 0, 0x78},
       {"Alt+0", hl::alt_key('0'), 0, 0x81},
       {"Alt+-", hl::alt_key('-'), 0, 0x82},
       {"Alt+=", hl::alt_key('='), 0, 0x83},
@@ -81,20 +82,20 @@ TEST_F(KeyboardTest, KeysTypedAheadArriveOnePerPass) {
 TEST_F(KeyboardTest, ModifiersLastFromTheReadUntilTheNextKeyTest) {
   hl::key(hl::alt_key('s'), pc::kAlt | pc::kLeftAlt);
   keyboard.check();
-  EXPECT_TRUE(keyboard.get_alt_key(0x1F));
-  EXPECT_FALSE(keyboard.get_alt_key(0x21));
+  EXPECT_TRUE(keyboard.get_alt_key(pc::scan::kS));
+  EXPECT_FALSE(keyboard.get_alt_key(pc::scan::kF));
   EXPECT_FALSE(keyboard.get_ctrl_state());
   hl::hold_modifiers(0);  // Alt let go before the hot keys are tested
-  EXPECT_FALSE(keyboard.get_alt_key(0x1F));
+  EXPECT_FALSE(keyboard.get_alt_key(pc::scan::kS));
 
   hl::key(hl::kShiftTab, pc::kLeftShift);
   keyboard.check();
-  EXPECT_TRUE(keyboard.get_shift_key(0x0F));
+  EXPECT_TRUE(keyboard.get_shift_key(pc::scan::kTab));
   keyboard.check();  // the next test of the keyboard: nothing held any more
   EXPECT_FALSE(keyboard.get_shift_state());
   hl::key(hl::kTab);
   keyboard.check();
-  EXPECT_FALSE(keyboard.get_shift_key(0x0F)) << "plain Tab";
+  EXPECT_FALSE(keyboard.get_shift_key(pc::scan::kTab)) << "plain Tab";
 }
 
 TEST_F(KeyboardTest, PressStateConsumesTheWaitingKey) {
@@ -102,7 +103,7 @@ TEST_F(KeyboardTest, PressStateConsumesTheWaitingKey) {
   hl::key(hl::char_key('y'));
   EXPECT_TRUE(keyboard.get_press_state('y'));
   hl::key(hl::char_key('n'));
-  EXPECT_TRUE(keyboard.get_press_state(0x31)) << "scan code of n";
+  EXPECT_TRUE(keyboard.get_press_state(pc::scan::kN)) << "its scan code";
   hl::key(hl::char_key('q'));
   EXPECT_FALSE(keyboard.get_press_state('y'));
   EXPECT_FALSE(keyboard.key_hit()) << "consumed although it did not match";
