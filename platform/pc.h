@@ -125,5 +125,8 @@ int file_stat(const char* dos_path, long long* size, long long* mtime_ns);
 
 int at_exit(void (*hook)());
 [[noreturn]] void exit_process(int status);
+// Makes the host folder `host_path` the current one, so every relative path
+// is found there; 0 on success, else the errno value.
+int enter_folder(const char* host_path);
 
 }  // namespace pc

@@ -162,7 +162,11 @@ TEST_P(SaveFault, KeepsItsMessageAndTheTreeWhole) {
     CHILD_CHECK(!screen_shows("File Error"));
     CHILD_CHECK(!screen_shows("Saved File"));
   });
-  end_editor(s);
+  // The edit is saved, or it is still only in memory and leaving asks.
+  if (f.saved)
+    end_editor(s);
+  else
+    leave_without_saving(s);
   expect_ended_normally(run_editor(no_setup, s));
 
   const std::string tree = read_file("SAVE0/SAVETREE.DAT");
