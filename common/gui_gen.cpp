@@ -920,7 +920,8 @@ int16_t LIST_TYPE::move(short nx, short ny) {
 
 DRAGLIST_TYPE::DRAGLIST_TYPE()
     : list(nullptr), field(nullptr), back_buffer(nullptr), is_open(0), field_active(0),
-      button_fore_color(0), button_back_color(0), keys_used(0) {
+      button_fore_color(0), button_back_color(0), opened_selected(-1),
+      opened_top(0), opened_thumb(0) {
   type = GUI_DRAGLIST;
 }
 
@@ -946,6 +947,9 @@ bool DRAGLIST_TYPE::in_list_area(int16_t px, int16_t py) const {
 }
 
 int16_t DRAGLIST_TYPE::open_list() {
+  opened_selected = list->selected;
+  opened_top = list->top;
+  opened_thumb = list->bar ? list->bar->value : 0;
   is_open = 1;
   draw_button();
   capture_back();
@@ -955,6 +959,9 @@ int16_t DRAGLIST_TYPE::open_list() {
 }
 
 int16_t DRAGLIST_TYPE::close_list() {
+  list->selected = opened_selected;
+  list->top = opened_top;
+  if (list->bar) list->bar->value = opened_thumb;
   is_open = 0;
   replace_back();
   draw_button();
@@ -964,11 +971,13 @@ int16_t DRAGLIST_TYPE::close_list() {
 int16_t DRAGLIST_TYPE::choose() {
   field->change_text(list->get_name());
   field->draw();
+  opened_selected = list->selected;
+  opened_top = list->top;
+  if (list->bar) opened_thumb = list->bar->value;
   return close_list();
 }
 
 int16_t DRAGLIST_TYPE::check() {
-  keys_used = 0;
   if (!enabled || !visible || !list || !field) return GUI_NOTHING;
   int16_t r = field->check();
   if (r != 0) {
@@ -986,9 +995,7 @@ int16_t DRAGLIST_TYPE::check() {
       field_active = 0;
     }
     if (is_open) return close_list();
-    int16_t r = open_list();
-    keys_used = 1;
-    return r;
+    return open_list();
   }
   if (is_open && mouse.event != 0 && !in_list_area(px, py)) return close_list();
   if (!is_open) return GUI_NOTHING;
@@ -1004,13 +1011,6 @@ int16_t DRAGLIST_TYPE::check() {
 
 int16_t DRAGLIST_TYPE::process_keys() {
   if (!list || !field) return GUI_NOTHING;
-  // After a list opened by the mouse, the window still hands this pass's
-  // keys over: the Enter that chose would open the list again, an Escape
-  // in an editable field would drop the focus.
-  if (keys_used) {
-    keys_used = 0;
-    return GUI_NOTHING;
-  }
   if (is_open && keyboard.get_esc_state()) return close_list();
   if (is_open && !field_active) {
     int16_t r = list->process_keys();
@@ -1029,6 +1029,11 @@ int16_t DRAGLIST_TYPE::do_draglist() {
     a = check();
     b = process_keys();
   }
+  // The key that closed the list belongs to the list, as a dialog's key to
+  // the dialog: the window pass that opened it goes on to the focused child
+  // (a Save button that keeps the focus would save again on the Enter).
+  keyboard.key_char = 0;
+  keyboard.key_code = 0;
   return a ? a : b;
 }
 
@@ -1087,6 +1092,25 @@ void format_message(char (&buffer)[256], const char* format, va_list args) {
   vsnprintf(buffer, sizeof buffer, format, args);
 }
 
+// Cuts each line of a dialog's message where the window's inner area ends:
+// the label draws without clipping and would run over the frame and on into
+// the next row, outside the rectangle the dialog restores.
+static void fit_lines(char (&message)[256], const WINDOW_TYPE* window, const LABEL_TYPE* label) {
+  const int cells = window->x + window->width - 2 - label->x + 1;
+  const int room = cells < 0 ? 0 : cells;
+  char* out = message;
+  int column = 0;
+  for (const char* p = message; *p; ++p) {
+    if (*p == '\n') {
+      column = 0;
+      *out++ = *p;
+    } else if (column++ < room) {
+      *out++ = *p;
+    }
+  }
+  *out = '\0';
+}
+
 // One pass of a dialog's loop: the mouse, then the keyboard, then the window.
 static GUI_RETURN dialog_pass(WINDOW_TYPE* window) {
   mouse.get_event(0);
@@ -1120,6 +1144,7 @@ void MESSAGE_TYPE::open(const int ox, const int oy, const char* title, const cha
   va_start(args, format);
   format_message(message, format, args);
   va_end(args);
+  fit_lines(message, window, label);
   label->change_text(message);
   window->draw();
   for (;;) {
@@ -1159,6 +1184,7 @@ int16_t PROMPT_TYPE::open(const int ox, const int oy, const char* title, const c
   va_start(args, format);
   format_message(message, format, args);
   va_end(args);
+  fit_lines(message, window, label);
   label->change_text(message);
   window->draw();
   int16_t answer = -1;
@@ -1207,6 +1233,7 @@ int16_t INPUT_TYPE::open(const int ox, const int oy, const char* title, char* te
   va_start(args, format);
   format_message(message, format, args);
   va_end(args);
+  fit_lines(message, window, label);
   label->change_text(message);
   // Through change_width, so a length beyond the field's limits is clamped
   // and the text buffer always matches the width.

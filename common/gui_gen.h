@@ -347,9 +347,11 @@ class DRAGLIST_TYPE : public BASE_GUI {
   uint8_t button_back_color;
 
  private:
-  // Set when check() ran the list's loop in this pass: the keyboard snapshot
-  // is then the loop's last one, already acted on inside it.
-  int16_t keys_used;
+  // The list's selection, first row and thumb when it opened: closing
+  // without choosing puts them back, so the value read is the one shown.
+  int16_t opened_selected;
+  int16_t opened_top;
+  int16_t opened_thumb;
   int16_t open_list();
   int16_t close_list();
   int16_t choose();

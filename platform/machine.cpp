@@ -442,6 +442,8 @@ void reset_machine() {
 
 int at_exit(void (*hook)()) { return std::atexit(hook); }
 
+int enter_folder(const char* host_path) { return ::chdir(host_path) == 0 ? 0 : errno; }
+
 void exit_process(int status) {
   fflush(stdout);
   std::exit(status);

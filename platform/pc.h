@@ -167,5 +167,8 @@ int folder_sync(const char* dos_path);
 
 int at_exit(void (*hook)());
 [[noreturn]] void exit_process(int status);
+// Makes the host folder `host_path` the current one, so every relative path
+// is found there; 0 on success, else the errno value.
+int enter_folder(const char* host_path);
 
 }  // namespace pc

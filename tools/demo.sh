@@ -8,9 +8,8 @@ if [ -x "$root/$build/tools/makedemo" ] && [ ! -d "$demo/save0" ]; then
   "$root/$build/tools/makedemo" "$demo"
 fi
 mkdir -p "$demo"
-cd "$demo"
 status=0
-"$root/$build/relkit" || status=$?
+"$root/$build/relkit" "$demo" || status=$?
 # 1 is the editor's normal exit status; make should not call it an error.
 [ "$status" -eq 1 ] && exit 0
 exit "$status"

@@ -2,7 +2,7 @@
 # Makes sure the Debian packages the build and the tests need are present:
 # installs them when run as root, otherwise names the missing ones and stops.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libncurses-dev libvterm-dev clang libclang-rt-14-dev)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libncurses-dev libvterm-dev clang libclang-rt-14-dev groff-base)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

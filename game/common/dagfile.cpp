@@ -217,6 +217,8 @@ short BASE_RECORD::save_record(FILE* stream) {
   return 1;
 }
 
+uint32_t BASE_RECORD::encode_fields(uint8_t*) const { return 0; }
+
 // ---- CHAR_RECORD --------------------------------------------------------------
 
 CHAR_RECORD::~CHAR_RECORD() = default;
@@ -245,17 +247,22 @@ short CHAR_RECORD::load_record(FILE* stream) {
   return 1;
 }
 
+uint32_t CHAR_RECORD::encode_fields(uint8_t* b) const {
+  memcpy(b, record_header, 70);
+  memcpy(b + 70, name, 32);
+  for (int i = 0; i < 8; ++i) put16(b + 102 + 2 * i, uint16_t(stats[i]));
+  memcpy(b + 118, char_bytes, 85);
+  put32(b + 203, uint32_t(gold));
+  return CHAR_DECODED_SIZE;
+}
+
 short CHAR_RECORD::save_record(FILE* stream) {
   if (!stream) {
     df_err_code = 1;
     return 0;
   }
   uint8_t b[CHAR_DECODED_SIZE];
-  memcpy(b, record_header, 70);
-  memcpy(b + 70, name, 32);
-  for (int i = 0; i < 8; ++i) put16(b + 102 + 2 * i, uint16_t(stats[i]));
-  memcpy(b + 118, char_bytes, 85);
-  put32(b + 203, uint32_t(gold));
+  encode_fields(b);
   if (!write_block(stream, b, sizeof b) || !write_remainder(this, stream)) {
     df_err_code = 4;
     return 0;
@@ -305,12 +312,7 @@ short ITEM_RECORD::load_record(FILE* stream) {
   return 1;
 }
 
-short ITEM_RECORD::save_record(FILE* stream) {
-  if (!stream) {
-    df_err_code = 1;
-    return 0;
-  }
-  uint8_t b[ITEM_DECODED_SIZE];
+uint32_t ITEM_RECORD::encode_fields(uint8_t* b) const {
   memcpy(b, header1, 30);
   put16(b + 30, header_word);
   memcpy(b + 32, header2, 22);
@@ -336,6 +338,16 @@ short ITEM_RECORD::save_record(FILE* stream) {
   put16(b + 131, uint16_t(enchantment_points));
   put32(b + 133, long_133);
   for (int i = 0; i < NUM_ENCHANTMENTS; ++i) put32(b + 137 + 4 * i, uint32_t(enchantments[i]));
+  return ITEM_DECODED_SIZE;
+}
+
+short ITEM_RECORD::save_record(FILE* stream) {
+  if (!stream) {
+    df_err_code = 1;
+    return 0;
+  }
+  uint8_t b[ITEM_DECODED_SIZE];
+  encode_fields(b);
   return write_block(stream, b, sizeof b) && write_remainder(this, stream) ? 1 : 0;
 }
 
@@ -512,6 +524,55 @@ short DAG_FILE::del_record(const short index) {
   --num_records;
   df_err_code = 0;
   return 1;
+}
+
+// ---- DAG_SNAPSHOT ---------------------------------------------------------------
+
+DAG_SNAPSHOT::DAG_SNAPSHOT() : bytes(nullptr), size(0), num_records(0), taken(false) {}
+
+DAG_SNAPSHOT::~DAG_SNAPSHOT() { destroy(); }
+
+void DAG_SNAPSHOT::destroy() {
+  pc::heap_free(bytes);
+  bytes = nullptr;
+  size = 0;
+  num_records = 0;
+  taken = false;
+}
+
+namespace {
+
+uint32_t encoded_fields(const BASE_RECORD* record, uint8_t* out) {
+  return record && record->loaded ? record->encode_fields(out) : 0;
+}
+
+}  // namespace
+
+void DAG_SNAPSHOT::take(const DAG_FILE& tree) {
+  destroy();
+  uint8_t fields[MAX_DECODED_SIZE];
+  uint32_t total = 0;
+  for (int16_t i = 0; i < tree.num_records; ++i) total += encoded_fields(tree.records[i], fields);
+  // A whole tree of decoded records is larger than a create_ptr block.
+  if (total > 0) {
+    bytes = static_cast<uint8_t*>(pc::heap_alloc(total));
+    if (!bytes) bug("Could not allocate memory for pointer!", "DAG_SNAPSHOT::take() - bytes");
+  }
+  for (int16_t i = 0; i < tree.num_records; ++i) size += encoded_fields(tree.records[i], bytes + size);
+  num_records = tree.num_records;
+  taken = true;
+}
+
+short DAG_SNAPSHOT::differs(const DAG_FILE& tree) const {
+  if (!taken || tree.num_records != num_records) return 1;
+  uint8_t fields[MAX_DECODED_SIZE];
+  uint32_t at = 0;
+  for (int16_t i = 0; i < tree.num_records; ++i) {
+    uint32_t n = encoded_fields(tree.records[i], fields);
+    if (n > size - at || memcmp(fields, bytes + at, n) != 0) return 1;
+    at += n;
+  }
+  return at != size ? 1 : 0;
 }
 
 // ---- Lookups ------------------------------------------------------------------

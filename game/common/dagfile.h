@@ -50,6 +50,9 @@ class BASE_RECORD {
   BASE_RECORD();
   virtual short load_record(FILE* stream);
   virtual short save_record(FILE* stream);
+  // The decoded fields as the file holds them, into `out` (room for
+  // MAX_DECODED_SIZE bytes); their count, 0 for a record without fields.
+  virtual uint32_t encode_fields(uint8_t* out) const;
   // Virtual: the container releases every record through this class.
   virtual ~BASE_RECORD();
   void destroy();
@@ -86,6 +89,7 @@ extern DAG_FILE dagfile;
 // Body bytes decoded into fields; a shorter record is carried along undecoded.
 constexpr uint32_t ITEM_DECODED_SIZE = 177;
 constexpr uint32_t CHAR_DECODED_SIZE = 207;
+constexpr uint32_t MAX_DECODED_SIZE = CHAR_DECODED_SIZE;
 
 constexpr int ITEM_NAME_SIZE = 32;
 constexpr int NUM_ENCHANTMENTS = 10;
@@ -101,6 +105,7 @@ class CHAR_RECORD : public BASE_RECORD {
 
   short load_record(FILE* stream) override;
   short save_record(FILE* stream) override;
+  uint32_t encode_fields(uint8_t* out) const override;
   ~CHAR_RECORD() override;
 };
 
@@ -134,8 +139,28 @@ class ITEM_RECORD : public BASE_RECORD {
 
   short load_record(FILE* stream) override;
   short save_record(FILE* stream) override;
+  uint32_t encode_fields(uint8_t* out) const override;
   virtual int32_t compute_cost();
   ~ITEM_RECORD() override;
+};
+
+// The decoded fields of a tree's records as they stood when it was taken
+// (at a load), to tell whether the records in memory still hold them.
+class DAG_SNAPSHOT {
+ public:
+  DAG_SNAPSHOT();
+  ~DAG_SNAPSHOT();
+  void take(const DAG_FILE& tree);
+  // 1 when a decoded record of `tree` differs from its copy (or nothing was
+  // taken, or the records are not the same ones).
+  short differs(const DAG_FILE& tree) const;
+  void destroy();
+
+ private:
+  uint8_t* bytes;  // each decoded record's fields, in record order
+  uint32_t size;
+  int16_t num_records;
+  bool taken;
 };
 
 // ---- Catalogue --------------------------------------------------------------

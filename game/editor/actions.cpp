@@ -30,9 +30,14 @@ struct TreeStamp {
   pc::FileStamp file;
 } loaded_stamp;
 
+// The decoded records as they were loaded (or saved and reloaded): what the
+// tree in memory is compared with to find edits that are not saved.
+DAG_SNAPSHOT loaded_records;
+
 void stamp_loaded_tree() {
   loaded_stamp.known = true;
   loaded_stamp.file = dagfile.stamp;
+  remember_loaded_records();
 }
 
 bool tree_changed_on_disk() {
@@ -100,6 +105,24 @@ void append_bounded(char* text, size_t size, char c) {
 }
 
 }  // namespace
+
+// ---- Unsaved changes ----------------------------------------------------------
+
+int16_t unsaved_changes() { return file_loaded && loaded_records.differs(dagfile) ? 1 : 0; }
+
+int16_t may_discard_changes(const char* question) {
+  if (!unsaved_changes()) return 1;
+  drop_focus();
+  int16_t yes = prompt_window("Unsaved Changes",
+                              "The changes to the items are not saved.\n\n%s without saving [Y/N]?",
+                              question);
+  forget_key();
+  return yes;
+}
+
+void remember_loaded_records() { loaded_records.take(dagfile); }
+
+void forget_loaded_records() { loaded_records.destroy(); }
 
 // ---- Enchantments -----------------------------------------------------------
 
@@ -263,6 +286,7 @@ namespace {
 int16_t load_chosen_slot() {
   get_values();
   drop_focus();
+  if (!may_discard_changes("Load another save")) return 1;
   if (!load_game()) return 1;
 
   if (dagfile.load(filename, kDecodeItemsAndCharacters)) {

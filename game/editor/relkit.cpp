@@ -107,7 +107,9 @@ static void init_form_button(BUTTON_TEXT& button, short width, const char* text,
 }
 
 void relkit_init() {
-  main_window.init(1, 1, 80, 50, "Relkit v0.1b", 1, 1, 1, 15, 15, 14);
+  char title[32];
+  snprintf(title, sizeof title, "Relkit v%s", kRelkitVersion);
+  main_window.init(1, 1, 80, 50, title, 1, 1, 1, 15, 15, 14);
 
   init_form_field(name, 32, "Name:");
   type.init(32, 10, "Type:", 0, draglist_colors);
@@ -658,7 +660,8 @@ int16_t menu_findnext() { return search_step(+1); }
 int16_t menu_findprev() { return search_step(-1); }
 
 int16_t menu_exit() {
-  done = 1;
+  get_values();
+  if (may_discard_changes("Leave")) done = 1;
   return 1;
 }
 
@@ -734,6 +737,7 @@ int relkit_main() {
   pc::textcolor(7);
   pc::textbackground(0);
   dagfile.destroy();
+  forget_loaded_records();
   pc::clrscr();
   long final_memory = pc::heap_free_bytes();
   pc::cprintf("   Initial / Final Memory = %ld / %ld bytes\n", long(int32_t(initial_memory)),

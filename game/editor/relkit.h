@@ -6,6 +6,9 @@
 
 #include "common/guitext.h"
 
+// The program's version, as its window title shows it.
+constexpr const char* kRelkitVersion = "0.1b";
+
 // ---- State -------------------------------------------------------------------
 
 extern int16_t current_item;
@@ -122,6 +125,20 @@ int16_t menu_fix();
 int16_t menu_load();
 int16_t menu_save();
 int16_t menu_exit();
+
+// ---- Unsaved changes -----------------------------------------------------------
+
+// 1 when a decoded record of the loaded tree differs from what was loaded
+// or last saved; the form's values count once get_values has taken them.
+int16_t unsaved_changes();
+// 1 to go on: nothing is unsaved, or the player answered yes when asked
+// whether to `question` ("Leave", ...) without saving.
+int16_t may_discard_changes(const char* question);
+// Copies the records just loaded into dagfile, as what later edits are
+// compared with; after every successful load.
+void remember_loaded_records();
+// Releases that copy, at shutdown.
+void forget_loaded_records();
 
 // The enchantment chooser: the chosen slot value, or `value` when cancelled.
 int32_t edit_enchantment(const int32_t value);

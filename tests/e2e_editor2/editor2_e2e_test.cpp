@@ -189,6 +189,41 @@ TEST(PlayerSession, EditsSellsSavesAndOnlyTheEditedFieldsChange) {
     EXPECT_EQ(read_file(dir.file("save" + std::to_string(slot) + "/SAVETREE.DAT")), demo_tree(slot));
 }
 
+// Alt+X after an edit asks first; No keeps the edit on the form; once it is
+// saved, Alt+X leaves without a question.
+TEST(PlayerSession, AnUnsavedEditIsNotThrownAwayByAltX) {
+  ScratchDir dir;
+  ASSERT_EQ(write_demo_game(dir.path(), false), 0);
+  VtermSession s(relkit(dir.path()));
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.wait_for_text(4, 47, "<none>")) << s.screen_text();
+  click(s, kButtonColumn, kLoadRow);
+  ASSERT_TRUE(s.wait_until([&] { return shows(s, "Load Daggerfall Save Game"); })) << s.screen_text();
+  click(s, kSlot0Column, kSlot0Row);
+  ASSERT_TRUE(s.wait_for_text(4, 47, "save0\\savetree.dat")) << s.screen_text();
+  ASSERT_TRUE(retype(s, 16, 3, "Kept Name")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text(16, 3, "Kept Name ")) << s.screen_text();
+
+  s.character('x', VTERM_MOD_ALT);
+  ASSERT_TRUE(s.wait_until([&] { return shows(s, "Unsaved Changes"); })) << s.screen_text();
+  EXPECT_TRUE(shows(s, "The changes to the items are not saved."));
+  EXPECT_TRUE(shows(s, "Leave without saving [Y/N]?"));
+  s.character('n');
+  ASSERT_TRUE(s.wait_until([&] { return !shows(s, "Unsaved Changes"); })) << s.screen_text();
+  EXPECT_TRUE(s.wait_for_text(16, 3, "Kept Name ")) << s.screen_text();
+  EXPECT_FALSE(s.exited());
+
+  click(s, kButtonColumn, kSaveRow);
+  ASSERT_TRUE(s.wait_until([&] { return shows(s, "Successfully saved file 'save0\\savetree.dat'"); }))
+      << s.screen_text();
+  s.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(s.wait_until([&] { return !shows(s, "Saved File"); })) << s.screen_text();
+  s.character('x', VTERM_MOD_ALT);
+  ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
+  EXPECT_EQ(s.exit_status(), 1);
+  EXPECT_NE(read_file(dir.file("save0/SAVETREE.DAT")).find("Kept Name"), std::string::npos);
+}
+
 TEST(PlayerSession, ACorruptTreeShowsTheErrorAndNothingIsWritten) {
   ScratchDir dir;
   ASSERT_EQ(write_demo_game(dir.path(), false), 0);

@@ -10,6 +10,7 @@ void load_tree(const SaveTree& tree) {
     child_check(false, std::string("the fixture tree loads: ") + df_err_msg[df_err_code]);
   }
   file_loaded = 1;
+  remember_loaded_records();
   current_item = find_nextitem(0, 1);
 }
 
@@ -24,6 +25,11 @@ ChildResult run_editor(const std::function<void()>& setup, hl::Script script) {
 }
 
 hl::Script& end_editor(hl::Script& script) { return script.key(hl::alt_key('x'), kAltHeld); }
+
+hl::Script& leave_without_saving(hl::Script& script) {
+  end_editor(script).check([] { CHILD_CHECK(screen_shows("Unsaved Changes")); });
+  return script.key(hl::char_key('y'));
+}
 
 ITEM_RECORD* item_at(int16_t index) {
   if (index < 0 || index >= dagfile.num_records) return nullptr;

@@ -27,6 +27,8 @@ void load_tree(const SaveTree& tree);
 // (end_editor). The child's status is 1 when the editor ended normally.
 ChildResult run_editor(const std::function<void()>& setup, hl::Script script);
 hl::Script& end_editor(hl::Script& script);
+// Alt+X with edits that are not saved: the prompt shows, Y leaves.
+hl::Script& leave_without_saving(hl::Script& script);
 
 // The child ended with `status` and no sanitizer report (UndefinedBehavior-
 // Sanitizer ends a process with status 1, the editor's own).

@@ -422,7 +422,7 @@ TEST(StoreRecord, TypedTextsAreParsedIntoTheRecord) {
                                            "\" again, expected \"" + want + "\"");
           });
         }
-        return end_editor(s);
+        return leave_without_saving(s);
       }());
   expect_status(r, 1);
 }
@@ -480,7 +480,7 @@ TEST(StoreRecord, EditsReachTheRecordByteForByte) {
           expected.add_other(4, 12).add_item(want).add_character(50).add_other(6, 3);
           check_saved(expected);
         });
-        return end_editor(s);
+        return leave_without_saving(s);
       }());
   expect_status(r, 1);
 }
@@ -528,7 +528,7 @@ TEST(StoreRecord, AFullLengthNameEditedStaysWithinItsBytes) {
           CHILD_CHECK_EQ(rec->group, int16_t(3));
           CHILD_CHECK_EQ(rec->subgroup, int16_t(7));
         });
-        return end_editor(s);
+        return leave_without_saving(s);
       }());
   expect_status(r, 1);
 }
@@ -567,7 +567,7 @@ TEST(StoreRecord, ChoosingFromTheListsOverwritesWhatTheyCouldNotName) {
           CHILD_CHECK_EQ(text_of(picture), std::string("Wraith essence"));
           CHILD_CHECK_EQ(selected_of(picture), std::string("Aegrotat"));
         });
-        return end_editor(s);
+        return leave_without_saving(s);
       }());
   expect_status(r, 1);
 }
@@ -584,7 +584,7 @@ TEST(StoreRecord, CalcCostShowsTheRecordAsStored) {
           CHILD_CHECK_EQ(text_of(calc_cost), std::string("12288"));
           CHILD_CHECK_EQ(hl::text(16, 8, 12), std::string("12288       "));
         });
-        return end_editor(s);
+        return leave_without_saving(s);
       }());
   expect_status(r, 1);
 }

@@ -65,7 +65,7 @@ TEST(Enchantment, AnEmptySlotOpensOnNoneAndTakesTheChosenEntry) {
     CHILD_CHECK_EQ(item_at(1)->enchantments[0], slot_value(342));
     CHILD_CHECK(text_at(shown::enchant_caption(0), 8).find("Change") != std::string::npos);
   });
-  end_editor(s);
+  leave_without_saving(s);
   expect_ended_normally(run_editor(no_setup, s));
 }
 
@@ -94,7 +94,11 @@ TEST_P(UnknownEnchantment, OpensOnTheFirstEntry) {
     CHILD_CHECK_EQ(enchant_values[2], c.value);
     CHILD_CHECK_EQ(text_at(shown::enchant(2), 35), c.text);
   });
-  end_editor(s);
+  // Ok changed the slot; Cancel left the record as it was loaded.
+  if (c.ok)
+    leave_without_saving(s);
+  else
+    end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
 }
 
@@ -145,7 +149,7 @@ TEST(Enchantment, ADoubleClickOnAnEntryClosesLikeOk) {
     CHILD_CHECK(!chooser_open());
     CHILD_CHECK_EQ(enchant_values[0], slot_value(344));
   });
-  end_editor(s);
+  leave_without_saving(s);
   expect_ended_normally(run_editor(no_setup, s));
 }
 

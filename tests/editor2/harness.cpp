@@ -43,3 +43,8 @@ hl::Script& retype(hl::Script& s, Cell field, const std::string& text, int old_l
 hl::Script& alt(hl::Script& s, char c) { return s.key(hl::alt_key(c), kAltHeld); }
 
 hl::Script& end_editor(hl::Script& s) { return alt(s, 'x'); }
+
+hl::Script& leave_without_saving(hl::Script& s) {
+  end_editor(s).check([] { CHILD_CHECK(screen_shows("Unsaved Changes")); });
+  return s.key(hl::char_key('y'));
+}

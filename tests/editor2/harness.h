@@ -62,6 +62,8 @@ hl::Script& load_slot(hl::Script& s, int k);
 hl::Script& retype(hl::Script& s, Cell field, const std::string& text, int old_length = 40);
 hl::Script& alt(hl::Script& s, char c);
 hl::Script& end_editor(hl::Script& s);
+// Alt+X with edits that are not saved: the prompt shows, Y leaves.
+hl::Script& leave_without_saving(hl::Script& s);
 
 // Slot 0's tree as a path the tests open.
 constexpr const char* kTree0 = "save0/SAVETREE.DAT";

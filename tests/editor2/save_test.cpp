@@ -168,7 +168,11 @@ TEST_P(SaveFault, KeepsItsMessageAndTheTreeWhole) {
     CHILD_CHECK(!screen_shows("File Error"));
     CHILD_CHECK(!screen_shows("Saved File"));
   });
-  end_editor(s);
+  // The edit is saved, or it is still only in memory and leaving asks.
+  if (f.saved)
+    end_editor(s);
+  else
+    leave_without_saving(s);
   expect_ended_normally(run_editor(no_setup, s));
 
   const std::string tree = read_file("SAVE0/SAVETREE.DAT");
@@ -461,7 +465,7 @@ TEST(Save, AWriteProtectedTreeIsNotSavedOver) {
     CHILD_CHECK(screen_shows("     The file is write-protected"));
   });
   s.key(hl::kEnter);
-  end_editor(s);
+  leave_without_saving(s);
   expect_ended_normally(run_editor(no_setup, s));
   EXPECT_EQ(read_file(kTree0), original);
   EXPECT_EQ(stat_of(kTree0).st_mode & 07777, 0444u);
@@ -508,7 +512,7 @@ TEST_P(ChangedWithTimeRestored, IsRefusedAndNothingIsWritten) {
     CHILD_CHECK(screen_shows("     The file changed on disk since it was loaded"));
   });
   s.key(hl::kEnter);
-  end_editor(s);
+  leave_without_saving(s);
   expect_ended_normally(run_editor(no_setup, s));
   EXPECT_EQ(read_file(kTree0), changed);
   EXPECT_EQ(folder_listing("save0"), std::vector<std::string>{"SAVETREE.DAT"});

@@ -15,6 +15,12 @@ ChildResult run_to_the_end(hl::Script& s) {
   return run_editor([] {}, s);
 }
 
+// The same after a sale or a fix: leaving asks first, Y leaves.
+ChildResult leave_unsaved(hl::Script& s) {
+  leave_without_saving(s);
+  return run_editor([] {}, s);
+}
+
 ITEM_RECORD* item_at(int16_t index) {
   return index >= 0 && index < dagfile.num_records ? dynamic_cast<ITEM_RECORD*>(dagfile.records[index])
                                                    : nullptr;
@@ -24,14 +30,6 @@ ITEM_RECORD* item_at(int16_t index) {
 std::string total_line(const ChildResult& r) {
   size_t at = r.out.find("Total Cost of Items Sold = ");
   return at == std::string::npos ? "" : r.out.substr(at, r.out.find('\n', at) - at);
-}
-
-// The screen's cells as one run of text: a label that runs past column 80
-// goes on in the next row.
-std::string screen_run() {
-  std::string run;
-  for (int row = 1; row <= pc::screen_rows(); ++row) run += hl::text(1, row, 80);
-  return run;
 }
 
 struct PriceCase {
@@ -84,7 +82,7 @@ TEST_P(SalePrice, TurnsTheItemIntoALetterOfCredit) {
     CHILD_CHECK_EQ(text_at(shown::kPicture, 15), "Deed to Townhou");  // 15 fit
     for (int i = 0; i < 10; ++i) CHILD_CHECK_EQ(text_at(shown::enchant(i), 35), "<none>");
   });
-  ChildResult r = run_to_the_end(s);
+  ChildResult r = leave_unsaved(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(total_line(r), "Total Cost of Items Sold = " + std::to_string(c.price));
@@ -120,7 +118,7 @@ void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 class SaleText : public ::testing::TestWithParam<NameCase> {};
 
 // %it stands for the kind's name as the Type list shows it; the text is cut
-// to 101 characters.
+// to 101 characters, and its line on the screen to the prompt's inner width.
 TEST_P(SaleText, ShowsTheNameWithItsPlaceholdersExpanded) {
   ScratchDir dir;
   const NameCase& c = GetParam();
@@ -140,16 +138,24 @@ TEST_P(SaleText, ShowsTheNameWithItsPlaceholdersExpanded) {
       expanded += name[i];
     }
   }
-  const bool cut = expanded.size() > 101;
-  const std::string next = cut ? expanded.substr(101, 1) : "";
   expanded = expanded.substr(0, 101);
+  // A line too wide for the screen gets a window of 80 columns; its label
+  // starts in column 3 and the frame is in column 80.
+  const std::string line = ("     " + expanded).substr(0, 77);
+  const bool cut = line.size() < expanded.size() + 5;
 
   hl::Script s;
   load_slot(s, 0);
-  press(s, at::kSell).check([expanded, next] {
-    std::string run = screen_run();
-    CHILD_CHECK(run.find("     " + expanded) != std::string::npos);
-    if (!next.empty()) CHILD_CHECK(run.find(expanded + next) == std::string::npos);
+  press(s, at::kSell).check([line, cut] {
+    int row = 0;
+    for (int r = 1; r <= pc::screen_rows() && !row; ++r)
+      if (hl::text(1, r, 80).find(line) != std::string::npos) row = r;
+    CHILD_CHECK(row > 0);
+    if (cut) {
+      CHILD_CHECK_EQ(hl::text(3, row, 77), line);
+      CHILD_CHECK_EQ(hl::text(80, row, 1), hl::text(80, row - 1, 1));  // the frame, not text
+      CHILD_CHECK_EQ(hl::text(2, row + 1, 78), std::string(78, ' '));  // nothing ran on
+    }
   });
   s.type("n").check([&c] {
     CHILD_CHECK(!screen_shows("Sell Item"));
@@ -170,6 +176,43 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"PlaceholdersBeyondTheBufferAreCut",
                                "%it%it%it%it%it%it%it%it%it%it%i", 6, 31}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An item whose name expands to 100 characters and more: the prompt's line
+// is cut at the window's inner edge, so while it is open its frame is whole
+// and every cell outside it is what the form shows once it has closed.
+TEST(Sale, AnOverLongTextStaysInsideThePromptWindow) {
+  ScratchDir dir;
+  SaveTree t;
+  t.add_character(50).add_item(stock_item("%it%it%it%it%it%it%it%it%it%it%i", 6, 31));
+  make_slot("save0", t.bytes());
+  static std::string open_screen;
+  static int top = 0, bottom = 0;
+  hl::Script s;
+  load_slot(s, 0);
+  press(s, at::kSell).check([] {
+    open_screen = whole_screen();
+    for (int r = 1; r <= 50 && !top; ++r)
+      if (hl::text(1, r, 80).find("Sell Item") != std::string::npos) top = r;
+    for (int r = top + 1; r <= 50 && !bottom; ++r)
+      if (hl::cell(1, r).ch == 0xC8) bottom = r;
+    CHILD_CHECK(top > 0 && bottom > top + 2);
+    for (int r = top + 1; r < bottom; ++r) {
+      CHILD_CHECK_EQ(int(hl::cell(1, r).ch), 0xBA);
+      CHILD_CHECK_EQ(int(hl::cell(80, r).ch), 0xBA);
+    }
+  });
+  s.type("n").check([] {
+    const std::string closed = whole_screen();
+    // whole_screen() is rows of 80 cells joined by line breaks.
+    for (int r = 1; r <= 50; ++r) {
+      if (r >= top && r <= bottom) continue;
+      CHILD_CHECK_EQ(open_screen.substr(size_t(r - 1) * 81, 80), closed.substr(size_t(r - 1) * 81, 80));
+    }
+  });
+  ChildResult r = run_to_the_end(s);
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+}
 
 TEST(Sale, DeclinedChangesNothing) {
   ScratchDir dir;
@@ -207,7 +250,7 @@ TEST(Sale, ALetterOfCreditSellsForNothing) {
     CHILD_CHECK_EQ(long(item_at(1)->cost), 0L);
     CHILD_CHECK_EQ(text_at(shown::kCost, 11), "0");
   });
-  ChildResult r = run_to_the_end(s);
+  ChildResult r = leave_unsaved(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(total_line(r), "Total Cost of Items Sold = 0");
 }
@@ -222,13 +265,15 @@ TEST(Sale, SalesAddUpAndALoadStartsTheTotalAgain) {
   load_slot(s, 0);
   press(s, at::kSell);
   s.type("y");
-  load_slot(s, 1).check([] { CHILD_CHECK_EQ(long(total_cost), 0L); });
+  press(s, at::kLoad).check([] { CHILD_CHECK(screen_shows("Unsaved Changes")); });
+  s.type("y");
+  press(s, at::slot_button(1)).check([] { CHILD_CHECK_EQ(long(total_cost), 0L); });
   press(s, at::kSell);
   s.type("y");
   press(s, at::kNext);
   press(s, at::kSell);
   s.type("y").check([] { CHILD_CHECK_EQ(long(total_cost), 504L); });
-  ChildResult r = run_to_the_end(s);
+  ChildResult r = leave_unsaved(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(total_line(r), "Total Cost of Items Sold = 504");
 }
@@ -264,7 +309,7 @@ TEST(Fix, SetsTheUsesToTheMaximumAndTheRecordTakesItOnLeaving) {
     CHILD_CHECK_EQ(text_at(shown::kUses, 7), "20");
   });
   alt(s, 'f').check([] { CHILD_CHECK_EQ(text_at(shown::kUses, 7), "20"); });
-  ChildResult r = run_to_the_end(s);
+  ChildResult r = leave_unsaved(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 1) << r.err;
 }

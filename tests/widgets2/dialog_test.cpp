@@ -411,3 +411,53 @@ TEST_F(DialogTest, LongMessageCutAt255) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line wider than the window is cut at the window's inner edge: it no
+// longer runs over the frame into the next row, where the window's own
+// restore would not find it.
+TEST_F(DialogTest, LinesWiderThanTheWindowAreCutAtItsInnerEdge) {
+  const std::string message = std::string(120, 'x') + "\nend";
+  for (char kind : {'m', 'e', 'p', 'i'}) {
+    fill_pattern();
+    std::vector<uint8_t> before = screen_bytes();
+    Frame seen;
+    std::string line, next_line, outside;
+    bool frame_whole = true;
+    hl::Script s;
+    s.check([&] {
+       seen = find_frame();
+       line = hl::text(seen.x + 2, seen.y + 2, seen.w - 3);
+       next_line = hl::text(seen.x + 1, seen.y + 3, seen.w - 2);
+       for (int r = seen.y + 1; r < seen.y + seen.h - 1; ++r)
+         frame_whole = frame_whole && hl::cell(seen.x, r).ch == 0xBA &&
+                       hl::cell(seen.x + seen.w - 1, r).ch == 0xBA;
+       std::vector<uint8_t> now = screen_bytes();
+       for (int r = 1; r <= 50; ++r)
+         for (int c = 1; c <= 80; ++c) {
+           bool inside = c >= seen.x && c < seen.x + seen.w && r >= seen.y && r < seen.y + seen.h;
+           size_t at = cell_offset(c, r);
+           if (!inside && (now[at] != before[at] || now[at + 1] != before[at + 1]))
+             outside += "(" + std::to_string(c) + "," + std::to_string(r) + ") ";
+         }
+     }).key(kind == 'p' ? hl::char_key('y') : uint16_t(hl::kEnter));
+    hl::run(s);
+    char buffer[16] = "";
+    switch (kind) {
+      case 'm': msg_window("Wide", "%s", message.c_str()); break;
+      case 'e': error_window("Wide", "%s", message.c_str()); break;
+      case 'p': prompt_window("Wide", "%s", message.c_str()); break;
+      default: input_window(buffer, 10, "Wide", "%s", message.c_str());
+    }
+    EXPECT_TRUE(hl::script_finished()) << kind;
+    EXPECT_EQ(seen, (Frame{1, seen.y, 80, seen.h})) << kind << ": the window as wide as the screen";
+    EXPECT_EQ(line, std::string(77, 'x')) << kind << ": the line fills the inner width";
+    EXPECT_EQ(next_line.substr(0, 4), " end") << kind << ": the next line as it was written";
+    EXPECT_TRUE(frame_whole) << kind << ": no text over the frame";
+    EXPECT_EQ(outside, "") << kind << ": cells outside the window changed";
+    EXPECT_EQ(screen_bytes(), before) << kind << ": " << differences(screen_bytes(), before);
+  }
+}
+
+}  // namespace

@@ -77,8 +77,8 @@ TEST_F(OpenListTest, OpenedByTheButtonMovedThroughAndEscaped) {
   EXPECT_EQ(dl.is_open, 0);
   EXPECT_EQ(screen_bytes(), before) << "changed cells: " << differences(screen_bytes(), before);
   EXPECT_STREQ(dl.field->text, "Axe") << "Escape chooses nothing";
-  EXPECT_STREQ(dl.get_name(), "Claymore") << "though the selection has moved";
-  EXPECT_EQ(dl.get_value(), 105);
+  EXPECT_STREQ(dl.get_name(), "Axe") << "the selection is back where the list opened";
+  EXPECT_EQ(dl.get_value(), 101);
 }
 
 TEST_F(OpenListTest, EnterOpensAFocusedListAndEnterChooses) {
@@ -139,8 +139,8 @@ TEST_F(OpenListTest, SingleClickThenClickElsewhere) {
   EXPECT_EQ(r.code, 6);
   EXPECT_EQ(dl.is_open, 0);
   EXPECT_STREQ(dl.field->text, "Axe") << "the field keeps the old name";
-  EXPECT_STREQ(dl.get_name(), "Dagger");
-  EXPECT_EQ(dl.get_value(), 100) << "the value is the new selection's";
+  EXPECT_STREQ(dl.get_name(), "Axe") << "and the value read is the shown one";
+  EXPECT_EQ(dl.get_value(), 101);
   EXPECT_EQ(screen_bytes(), before) << differences(screen_bytes(), before);
 }
 
@@ -207,7 +207,7 @@ TEST_F(OpenListTest, ClickInTheFieldTakesTheKeyboardUntilTheListIsClicked) {
   EXPECT_TRUE(hl::script_finished());
   EXPECT_EQ(r.code, 6);
   EXPECT_STREQ(dl.field->text, "Axex");
-  EXPECT_STREQ(dl.get_name(), "Claymore");
+  EXPECT_STREQ(dl.get_name(), "Axe") << "Escape chose nothing";
 }
 
 // A focused drop-down list opened with the mouse and closed with a key: the
@@ -233,6 +233,57 @@ TEST_F(OpenListTest, AKeyThatClosedAMouseOpenedListIsNotTakenAgain) {
     EXPECT_EQ(r.focus, index) << c.name;
     EXPECT_EQ(dl.is_open, 0) << c.name;
     EXPECT_STREQ(dl.field->text, c.text) << c.name;
+  }
+}
+
+// Closing without choosing puts back the selection, the first row and the
+// thumb of the moment the list opened, whatever moved them; choosing keeps
+// the new ones.
+TEST_F(OpenListTest, ClosingWithoutChoosingPutsTheSelectionBack) {
+  enum Move { kByKeys, kByClick, kByThumb };
+  enum Close { kEscape, kClickOutside, kDropButton, kEnterChooses };
+  struct {
+    const char* name;
+    Move move;
+    Close close;
+    const char* selected;  // afterwards; the field shows it
+  } cases[] = {
+      {"keys then Escape", kByKeys, kEscape, "Axe"},
+      {"keys then a click outside", kByKeys, kClickOutside, "Axe"},
+      {"keys then the drop button", kByKeys, kDropButton, "Axe"},
+      {"a click then Escape", kByClick, kEscape, "Axe"},
+      {"a click then a click outside", kByClick, kClickOutside, "Axe"},
+      {"the thumb then Escape", kByThumb, kEscape, "Axe"},
+      {"keys then Enter", kByKeys, kEnterChooses, "Glaive"},
+  };
+  build(0);
+  for (auto& c : cases) {
+    dl.change_text("Axe");
+    dl.list->move_abs(0);
+    hl::Script s;
+    s.click(32, 10);
+    if (c.move == kByKeys) s.key(hl::kEnd).key(hl::kUp);
+    if (c.move == kByClick) s.click(25, row_of(4));
+    if (c.move == kByThumb) s.press(34, 12).move(34, 15).release(34, 15);
+    s.check([&] {
+      EXPECT_NE(std::string(dl.get_name()), "Axe") << c.name << ": the highlight moved";
+    });
+    if (c.close == kEscape) s.key(hl::kEsc);
+    if (c.close == kClickOutside) s.click(60, 30);
+    if (c.close == kDropButton) s.click(32, 10);
+    if (c.close == kEnterChooses) s.key(hl::kEnter);
+    hl::run(s);
+    pass(window);
+    if (c.close == kClickOutside || c.close == kDropButton) pass(window);  // its release
+    EXPECT_TRUE(hl::script_finished()) << c.name;
+    EXPECT_EQ(dl.is_open, 0) << c.name;
+    EXPECT_STREQ(dl.field->text, c.selected) << c.name;
+    EXPECT_STREQ(dl.get_name(), c.selected) << c.name << ": what is read is what is shown";
+    if (c.close != kEnterChooses) {
+      EXPECT_EQ(dl.list->selected, 0) << c.name;
+      EXPECT_EQ(dl.list->top, 0) << c.name;
+      EXPECT_EQ(dl.list->bar->value, 0) << c.name;
+    }
   }
 }
 
