@@ -1,6 +1,9 @@
 #include "common/gui_gen.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/keyboard.h"
 #include "common/mouse.h"
@@ -472,13 +475,7 @@ void TEXT_FIELD::change_width(short w) {
   keep_cursor_in_text();
 }
 
-// ---- End of widgets part 1 (window, button, label, text field) ----
-
-// ---- Widgets part 2 ----
-
-#include <cstdarg>
-#include <cstdio>
-#include <string>
+// ---- Composite widgets' parts and the tick clock ----------------------------------
 
 int16_t Max_Double_Click_Time = 15;
 
@@ -1226,5 +1223,3 @@ int16_t INPUT_TYPE::open(const int ox, const int oy, const char* title, char* te
   if (accepted && text && length > 0 && field->text) strcpy(text, field->text);
   return accepted;
 }
-
-// ---- End of widgets part 2 ----

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 
+#include "common/dbllist.h"
 #include "common/genutil.h"
 
 // Widget type codes (`type`).
@@ -191,15 +195,7 @@ class TEXT_FIELD : public BASE_GUI {
   void keep_cursor_in_text();
 };
 
-// ---- End of widgets part 1 (window, button, label, text field) ----
-
-// ---- Widgets part 2 (list box, scroll bar, drop-down list, dialogs) ----
-
-#include <cstddef>
-#include <new>
-#include <utility>
-
-#include "common/dbllist.h"
+// ---- Composite widgets: their parts and the double-click limit ----
 
 // The double-click limit in clock ticks (1/18.2 s).
 extern int16_t Max_Double_Click_Time;
@@ -414,5 +410,3 @@ class INPUT_TYPE : public BASE_GUI {
   int16_t cancel_index;
   int16_t field_index;
 };
-
-// ---- End of widgets part 2 ----

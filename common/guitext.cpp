@@ -1,6 +1,9 @@
 #include "common/guitext.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "common/guitxasm.h"
 #include "common/mouse.h"
@@ -387,13 +390,7 @@ void TEXT_FIELD_TEXT::lost_focus() { pc::set_cursor_visible(false); }
 
 int16_t TEXT_FIELD_TEXT::input() { return 0; }
 
-// ---- End of widgets part 1 (window, button, label, text field) ----
-
-// ---- Widgets part 2 ----
-
-#include <cstdarg>
-#include <cstdio>
-#include <utility>
+// ---- Composite widgets' parts ---------------------------------------------------
 
 // A part of a composite widget; an exhausted heap is fatal.
 template <class T, class... Args>
@@ -839,5 +836,3 @@ int16_t input_window(char* buffer, const int length, const char* title, const ch
   field->y = int16_t(d.ok_button->y - 3);
   return d.open(window->x, window->y, title, buffer, length, "%s", message);
 }
-
-// ---- End of widgets part 2 ----
