@@ -1,3 +1,7 @@
+// The widgets' behaviour apart from drawing: the window pass with its focus
+// and Tab rules, what each widget makes of the pass's mouse and key
+// snapshots, the composite widgets' parts on the guarded heap, and the modal
+// loops of the drop-down list and the dialogs.
 #include "common/gui_gen.h"
 
 #include <cstdarg>

@@ -1,3 +1,6 @@
+// The widgets drawn as text cells through textvga_ptr, with the pointer
+// hidden while they write; the dialogs' parts and the standard dialogs, sized
+// and placed from their message.
 #include "common/guitext.h"
 
 #include <cstdarg>
