@@ -167,7 +167,7 @@ GUI_RETURN WINDOW_TYPE::event_loop() {
 
 int16_t WINDOW_TYPE::check() {
   int16_t bx = mouse.buttonx(), by = mouse.buttony();
-  if (!movable || mouse.event != 1) return 0;
+  if (!movable || mouse.event != MOUSE_PRESSED) return 0;
   int16_t right = int16_t(x + width - 1), bottom = int16_t(y + height - 1);
   bool on_side = (bx == x || bx == right) && by >= y && by <= bottom;
   bool on_edge = (by == y || by == bottom) && bx >= x && bx < right;
@@ -189,7 +189,7 @@ int16_t WINDOW_TYPE::moveloop() {
       ox = px;
       oy = py;
     }
-  } while (e != 2);
+  } while (e != MOUSE_RELEASED);
   return 0;
 }
 
@@ -258,7 +258,7 @@ int16_t BUTTON_TYPE::inside(int16_t c, int16_t r) const {
 
 int16_t BUTTON_TYPE::check() {
   if (!enabled || !visible) return GUI_NOTHING;
-  if (mouse.event == 0) {
+  if (mouse.event == MOUSE_NO_EVENT) {
     if (inside(mouse.x(), mouse.y())) {
       if (!pressed && mouse.button_status() != 0) {
         // Dragged onto with the mouse button held.
@@ -286,12 +286,12 @@ int16_t BUTTON_TYPE::check() {
     }
   }
   if (!inside(mouse.buttonx(), mouse.buttony())) return GUI_NOTHING;
-  if (mouse.event == 1 && !pressed) {
+  if (mouse.event == MOUSE_PRESSED && !pressed) {
     pressed = 1;
     draw();
     return GUI_WANTS_FOCUS;
   }
-  if (mouse.event == 2 && pressed) {
+  if (mouse.event == MOUSE_RELEASED && pressed) {
     pressed = 0;
     if (text1) toggled = int16_t(!toggled);
     draw();
@@ -383,7 +383,7 @@ void TEXT_FIELD::keep_cursor_in_text() {
 }
 
 int16_t TEXT_FIELD::check() {
-  if (mouse.event != 2 || !visible || !enabled) return GUI_NOTHING;
+  if (mouse.event != MOUSE_RELEASED || !visible || !enabled) return GUI_NOTHING;
   int16_t bx = mouse.buttonx(), by = mouse.buttony();
   if (by != y) return GUI_NOTHING;
   int16_t title_length = title ? int16_t(strlen(title)) : 0;
@@ -637,12 +637,12 @@ int16_t SCROLL_TYPE::check() {
   // A bar of one or two rows is all arrows: it has no thumb to drag.
   bool has_thumb = height > 2;
 
-  if (mouse.event == 1 && has_thumb && by == thumb) {
+  if (mouse.event == MOUSE_PRESSED && has_thumb && by == thumb) {
     dragging = 1;
     return GUI_WANTS_FOCUS;
   }
   if (dragging) {
-    if (mouse.event == 2) {
+    if (mouse.event == MOUSE_RELEASED) {
       dragging = 0;
       return GUI_NOTHING;
     }
@@ -654,7 +654,7 @@ int16_t SCROLL_TYPE::check() {
     change_absvalue(v);
     return GUI_CHANGED;
   }
-  if (mouse.event == 0) return GUI_NOTHING;
+  if (mouse.event == MOUSE_NO_EVENT) return GUI_NOTHING;
 
   // Arrows and track step on the release; the press only asks for the focus.
   int step;
@@ -668,7 +668,7 @@ int16_t SCROLL_TYPE::check() {
     step = height - 1;
   else
     return GUI_NOTHING;  // a release on the thumb
-  if (mouse.event == 1) return GUI_WANTS_FOCUS;
+  if (mouse.event == MOUSE_PRESSED) return GUI_WANTS_FOCUS;
   change_absvalue(value + step);
   return GUI_CHANGED;
 }
@@ -879,7 +879,7 @@ int16_t LIST_TYPE::check() {
 
   int16_t right = int16_t(x + width + (bar && bar->visible ? 0 : 1));
   if (bx < x || bx > right || by < y || by > y + height + 1) return GUI_NOTHING;
-  if (mouse.event == 0) return GUI_NOTHING;
+  if (mouse.event == MOUSE_NO_EVENT) return GUI_NOTHING;
 
   int32_t t = clock_now();
   int16_t i = int16_t(top + (by - y));
@@ -889,7 +889,7 @@ int16_t LIST_TYPE::check() {
     last_click_time = 0;
     return GUI_CHANGED;
   }
-  if (i != selected || mouse.event != 2) return GUI_WANTS_FOCUS;
+  if (i != selected || mouse.event != MOUSE_RELEASED) return GUI_WANTS_FOCUS;
   if (selected == last_click_index && selected >= 0 &&
       ticks_between(last_click_time, t) < Max_Double_Click_Time)
     return GUI_ACTIVATED;
@@ -981,7 +981,7 @@ int16_t DRAGLIST_TYPE::check() {
     return r;
   }
   int16_t px = mouse.x(), py = mouse.y();
-  if (mouse.event == 1 && on_button(px, py)) {
+  if (mouse.event == MOUSE_PRESSED && on_button(px, py)) {
     if (field_active) {
       field->lost_focus();
       field_active = 0;
@@ -991,7 +991,7 @@ int16_t DRAGLIST_TYPE::check() {
     keys_used = 1;
     return r;
   }
-  if (is_open && mouse.event != 0 && !in_list_area(px, py)) return close_list();
+  if (is_open && mouse.event != MOUSE_NO_EVENT && !in_list_area(px, py)) return close_list();
   if (!is_open) return GUI_NOTHING;
   r = list->check();
   if (r == GUI_ACTIVATED) return choose();

@@ -28,7 +28,7 @@ class WidgetTest : public ::testing::Test {
     MouseButtonCount = 0;
     mouse_init();
     keyboard.key_char = keyboard.key_code = 0;
-    mouse.event = 0;
+    mouse.event = MOUSE_NO_EVENT;
   }
 
   // One pass of the main loop: both snapshots, then the window's pass.
