@@ -238,6 +238,29 @@ void WINDOW_TYPE::get_back() {}
 void WINDOW_TYPE::put_back() {}
 void WINDOW_TYPE::swap_back() {}
 
+// ---- Passes and modal loops -------------------------------------------------------
+
+void take_snapshots(SnapshotOrder order) {
+  if (order == SnapshotOrder::kMouseFirst) {
+    mouse.get_event(0);
+    mouse.get_pos();
+    keyboard.check();
+  } else {
+    keyboard.check();
+    mouse.check(0);
+  }
+}
+
+GUI_RETURN window_pass(WINDOW_TYPE& window, SnapshotOrder order) {
+  take_snapshots(order);
+  return window.event_loop();
+}
+
+void forget_key_snapshot() {
+  keyboard.key_char = 0;
+  keyboard.key_code = 0;
+}
+
 // ---- BUTTON_TYPE ----------------------------------------------------------------
 
 BUTTON_TYPE::BUTTON_TYPE()
@@ -1025,8 +1048,7 @@ int16_t DRAGLIST_TYPE::process_keys() {
 int16_t DRAGLIST_TYPE::do_draglist() {
   int16_t a = 0, b = 0;
   while (is_open) {
-    keyboard.check();
-    mouse.check(0);
+    take_snapshots();
     a = check();
     b = process_keys();
   }
@@ -1088,12 +1110,11 @@ void format_message(char (&buffer)[256], const char* format, va_list args) {
   vsnprintf(buffer, sizeof buffer, format, args);
 }
 
-// One pass of a dialog's loop: the mouse, then the keyboard, then the window.
-static GUI_RETURN dialog_pass(WINDOW_TYPE* window) {
-  mouse.get_event(0);
-  mouse.get_pos();
-  keyboard.check();
-  return window->event_loop();
+// The dialog's loop, then the screen under its window back.
+template <class Closes>
+static void answer_dialog(WINDOW_TYPE* window, Closes closes) {
+  run_modal(*window, closes, SnapshotOrder::kMouseFirst);
+  window->put_back();
 }
 
 MESSAGE_TYPE::MESSAGE_TYPE()
@@ -1123,12 +1144,10 @@ void MESSAGE_TYPE::open(const int ox, const int oy, const char* title, const cha
   va_end(args);
   label->change_text(message);
   window->draw();
-  for (;;) {
-    GUI_RETURN r = dialog_pass(window);
-    if (r.code == GUI_ACTIVATED && r.index == ok_index) break;
-    if (keyboard.get_esc_state() || keyboard.get_enter_state()) break;
-  }
-  window->put_back();
+  answer_dialog(window, [this](const GUI_RETURN& r) {
+    return (r.code == GUI_ACTIVATED && r.index == ok_index) || keyboard.get_esc_state() ||
+           keyboard.get_enter_state();
+  });
 }
 
 PROMPT_TYPE::PROMPT_TYPE()
@@ -1163,16 +1182,15 @@ int16_t PROMPT_TYPE::open(const int ox, const int oy, const char* title, const c
   label->change_text(message);
   window->draw();
   int16_t answer = -1;
-  while (answer < 0) {
-    GUI_RETURN r = dialog_pass(window);
+  answer_dialog(window, [this, &answer](const GUI_RETURN& r) {
     if (r.code == GUI_ACTIVATED && r.index == yes_index) answer = 1;
     if (r.code == GUI_ACTIVATED && r.index == no_index) answer = 0;
     // A key wins over a button in the same pass.
     int16_t c = keyboard.key_char;
     if (c == 'y' || c == 'Y') answer = 1;
     if (c == 'n' || c == 'N') answer = 0;
-  }
-  window->put_back();
+    return answer >= 0;
+  });
   return answer;
 }
 
@@ -1217,13 +1235,12 @@ int16_t INPUT_TYPE::open(const int ox, const int oy, const char* title, char* te
   window->draw();
   field->got_focus();
   int16_t accepted = -1;
-  while (accepted < 0) {
-    GUI_RETURN r = dialog_pass(window);
-    if (r.code != GUI_ACTIVATED) continue;
+  answer_dialog(window, [this, &accepted](const GUI_RETURN& r) {
+    if (r.code != GUI_ACTIVATED) return false;
     if (r.index == ok_index || r.index == field_index) accepted = 1;
     if (r.index == cancel_index) accepted = 0;
-  }
-  window->put_back();
+    return accepted >= 0;
+  });
   if (accepted && text && length > 0 && field->text) strcpy(text, field->text);
   return accepted;
 }

@@ -114,6 +114,35 @@ class WINDOW_TYPE : public BASE_GUI {
   BASE_GUI* find_child(int16_t i) const;
 };
 
+// ---- Passes and modal loops ----
+
+// The order of a pass's two snapshots. Loops take the keyboard's first; the
+// dialogs take the mouse's first (its event, then the pointer), so an input
+// step that their key test brings reaches their widgets one pass later.
+enum class SnapshotOrder { kKeyboardFirst, kMouseFirst };
+
+// The snapshots every widget of one pass reads: keyboard.check() and the
+// left button's mouse.check(0).
+void take_snapshots(SnapshotOrder order = SnapshotOrder::kKeyboardFirst);
+
+// One pass over a window: the snapshots, then its event_loop().
+GUI_RETURN window_pass(WINDOW_TYPE& window, SnapshotOrder order = SnapshotOrder::kKeyboardFirst);
+
+// The rest of the pass sees no key.
+void forget_key_snapshot();
+
+// Passes over `window` until closes(pass result) is true, then the key
+// snapshot is emptied: the key that closed the loop belongs to it, and the
+// outer pass that opened the loop reads the same snapshot afterwards (its
+// focused button would take an Enter again and reopen the loop).
+template <class Closes>
+void run_modal(WINDOW_TYPE& window, Closes closes,
+               SnapshotOrder order = SnapshotOrder::kKeyboardFirst) {
+  while (!closes(window_pass(window, order))) {
+  }
+  forget_key_snapshot();
+}
+
 // A push button: hover, press, drag off and back on, release, and Enter
 // while it holds the focus.
 class BUTTON_TYPE : public BASE_GUI {

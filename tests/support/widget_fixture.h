@@ -32,17 +32,10 @@ class WidgetTest : public ::testing::Test {
   }
 
   // One pass of the main loop: both snapshots, then the window's pass.
-  static GUI_RETURN pass(WINDOW_TYPE& window) {
-    keyboard.check();
-    mouse.check(0);
-    return window.event_loop();
-  }
+  static GUI_RETURN pass(WINDOW_TYPE& window) { return window_pass(window); }
 
   // The snapshots for a widget asked directly, outside any window.
-  static void poll() {
-    keyboard.check();
-    mouse.check(0);
-  }
+  static void poll() { take_snapshots(); }
 
   static void fill_screen(uint8_t attr) {
     for (int i = 0; i < 80 * 50; ++i) {
