@@ -514,6 +514,12 @@ void free_part(BASE_GUI* part) {
   pc::heap_free(part);
 }
 
+// Each part in the order given, its pointer then null.
+template <class... Parts>
+static void free_parts(Parts*&... parts) {
+  ((free_part(parts), parts = nullptr), ...);
+}
+
 // The tick clock as the runtime's signed long.
 static int32_t clock_now() { return int32_t(pc::bios_ticks()); }
 
@@ -953,10 +959,7 @@ DRAGLIST_TYPE::~DRAGLIST_TYPE() { destroy(); }
 void DRAGLIST_TYPE::destroy() {
   free_ptr(back_buffer);
   back_buffer = nullptr;
-  free_part(field);
-  free_part(list);
-  field = nullptr;
-  list = nullptr;
+  free_parts(field, list);
 }
 
 bool DRAGLIST_TYPE::on_button(int16_t px, int16_t py) const {
@@ -1110,6 +1113,17 @@ void format_message(char (&buffer)[256], const char* format, va_list args) {
   vsnprintf(buffer, sizeof buffer, format, args);
 }
 
+// What each dialog's open begins with: the window moved and titled, the
+// message formatted into its label.
+static void begin_dialog(WINDOW_TYPE* window, LABEL_TYPE* label, int x, int y,
+                         const char* title, const char* format, va_list args) {
+  window->move(short(x), short(y));
+  window->change_title(title);
+  char message[256];
+  format_message(message, format, args);
+  label->change_text(message);
+}
+
 // The dialog's loop, then the screen under its window back.
 template <class Closes>
 static void answer_dialog(WINDOW_TYPE* window, Closes closes) {
@@ -1124,25 +1138,16 @@ MESSAGE_TYPE::~MESSAGE_TYPE() { destroy(); }
 
 // The window first: it still links the parts it is given back.
 void MESSAGE_TYPE::destroy() {
-  free_part(window);
-  free_part(label);
-  free_part(ok_button);
-  window = nullptr;
-  label = nullptr;
-  ok_button = nullptr;
+  free_parts(window, label, ok_button);
   ok_index = -1;
 }
 
 void MESSAGE_TYPE::open(const int ox, const int oy, const char* title, const char* format, ...) {
   if (!window || !label) return;
-  window->move(short(ox), short(oy));
-  window->change_title(title);
-  char message[256];
   va_list args;
   va_start(args, format);
-  format_message(message, format, args);
+  begin_dialog(window, label, ox, oy, title, format, args);
   va_end(args);
-  label->change_text(message);
   window->draw();
   answer_dialog(window, [this](const GUI_RETURN& r) {
     return (r.code == GUI_ACTIVATED && r.index == ok_index) || keyboard.get_esc_state() ||
@@ -1157,14 +1162,7 @@ PROMPT_TYPE::PROMPT_TYPE()
 PROMPT_TYPE::~PROMPT_TYPE() { destroy(); }
 
 void PROMPT_TYPE::destroy() {
-  free_part(window);
-  free_part(label);
-  free_part(yes_button);
-  free_part(no_button);
-  window = nullptr;
-  label = nullptr;
-  yes_button = nullptr;
-  no_button = nullptr;
+  free_parts(window, label, yes_button, no_button);
   yes_index = -1;
   no_index = -1;
 }
@@ -1172,14 +1170,10 @@ void PROMPT_TYPE::destroy() {
 int16_t PROMPT_TYPE::open(const int ox, const int oy, const char* title, const char* format,
                           ...) {
   if (!window || !label) return 0;
-  window->move(short(ox), short(oy));
-  window->change_title(title);
-  char message[256];
   va_list args;
   va_start(args, format);
-  format_message(message, format, args);
+  begin_dialog(window, label, ox, oy, title, format, args);
   va_end(args);
-  label->change_text(message);
   window->draw();
   int16_t answer = -1;
   answer_dialog(window, [this, &answer](const GUI_RETURN& r) {
@@ -1201,16 +1195,7 @@ INPUT_TYPE::INPUT_TYPE()
 INPUT_TYPE::~INPUT_TYPE() { destroy(); }
 
 void INPUT_TYPE::destroy() {
-  free_part(window);
-  free_part(label);
-  free_part(ok_button);
-  free_part(cancel_button);
-  free_part(field);
-  window = nullptr;
-  label = nullptr;
-  ok_button = nullptr;
-  cancel_button = nullptr;
-  field = nullptr;
+  free_parts(window, label, ok_button, cancel_button, field);
   ok_index = -1;
   cancel_index = -1;
   field_index = -1;
@@ -1219,14 +1204,10 @@ void INPUT_TYPE::destroy() {
 int16_t INPUT_TYPE::open(const int ox, const int oy, const char* title, char* text,
                          const int length, const char* format, ...) {
   if (!window || !label || !field) return 0;
-  window->move(short(ox), short(oy));
-  window->change_title(title);
-  char message[256];
   va_list args;
   va_start(args, format);
-  format_message(message, format, args);
+  begin_dialog(window, label, ox, oy, title, format, args);
   va_end(args);
-  label->change_text(message);
   // Through change_width, so a length beyond the field's limits is clamped
   // and the text buffer always matches the width.
   field->change_width(clamp16(length));
