@@ -480,8 +480,9 @@ void TEXT_FIELD::destroy() {
 
 void TEXT_FIELD::change_title(const char* t) { title = create_ptr(t, title); }
 
-void TEXT_FIELD::change_text(const char* t) {
-  // Copied before the old text goes: `t` may be (a part of) it.
+// A buffer of width + 1 bytes holding at most width - 1 characters of `t`.
+// Copied before the old text goes: `t` may be (a part of) it.
+void TEXT_FIELD::fit_text(const char* t) {
   char* buffer = static_cast<char*>(create_ptr(int(width) + 1, nullptr));
   if (t && width > 1) strncpy(buffer, t, size_t(width - 1));
   buffer[width > 0 ? width - 1 : 0] = '\0';
@@ -490,16 +491,13 @@ void TEXT_FIELD::change_text(const char* t) {
   keep_cursor_in_text();
 }
 
+void TEXT_FIELD::change_text(const char* t) { fit_text(t); }
+
 void TEXT_FIELD::change_width(short w) {
   if (w < 0) w = 0;
   if (w > 79) w = 79;
   width = w;
-  char* buffer = static_cast<char*>(create_ptr(int(width) + 1, nullptr));
-  if (text && width > 1) strncpy(buffer, text, size_t(width - 1));
-  buffer[width > 0 ? width - 1 : 0] = '\0';
-  free_ptr(text);
-  text = buffer;
-  keep_cursor_in_text();
+  fit_text(text);
 }
 
 // ---- Composite widgets' parts and the tick clock ----------------------------------

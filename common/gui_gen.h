@@ -221,6 +221,7 @@ class TEXT_FIELD : public BASE_GUI {
   char* title;
 
  private:
+  void fit_text(const char* t);
   void keep_cursor_in_text();
 };
 
