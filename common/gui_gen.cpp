@@ -95,6 +95,35 @@ void WINDOW_TYPE::change_title(const char* t) { title = create_ptr(t, title); }
 
 static bool eligible(const BASE_GUI* c) { return c->enabled && c->visible; }
 
+static void report(GUI_RETURN& r, const BASE_GUI* c, int16_t code) {
+  r.index = c->index;
+  r.type = c->type;
+  r.code = code;
+}
+
+// Where Tab moves the focus: in adding order (along prev), Shift+Tab against
+// it (along next), both from the focus as it was before this pass; -1 when
+// no child can take it.
+int16_t WINDOW_TYPE::tab_focus() const {
+  BASE_GUI* focused = focus == -1 ? nullptr : find_child(focus);
+  bool backwards = keyboard.get_shift_key(0x0F);
+  BASE_GUI* wrap_start = backwards ? first : last;
+  auto step = [backwards](BASE_GUI* c) { return backwards ? c->next : c->prev; };
+  BASE_GUI* start = nullptr;
+  if (focus == -1)
+    start = wrap_start;
+  else if (focused)
+    start = step(focused);
+  BASE_GUI* found = nullptr;
+  for (BASE_GUI* c = start; c && !found; c = step(c))
+    if (eligible(c)) found = c;
+  for (BASE_GUI* c = wrap_start; c && !found && c != focused; c = step(c))
+    if (eligible(c)) found = c;
+  int16_t f = found ? found->index : int16_t(-1);
+  if (num_children == 0 || f >= num_children) f = -1;
+  return f;
+}
+
 GUI_RETURN WINDOW_TYPE::event_loop() {
   GUI_RETURN r;
   r.index = -1;
@@ -112,35 +141,13 @@ GUI_RETURN WINDOW_TYPE::event_loop() {
 
   for (BASE_GUI* c = first; c; c = c->next) {
     int16_t code = c->check();
-    if (code == GUI_ACTIVATED || code == GUI_CHANGED) {
-      r.index = c->index;
-      r.type = c->type;
-      r.code = code;
-    } else if (code == GUI_WANTS_FOCUS) {
+    if (code == GUI_ACTIVATED || code == GUI_CHANGED)
+      report(r, c, code);
+    else if (code == GUI_WANTS_FOCUS)
       f = c->index;
-    }
   }
 
-  // Tab walks in adding order (along prev), Shift+Tab against it (along
-  // next); both start from the focus as it was before this pass.
-  if (keyboard.key_code == 0x0F) {
-    BASE_GUI* focused = focus == -1 ? nullptr : find_child(focus);
-    bool backwards = keyboard.get_shift_key(0x0F);
-    BASE_GUI* wrap_start = backwards ? first : last;
-    auto step = [backwards](BASE_GUI* c) { return backwards ? c->next : c->prev; };
-    BASE_GUI* start = nullptr;
-    if (focus == -1)
-      start = wrap_start;
-    else if (focused)
-      start = step(focused);
-    BASE_GUI* found = nullptr;
-    for (BASE_GUI* c = start; c && !found; c = step(c))
-      if (eligible(c)) found = c;
-    for (BASE_GUI* c = wrap_start; c && !found && c != focused; c = step(c))
-      if (eligible(c)) found = c;
-    f = found ? found->index : int16_t(-1);
-    if (num_children == 0 || f >= num_children) f = -1;
-  }
+  if (keyboard.key_code == 0x0F) f = tab_focus();
 
   change_focus(f);
 
@@ -148,16 +155,12 @@ GUI_RETURN WINDOW_TYPE::event_loop() {
     if (c->index != focus || !c->visible || !c->enabled) continue;
     int16_t k = c->process_keys();
     if (k == GUI_ACTIVATED) {
-      r.index = c->index;
-      r.type = c->type;
-      r.code = k;
+      report(r, c, k);
       if (c->type == GUI_TEXT_FIELD) change_focus(-1);
     } else if (k == GUI_GIVES_FOCUS) {
       change_focus(-1);
     } else if (k != 0) {
-      r.index = c->index;
-      r.type = c->type;
-      r.code = k;
+      report(r, c, k);
     }
   }
 

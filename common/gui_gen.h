@@ -112,6 +112,7 @@ class WINDOW_TYPE : public BASE_GUI {
 
  private:
   BASE_GUI* find_child(int16_t i) const;
+  int16_t tab_focus() const;
 };
 
 // ---- Passes and modal loops ----
