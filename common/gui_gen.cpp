@@ -1049,6 +1049,8 @@ int16_t DRAGLIST_TYPE::process_keys() {
   return GUI_NOTHING;
 }
 
+// Not run_modal: the list is no window, and its loop runs inside the window
+// pass that opened it, which keys_used keeps from taking the closing key.
 int16_t DRAGLIST_TYPE::do_draglist() {
   int16_t a = 0, b = 0;
   while (is_open) {

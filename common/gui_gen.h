@@ -118,8 +118,8 @@ class WINDOW_TYPE : public BASE_GUI {
 // ---- Passes and modal loops ----
 
 // The order of a pass's two snapshots. Loops take the keyboard's first; the
-// dialogs take the mouse's first (its event, then the pointer), so an input
-// step that their key test brings reaches their widgets one pass later.
+// dialogs take the mouse's first (its event, then the pointer), so a mouse
+// event that arrives with their key test reaches their widgets a pass later.
 enum class SnapshotOrder { kKeyboardFirst, kMouseFirst };
 
 // The snapshots every widget of one pass reads: keyboard.check() and the
