@@ -1,6 +1,13 @@
+// The widgets' behaviour apart from drawing: the window pass with its focus
+// and Tab rules, what each widget makes of the pass's mouse and key
+// snapshots, the composite widgets' parts on the guarded heap, and the modal
+// loops of the drop-down list and the dialogs.
 #include "common/gui_gen.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/keyboard.h"
 #include "common/mouse.h"
@@ -88,6 +95,35 @@ void WINDOW_TYPE::change_title(const char* t) { title = create_ptr(t, title); }
 
 static bool eligible(const BASE_GUI* c) { return c->enabled && c->visible; }
 
+static void report(GUI_RETURN& r, const BASE_GUI* c, int16_t code) {
+  r.index = c->index;
+  r.type = c->type;
+  r.code = code;
+}
+
+// Where Tab moves the focus: in adding order (along prev), Shift+Tab against
+// it (along next), both from the focus as it was before this pass; -1 when
+// no child can take it.
+int16_t WINDOW_TYPE::tab_focus() const {
+  BASE_GUI* focused = focus == -1 ? nullptr : find_child(focus);
+  bool backwards = keyboard.get_shift_key(pc::scan::kTab);
+  BASE_GUI* wrap_start = backwards ? first : last;
+  auto step = [backwards](BASE_GUI* c) { return backwards ? c->next : c->prev; };
+  BASE_GUI* start = nullptr;
+  if (focus == -1)
+    start = wrap_start;
+  else if (focused)
+    start = step(focused);
+  BASE_GUI* found = nullptr;
+  for (BASE_GUI* c = start; c && !found; c = step(c))
+    if (eligible(c)) found = c;
+  for (BASE_GUI* c = wrap_start; c && !found && c != focused; c = step(c))
+    if (eligible(c)) found = c;
+  int16_t f = found ? found->index : int16_t(-1);
+  if (num_children == 0 || f >= num_children) f = -1;
+  return f;
+}
+
 GUI_RETURN WINDOW_TYPE::event_loop() {
   GUI_RETURN r;
   r.index = -1;
@@ -105,35 +141,13 @@ GUI_RETURN WINDOW_TYPE::event_loop() {
 
   for (BASE_GUI* c = first; c; c = c->next) {
     int16_t code = c->check();
-    if (code == GUI_ACTIVATED || code == GUI_CHANGED) {
-      r.index = c->index;
-      r.type = c->type;
-      r.code = code;
-    } else if (code == GUI_WANTS_FOCUS) {
+    if (code == GUI_ACTIVATED || code == GUI_CHANGED)
+      report(r, c, code);
+    else if (code == GUI_WANTS_FOCUS)
       f = c->index;
-    }
   }
 
-  // Tab walks in adding order (along prev), Shift+Tab against it (along
-  // next); both start from the focus as it was before this pass.
-  if (keyboard.key_code == pc::scan::kTab) {
-    BASE_GUI* focused = focus == -1 ? nullptr : find_child(focus);
-    bool backwards = keyboard.get_shift_key(pc::scan::kTab);
-    BASE_GUI* wrap_start = backwards ? first : last;
-    auto step = [backwards](BASE_GUI* c) { return backwards ? c->next : c->prev; };
-    BASE_GUI* start = nullptr;
-    if (focus == -1)
-      start = wrap_start;
-    else if (focused)
-      start = step(focused);
-    BASE_GUI* found = nullptr;
-    for (BASE_GUI* c = start; c && !found; c = step(c))
-      if (eligible(c)) found = c;
-    for (BASE_GUI* c = wrap_start; c && !found && c != focused; c = step(c))
-      if (eligible(c)) found = c;
-    f = found ? found->index : int16_t(-1);
-    if (num_children == 0 || f >= num_children) f = -1;
-  }
+  if (keyboard.key_code == pc::scan::kTab) f = tab_focus();
 
   change_focus(f);
 
@@ -141,16 +155,12 @@ GUI_RETURN WINDOW_TYPE::event_loop() {
     if (c->index != focus || !c->visible || !c->enabled) continue;
     int16_t k = c->process_keys();
     if (k == GUI_ACTIVATED) {
-      r.index = c->index;
-      r.type = c->type;
-      r.code = k;
+      report(r, c, k);
       if (c->type == GUI_TEXT_FIELD) change_focus(-1);
     } else if (k == GUI_GIVES_FOCUS) {
       change_focus(-1);
     } else if (k != 0) {
-      r.index = c->index;
-      r.type = c->type;
-      r.code = k;
+      report(r, c, k);
     }
   }
 
@@ -160,7 +170,7 @@ GUI_RETURN WINDOW_TYPE::event_loop() {
 
 int16_t WINDOW_TYPE::check() {
   int16_t bx = mouse.buttonx(), by = mouse.buttony();
-  if (!movable || mouse.event != 1) return 0;
+  if (!movable || mouse.event != MOUSE_PRESSED) return 0;
   int16_t right = int16_t(x + width - 1), bottom = int16_t(y + height - 1);
   bool on_side = (bx == x || bx == right) && by >= y && by <= bottom;
   bool on_edge = (by == y || by == bottom) && bx >= x && bx < right;
@@ -182,7 +192,7 @@ int16_t WINDOW_TYPE::moveloop() {
       ox = px;
       oy = py;
     }
-  } while (e != 2);
+  } while (e != MOUSE_RELEASED);
   return 0;
 }
 
@@ -231,6 +241,29 @@ void WINDOW_TYPE::get_back() {}
 void WINDOW_TYPE::put_back() {}
 void WINDOW_TYPE::swap_back() {}
 
+// ---- Passes and modal loops -------------------------------------------------------
+
+void take_snapshots(SnapshotOrder order) {
+  if (order == SnapshotOrder::kMouseFirst) {
+    mouse.get_event(0);
+    mouse.get_pos();
+    keyboard.check();
+  } else {
+    keyboard.check();
+    mouse.check(0);
+  }
+}
+
+GUI_RETURN window_pass(WINDOW_TYPE& window, SnapshotOrder order) {
+  take_snapshots(order);
+  return window.event_loop();
+}
+
+void forget_key_snapshot() {
+  keyboard.key_char = 0;
+  keyboard.key_code = 0;
+}
+
 // ---- BUTTON_TYPE ----------------------------------------------------------------
 
 BUTTON_TYPE::BUTTON_TYPE()
@@ -251,7 +284,7 @@ int16_t BUTTON_TYPE::inside(int16_t c, int16_t r) const {
 
 int16_t BUTTON_TYPE::check() {
   if (!enabled || !visible) return GUI_NOTHING;
-  if (mouse.event == 0) {
+  if (mouse.event == MOUSE_NO_EVENT) {
     if (inside(mouse.x(), mouse.y())) {
       if (!pressed && mouse.button_status() != 0) {
         // Dragged onto with the mouse button held.
@@ -279,12 +312,12 @@ int16_t BUTTON_TYPE::check() {
     }
   }
   if (!inside(mouse.buttonx(), mouse.buttony())) return GUI_NOTHING;
-  if (mouse.event == 1 && !pressed) {
+  if (mouse.event == MOUSE_PRESSED && !pressed) {
     pressed = 1;
     draw();
     return GUI_WANTS_FOCUS;
   }
-  if (mouse.event == 2 && pressed) {
+  if (mouse.event == MOUSE_RELEASED && pressed) {
     pressed = 0;
     if (text1) toggled = int16_t(!toggled);
     draw();
@@ -376,7 +409,7 @@ void TEXT_FIELD::keep_cursor_in_text() {
 }
 
 int16_t TEXT_FIELD::check() {
-  if (mouse.event != 2 || !visible || !enabled) return GUI_NOTHING;
+  if (mouse.event != MOUSE_RELEASED || !visible || !enabled) return GUI_NOTHING;
   int16_t bx = mouse.buttonx(), by = mouse.buttony();
   if (by != y) return GUI_NOTHING;
   int16_t title_length = title ? int16_t(strlen(title)) : 0;
@@ -450,8 +483,9 @@ void TEXT_FIELD::destroy() {
 
 void TEXT_FIELD::change_title(const char* t) { title = create_ptr(t, title); }
 
-void TEXT_FIELD::change_text(const char* t) {
-  // Copied before the old text goes: `t` may be (a part of) it.
+// A buffer of width + 1 bytes holding at most width - 1 characters of `t`.
+// Copied before the old text goes: `t` may be (a part of) it.
+void TEXT_FIELD::fit_text(const char* t) {
   char* buffer = static_cast<char*>(create_ptr(int(width) + 1, nullptr));
   if (t && width > 1) strncpy(buffer, t, size_t(width - 1));
   buffer[width > 0 ? width - 1 : 0] = '\0';
@@ -460,25 +494,16 @@ void TEXT_FIELD::change_text(const char* t) {
   keep_cursor_in_text();
 }
 
+void TEXT_FIELD::change_text(const char* t) { fit_text(t); }
+
 void TEXT_FIELD::change_width(short w) {
   if (w < 0) w = 0;
   if (w > 79) w = 79;
   width = w;
-  char* buffer = static_cast<char*>(create_ptr(int(width) + 1, nullptr));
-  if (text && width > 1) strncpy(buffer, text, size_t(width - 1));
-  buffer[width > 0 ? width - 1 : 0] = '\0';
-  free_ptr(text);
-  text = buffer;
-  keep_cursor_in_text();
+  fit_text(text);
 }
 
-// ---- End of widgets part 1 (window, button, label, text field) ----
-
-// ---- Widgets part 2 ----
-
-#include <cstdarg>
-#include <cstdio>
-#include <string>
+// ---- Composite widgets' parts and the tick clock ----------------------------------
 
 int16_t Max_Double_Click_Time = 15;
 
@@ -488,6 +513,12 @@ void free_part(BASE_GUI* part) {
   if (!part) return;
   part->~BASE_GUI();
   pc::heap_free(part);
+}
+
+// Each part in the order given, its pointer then null.
+template <class... Parts>
+static void free_parts(Parts*&... parts) {
+  ((free_part(parts), parts = nullptr), ...);
 }
 
 // The tick clock as the runtime's signed long.
@@ -636,12 +667,12 @@ int16_t SCROLL_TYPE::check() {
   // A bar of one or two rows is all arrows: it has no thumb to drag.
   bool has_thumb = height > 2;
 
-  if (mouse.event == 1 && has_thumb && by == thumb) {
+  if (mouse.event == MOUSE_PRESSED && has_thumb && by == thumb) {
     dragging = 1;
     return GUI_WANTS_FOCUS;
   }
   if (dragging) {
-    if (mouse.event == 2) {
+    if (mouse.event == MOUSE_RELEASED) {
       dragging = 0;
       return GUI_NOTHING;
     }
@@ -653,7 +684,7 @@ int16_t SCROLL_TYPE::check() {
     change_absvalue(v);
     return GUI_CHANGED;
   }
-  if (mouse.event == 0) return GUI_NOTHING;
+  if (mouse.event == MOUSE_NO_EVENT) return GUI_NOTHING;
 
   // Arrows and track step on the release; the press only asks for the focus.
   int step;
@@ -667,7 +698,7 @@ int16_t SCROLL_TYPE::check() {
     step = height - 1;
   else
     return GUI_NOTHING;  // a release on the thumb
-  if (mouse.event == 1) return GUI_WANTS_FOCUS;
+  if (mouse.event == MOUSE_PRESSED) return GUI_WANTS_FOCUS;
   change_absvalue(value + step);
   return GUI_CHANGED;
 }
@@ -878,7 +909,7 @@ int16_t LIST_TYPE::check() {
 
   int16_t right = int16_t(x + width + (bar && bar->visible ? 0 : 1));
   if (bx < x || bx > right || by < y || by > y + height + 1) return GUI_NOTHING;
-  if (mouse.event == 0) return GUI_NOTHING;
+  if (mouse.event == MOUSE_NO_EVENT) return GUI_NOTHING;
 
   int32_t t = clock_now();
   int16_t i = int16_t(top + (by - y));
@@ -888,7 +919,7 @@ int16_t LIST_TYPE::check() {
     last_click_time = 0;
     return GUI_CHANGED;
   }
-  if (i != selected || mouse.event != 2) return GUI_WANTS_FOCUS;
+  if (i != selected || mouse.event != MOUSE_RELEASED) return GUI_WANTS_FOCUS;
   if (selected == last_click_index && selected >= 0 &&
       ticks_between(last_click_time, t) < Max_Double_Click_Time)
     return GUI_ACTIVATED;
@@ -930,10 +961,7 @@ DRAGLIST_TYPE::~DRAGLIST_TYPE() { destroy(); }
 void DRAGLIST_TYPE::destroy() {
   free_ptr(back_buffer);
   back_buffer = nullptr;
-  free_part(field);
-  free_part(list);
-  field = nullptr;
-  list = nullptr;
+  free_parts(field, list);
 }
 
 bool DRAGLIST_TYPE::on_button(int16_t px, int16_t py) const {
@@ -989,7 +1017,7 @@ int16_t DRAGLIST_TYPE::check() {
     return r;
   }
   int16_t px = mouse.x(), py = mouse.y();
-  if (mouse.event == 1 && on_button(px, py)) {
+  if (mouse.event == MOUSE_PRESSED && on_button(px, py)) {
     if (field_active) {
       field->lost_focus();
       field_active = 0;
@@ -997,7 +1025,7 @@ int16_t DRAGLIST_TYPE::check() {
     if (is_open) return close_list();
     return open_list();
   }
-  if (is_open && mouse.event != 0 && !in_list_area(px, py)) return close_list();
+  if (is_open && mouse.event != MOUSE_NO_EVENT && !in_list_area(px, py)) return close_list();
   if (!is_open) return GUI_NOTHING;
   r = list->check();
   if (r == GUI_ACTIVATED) return choose();
@@ -1021,19 +1049,19 @@ int16_t DRAGLIST_TYPE::process_keys() {
   return GUI_NOTHING;
 }
 
+// Not run_modal: the list is no window, and its loop runs inside the window
+// pass that opened it.
 int16_t DRAGLIST_TYPE::do_draglist() {
   int16_t a = 0, b = 0;
   while (is_open) {
-    keyboard.check();
-    mouse.check(0);
+    take_snapshots();
     a = check();
     b = process_keys();
   }
   // The key that closed the list belongs to the list, as a dialog's key to
   // the dialog: the window pass that opened it goes on to the focused child
   // (a Save button that keeps the focus would save again on the Enter).
-  keyboard.key_char = 0;
-  keyboard.key_code = 0;
+  forget_key_snapshot();
   return a ? a : b;
 }
 
@@ -1111,12 +1139,23 @@ static void fit_lines(char (&message)[256], const WINDOW_TYPE* window, const LAB
   *out = '\0';
 }
 
-// One pass of a dialog's loop: the mouse, then the keyboard, then the window.
-static GUI_RETURN dialog_pass(WINDOW_TYPE* window) {
-  mouse.get_event(0);
-  mouse.get_pos();
-  keyboard.check();
-  return window->event_loop();
+// What each dialog's open begins with: the window moved and titled, the
+// message formatted into its label.
+static void begin_dialog(WINDOW_TYPE* window, LABEL_TYPE* label, int x, int y,
+                         const char* title, const char* format, va_list args) {
+  window->move(short(x), short(y));
+  window->change_title(title);
+  char message[256];
+  format_message(message, format, args);
+  fit_lines(message, window, label);
+  label->change_text(message);
+}
+
+// The dialog's loop, then the screen under its window back.
+template <class Closes>
+static void answer_dialog(WINDOW_TYPE* window, Closes closes) {
+  run_modal(*window, closes, SnapshotOrder::kMouseFirst);
+  window->put_back();
 }
 
 MESSAGE_TYPE::MESSAGE_TYPE()
@@ -1126,33 +1165,21 @@ MESSAGE_TYPE::~MESSAGE_TYPE() { destroy(); }
 
 // The window first: it still links the parts it is given back.
 void MESSAGE_TYPE::destroy() {
-  free_part(window);
-  free_part(label);
-  free_part(ok_button);
-  window = nullptr;
-  label = nullptr;
-  ok_button = nullptr;
+  free_parts(window, label, ok_button);
   ok_index = -1;
 }
 
 void MESSAGE_TYPE::open(const int ox, const int oy, const char* title, const char* format, ...) {
   if (!window || !label) return;
-  window->move(short(ox), short(oy));
-  window->change_title(title);
-  char message[256];
   va_list args;
   va_start(args, format);
-  format_message(message, format, args);
+  begin_dialog(window, label, ox, oy, title, format, args);
   va_end(args);
-  fit_lines(message, window, label);
-  label->change_text(message);
   window->draw();
-  for (;;) {
-    GUI_RETURN r = dialog_pass(window);
-    if (r.code == GUI_ACTIVATED && r.index == ok_index) break;
-    if (keyboard.get_esc_state() || keyboard.get_enter_state()) break;
-  }
-  window->put_back();
+  answer_dialog(window, [this](const GUI_RETURN& r) {
+    return (r.code == GUI_ACTIVATED && r.index == ok_index) || keyboard.get_esc_state() ||
+           keyboard.get_enter_state();
+  });
 }
 
 PROMPT_TYPE::PROMPT_TYPE()
@@ -1162,14 +1189,7 @@ PROMPT_TYPE::PROMPT_TYPE()
 PROMPT_TYPE::~PROMPT_TYPE() { destroy(); }
 
 void PROMPT_TYPE::destroy() {
-  free_part(window);
-  free_part(label);
-  free_part(yes_button);
-  free_part(no_button);
-  window = nullptr;
-  label = nullptr;
-  yes_button = nullptr;
-  no_button = nullptr;
+  free_parts(window, label, yes_button, no_button);
   yes_index = -1;
   no_index = -1;
 }
@@ -1177,27 +1197,21 @@ void PROMPT_TYPE::destroy() {
 int16_t PROMPT_TYPE::open(const int ox, const int oy, const char* title, const char* format,
                           ...) {
   if (!window || !label) return 0;
-  window->move(short(ox), short(oy));
-  window->change_title(title);
-  char message[256];
   va_list args;
   va_start(args, format);
-  format_message(message, format, args);
+  begin_dialog(window, label, ox, oy, title, format, args);
   va_end(args);
-  fit_lines(message, window, label);
-  label->change_text(message);
   window->draw();
   int16_t answer = -1;
-  while (answer < 0) {
-    GUI_RETURN r = dialog_pass(window);
+  answer_dialog(window, [this, &answer](const GUI_RETURN& r) {
     if (r.code == GUI_ACTIVATED && r.index == yes_index) answer = 1;
     if (r.code == GUI_ACTIVATED && r.index == no_index) answer = 0;
     // A key wins over a button in the same pass.
     int16_t c = keyboard.key_char;
     if (c == 'y' || c == 'Y') answer = 1;
     if (c == 'n' || c == 'N') answer = 0;
-  }
-  window->put_back();
+    return answer >= 0;
+  });
   return answer;
 }
 
@@ -1208,16 +1222,7 @@ INPUT_TYPE::INPUT_TYPE()
 INPUT_TYPE::~INPUT_TYPE() { destroy(); }
 
 void INPUT_TYPE::destroy() {
-  free_part(window);
-  free_part(label);
-  free_part(ok_button);
-  free_part(cancel_button);
-  free_part(field);
-  window = nullptr;
-  label = nullptr;
-  ok_button = nullptr;
-  cancel_button = nullptr;
-  field = nullptr;
+  free_parts(window, label, ok_button, cancel_button, field);
   ok_index = -1;
   cancel_index = -1;
   field_index = -1;
@@ -1226,15 +1231,10 @@ void INPUT_TYPE::destroy() {
 int16_t INPUT_TYPE::open(const int ox, const int oy, const char* title, char* text,
                          const int length, const char* format, ...) {
   if (!window || !label || !field) return 0;
-  window->move(short(ox), short(oy));
-  window->change_title(title);
-  char message[256];
   va_list args;
   va_start(args, format);
-  format_message(message, format, args);
+  begin_dialog(window, label, ox, oy, title, format, args);
   va_end(args);
-  fit_lines(message, window, label);
-  label->change_text(message);
   // Through change_width, so a length beyond the field's limits is clamped
   // and the text buffer always matches the width.
   field->change_width(clamp16(length));
@@ -1243,15 +1243,12 @@ int16_t INPUT_TYPE::open(const int ox, const int oy, const char* title, char* te
   window->draw();
   field->got_focus();
   int16_t accepted = -1;
-  while (accepted < 0) {
-    GUI_RETURN r = dialog_pass(window);
-    if (r.code != GUI_ACTIVATED) continue;
+  answer_dialog(window, [this, &accepted](const GUI_RETURN& r) {
+    if (r.code != GUI_ACTIVATED) return false;
     if (r.index == ok_index || r.index == field_index) accepted = 1;
     if (r.index == cancel_index) accepted = 0;
-  }
-  window->put_back();
+    return accepted >= 0;
+  });
   if (accepted && text && length > 0 && field->text) strcpy(text, field->text);
   return accepted;
 }
-
-// ---- End of widgets part 2 ----

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 
+#include "common/dbllist.h"
 #include "common/genutil.h"
 
 // Widget type codes (`type`).
@@ -108,7 +112,37 @@ class WINDOW_TYPE : public BASE_GUI {
 
  private:
   BASE_GUI* find_child(int16_t i) const;
+  int16_t tab_focus() const;
 };
+
+// ---- Passes and modal loops ----
+
+// The order of a pass's two snapshots. Loops take the keyboard's first; the
+// dialogs take the mouse's first (its event, then the pointer), so a mouse
+// event that arrives with their key test reaches their widgets a pass later.
+enum class SnapshotOrder { kKeyboardFirst, kMouseFirst };
+
+// The snapshots every widget of one pass reads: keyboard.check() and the
+// left button's mouse.check(0).
+void take_snapshots(SnapshotOrder order = SnapshotOrder::kKeyboardFirst);
+
+// One pass over a window: the snapshots, then its event_loop().
+GUI_RETURN window_pass(WINDOW_TYPE& window, SnapshotOrder order = SnapshotOrder::kKeyboardFirst);
+
+// The rest of the pass sees no key.
+void forget_key_snapshot();
+
+// Passes over `window` until closes(pass result) is true, then the key
+// snapshot is emptied: the key that closed the loop belongs to it, and the
+// outer pass that opened the loop reads the same snapshot afterwards (its
+// focused button would take an Enter again and reopen the loop).
+template <class Closes>
+void run_modal(WINDOW_TYPE& window, Closes closes,
+               SnapshotOrder order = SnapshotOrder::kKeyboardFirst) {
+  while (!closes(window_pass(window, order))) {
+  }
+  forget_key_snapshot();
+}
 
 // A push button: hover, press, drag off and back on, release, and Enter
 // while it holds the focus.
@@ -188,18 +222,11 @@ class TEXT_FIELD : public BASE_GUI {
   char* title;
 
  private:
+  void fit_text(const char* t);
   void keep_cursor_in_text();
 };
 
-// ---- End of widgets part 1 (window, button, label, text field) ----
-
-// ---- Widgets part 2 (list box, scroll bar, drop-down list, dialogs) ----
-
-#include <cstddef>
-#include <new>
-#include <utility>
-
-#include "common/dbllist.h"
+// ---- Composite widgets: their parts and the double-click limit ----
 
 // The double-click limit in clock ticks (1/18.2 s).
 extern int16_t Max_Double_Click_Time;
@@ -416,5 +443,3 @@ class INPUT_TYPE : public BASE_GUI {
   int16_t cancel_index;
   int16_t field_index;
 };
-
-// ---- End of widgets part 2 ----

@@ -1,6 +1,12 @@
+// The widgets drawn as text cells through textvga_ptr, with the pointer
+// hidden while they write; the dialogs' parts and the standard dialogs, sized
+// and placed from their message.
 #include "common/guitext.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "common/guitxasm.h"
 #include "common/mouse.h"
@@ -387,13 +393,7 @@ void TEXT_FIELD_TEXT::lost_focus() { pc::set_cursor_visible(false); }
 
 int16_t TEXT_FIELD_TEXT::input() { return 0; }
 
-// ---- End of widgets part 1 (window, button, label, text field) ----
-
-// ---- Widgets part 2 ----
-
-#include <cstdarg>
-#include <cstdio>
-#include <utility>
+// ---- Composite widgets' parts ---------------------------------------------------
 
 // A part of a composite widget; an exhausted heap is fatal.
 template <class T, class... Args>
@@ -691,15 +691,18 @@ INPUT_TEXT::INPUT_TEXT() {
 
 // ---- Standard dialogs ------------------------------------------------------------------
 
-// W and N of a message: its widest line plus 2, and its number of lines.
-struct MessageSize {
+// A standard dialog's message, formatted, with its W (the widest line plus
+// 2) and N (its number of lines).
+struct DialogMessage {
+  DialogMessage(const char* format, va_list args) {
+    format_message(text, format, args);
+    w = int16_t(w_strlen(text) + 2);
+    n = w_strhgt(text);
+  }
+  char text[256];
   int16_t w;
   int16_t n;
 };
-
-static MessageSize measure(const char* message) {
-  return MessageSize{int16_t(w_strlen(message) + 2), w_strhgt(message)};
-}
 
 // The window is W + 5 wide: beyond the screen's width it could be neither
 // drawn in place nor restored, so it is kept to the screen's width.
@@ -716,10 +719,25 @@ static int16_t keep_on_screen(int16_t w) {
   return w > widest ? widest : w;
 }
 
-static void show_message(bool error, const char* title, const char* message) {
-  MESSAGE_TEXT d;
+// Columns: the window W + 5 wide from `centre` - W / 2, the label two in.
+static void place_across(WINDOW_TYPE* window, LABEL_TYPE* label, int16_t w, int16_t centre) {
+  window->x = int16_t(centre - w / 2);
+  window->width = int16_t(w + 5);
+  label->x = int16_t(window->x + 2);
+}
+
+// Rows: the window N + `rows` high (frame, gaps and buttons), with no more
+// lines than the screen leaves, centred; the label two rows below its top.
+static void place_down(WINDOW_TYPE* window, LABEL_TYPE* label, int16_t lines, int16_t rows) {
   int16_t screen_height = get_screenheight();
-  MessageSize size = measure(message);
+  int16_t n = lines > screen_height - rows ? int16_t(screen_height - rows) : lines;
+  window->height = int16_t(n + rows);
+  window->y = int16_t((screen_height - n - rows) / 2 + 1);
+  label->y = int16_t(window->y + 2);
+}
+
+static void show_message(bool error, const char* title, const DialogMessage& message) {
+  MESSAGE_TEXT d;
   WINDOW_TEXT* window = static_cast<WINDOW_TEXT*>(d.window);
   LABEL_TEXT* label = static_cast<LABEL_TEXT*>(d.label);
   BUTTON_TEXT* ok = static_cast<BUTTON_TEXT*>(d.ok_button);
@@ -729,46 +747,35 @@ static void show_message(bool error, const char* title, const char* message) {
     label->init("", err_colors);
     ok->init(8, 1, "Ok", nullptr, nullptr, gray_colors);
   }
-  int16_t w = keep_on_screen(limit_width(size.w, 15));
-  window->x = int16_t(39 - w / 2);
-  window->width = int16_t(w + 5);
-  label->x = int16_t(window->x + 2);
+  place_across(window, label, keep_on_screen(limit_width(message.w, 15)), 39);
   ok->x = 37;
-  int16_t n = size.n > screen_height - 8 ? int16_t(screen_height - 8) : size.n;
-  window->height = int16_t(n + 8);
-  window->y = int16_t((screen_height - n - 8) / 2 + 1);
-  label->y = int16_t(window->y + 2);
+  place_down(window, label, message.n, 8);
   ok->y = int16_t(window->y + window->height - 4);
-  d.open(window->x, window->y, title, "%s", message);
+  d.open(window->x, window->y, title, "%s", message.text);
 }
 
 void msg_window(const char* title, const char* format, ...) {
-  char message[256];
   va_list args;
   va_start(args, format);
-  format_message(message, format, args);
+  DialogMessage message(format, args);
   va_end(args);
   show_message(false, title, message);
 }
 
 void error_window(const char* title, const char* format, ...) {
-  char message[256];
   va_list args;
   va_start(args, format);
-  format_message(message, format, args);
+  DialogMessage message(format, args);
   va_end(args);
   show_message(true, title, message);
 }
 
 int16_t prompt_window(const char* title, const char* format, ...) {
   PROMPT_TEXT d;
-  int16_t screen_height = get_screenheight();
-  char message[256];
   va_list args;
   va_start(args, format);
-  format_message(message, format, args);
+  DialogMessage message(format, args);
   va_end(args);
-  MessageSize size = measure(message);
 
   WINDOW_TYPE* window = d.window;
   window->back_color = 7;
@@ -784,10 +791,7 @@ int16_t prompt_window(const char* title, const char* format, ...) {
     b->border_attr = 0x20;
   }
 
-  int16_t w = keep_on_screen(limit_width(size.w, 15));
-  window->x = int16_t(40 - w / 2);
-  window->width = int16_t(w + 5);
-  d.label->x = int16_t(window->x + 2);
+  place_across(window, d.label, keep_on_screen(limit_width(message.w, 15)), 40);
   d.yes_button->x = 32;
   d.no_button->x = 48;
   // A window narrower than the buttons with their shadows (W below 19) would
@@ -798,46 +802,32 @@ int16_t prompt_window(const char* title, const char* format, ...) {
     d.yes_button->x = int16_t(window->x + 2);
     d.no_button->x = int16_t(right - 1 - d.no_button->width);
   }
-  int16_t n = size.n > screen_height - 8 ? int16_t(screen_height - 8) : size.n;
-  window->height = int16_t(n + 8);
-  window->y = int16_t((screen_height - n - 8) / 2 + 1);
-  d.label->y = int16_t(window->y + 2);
+  place_down(window, d.label, message.n, 8);
   d.yes_button->y = d.no_button->y = int16_t(window->y + window->height - 4);
-  return d.open(window->x, window->y, title, "%s", message);
+  return d.open(window->x, window->y, title, "%s", message.text);
 }
 
 int16_t input_window(char* buffer, const int length, const char* title, const char* format,
                      ...) {
   INPUT_TEXT d;
-  int16_t screen_height = get_screenheight();
-  char message[256];
   va_list args;
   va_start(args, format);
-  format_message(message, format, args);
+  DialogMessage message(format, args);
   va_end(args);
-  MessageSize size = measure(message);
 
   WINDOW_TYPE* window = d.window;
   TEXT_FIELD* field = d.field;
   int title_length = field->title ? int(strlen(field->title)) : 0;
   // The field is at most 79 cells wide, whatever length is asked for.
   int field_length = length < 0 ? 0 : length > 79 ? 79 : length;
-  int w = limit_width(size.w, 20);
+  int w = limit_width(message.w, 20);
   if (title_length + field_length + 4 > w) w = title_length + field_length + 4;
-  w = keep_on_screen(int16_t(w));
-  window->x = int16_t(40 - w / 2);
-  window->width = int16_t(w + 5);
-  d.label->x = int16_t(window->x + 2);
+  place_across(window, d.label, keep_on_screen(int16_t(w)), 40);
   d.ok_button->x = 32;
   d.cancel_button->x = 45;
   field->x = int16_t(window->x + title_length + 6);
-  int16_t n = size.n > screen_height - 9 ? int16_t(screen_height - 9) : size.n;
-  window->height = int16_t(n + 9);
-  window->y = int16_t((screen_height - n - 9) / 2 + 1);
-  d.label->y = int16_t(window->y + 2);
+  place_down(window, d.label, message.n, 9);
   d.ok_button->y = d.cancel_button->y = int16_t(window->y + window->height - 3);
   field->y = int16_t(d.ok_button->y - 3);
-  return d.open(window->x, window->y, title, buffer, length, "%s", message);
+  return d.open(window->x, window->y, title, buffer, length, "%s", message.text);
 }
-
-// ---- End of widgets part 2 ----

@@ -98,10 +98,6 @@ class TEXT_FIELD_TEXT : public TEXT_FIELD {
   void init(short width, const char* title, COLOR_TYPE colors);
 };
 
-// ---- End of widgets part 1 (window, button, label, text field) ----
-
-// ---- Widgets part 2 (list box, scroll bar, drop-down list, dialogs) ----
-
 // A one-column bar: 0x18, a track of 0xB1 holding the 0xFE thumb, 0x19.
 class SCROLL_TEXT : public SCROLL_TYPE {
  public:
@@ -186,5 +182,3 @@ int16_t prompt_window(const char* title, const char* format, ...)
 // `length` bytes. 1 when accepted, 0 when cancelled.
 int16_t input_window(char* buffer, const int length, const char* title, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
-
-// ---- End of widgets part 2 ----

@@ -5,6 +5,13 @@
 
 #include "common/mouseasm.h"
 
+// What get_event reports (`event`).
+enum MOUSE_EVENT_CODE : int16_t {
+  MOUSE_NO_EVENT = 0,
+  MOUSE_PRESSED = 1,
+  MOUSE_RELEASED = 2,
+};
+
 class MOUSE_TYPE {
  public:
   MOUSE_TYPE();

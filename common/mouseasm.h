@@ -15,6 +15,7 @@ extern int16_t ButtonY;
 int16_t mouse_init();
 int16_t mouse_remove();
 int16_t get_mouse_pos();
+// 1 a press, 2 a release, 0 neither; ButtonX and ButtonY hold where it was.
 int16_t get_mouse_event(int16_t BUTTON);
 int16_t mouse_window(int16_t X0, int16_t Y0, int16_t X1, int16_t Y1);
 int16_t show_mouse();

@@ -7,7 +7,6 @@
 #include "common/fileutil.h"
 #include "common/genutil.h"
 #include "common/keyboard.h"
-#include "common/mouse.h"
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
 #include "platform/pc.h"
@@ -139,20 +138,13 @@ int32_t edit_enchantment(const int32_t value) {
   }
   enchant_window.draw();
 
-  for (;;) {
-    keyboard.check();
-    mouse.check(0);
-    GUI_RETURN pass = enchant_window.event_loop();
-    if (pass.code != GUI_ACTIVATED) continue;
-    if (pass.index == ok_index || pass.index == list_index) break;
-    if (pass.index == cancel_index) {
-      accepted = false;
-      break;
-    }
-  }
+  run_modal(enchant_window, [&accepted](const GUI_RETURN& pass) {
+    if (pass.code != GUI_ACTIVATED) return false;
+    if (pass.index == cancel_index) accepted = false;
+    return pass.index == ok_index || pass.index == list_index || pass.index == cancel_index;
+  });
 
   enchant_window.put_back();
-  forget_key();
   return accepted ? int32_t(enchant_list.get_dual_value()) : value;
 }
 
@@ -252,31 +244,29 @@ int16_t load_game() {
   load_window.draw();
 
   int16_t result = 0;
-  for (bool open = true; open;) {
-    keyboard.check();
-    mouse.check(0);
-    GUI_RETURN pass = load_window.event_loop();
+  run_modal(load_window, [&result](const GUI_RETURN& pass) {
+    bool closes = false;
     if (pass.code == GUI_ACTIVATED) {
       if (pass.index == loadcancel_index) {
         result = 0;
-        open = false;
+        closes = true;
       }
       for (int k = 0; k < 6; ++k) {
         if (pass.index == game_index[k]) {
           snprintf(filename, sizeof filename, "save%01d\\savetree.dat", k);
           result = 1;
-          open = false;
+          closes = true;
         }
       }
     }
     if (keyboard.get_esc_state()) {
       result = 0;
-      open = false;
+      closes = true;
     }
-  }
+    return closes;
+  });
 
   load_window.put_back();
-  forget_key();
   file_label.change_text(filename);
   return result;
 }

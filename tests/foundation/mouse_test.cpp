@@ -21,14 +21,14 @@ TEST_F(MouseTest, ClickBetweenPollsIsPressThenRelease) {
   hl::mouse_press(10, 5);
   hl::mouse_move(12, 6);
   hl::mouse_release(12, 6);
-  EXPECT_EQ(mouse.check(0), 1);
+  EXPECT_EQ(mouse.check(0), MOUSE_PRESSED);
   EXPECT_EQ(mouse.buttonx(), 10);
   EXPECT_EQ(mouse.buttony(), 5);
   EXPECT_EQ(mouse.x(), 12);
-  EXPECT_EQ(mouse.check(0), 2);
+  EXPECT_EQ(mouse.check(0), MOUSE_RELEASED);
   EXPECT_EQ(mouse.buttonx(), 12);
   EXPECT_EQ(mouse.buttony(), 6);
-  EXPECT_EQ(mouse.check(0), 0);
+  EXPECT_EQ(mouse.check(0), MOUSE_NO_EVENT);
   EXPECT_EQ(mouse.buttonx(), 12) << "no event leaves the button position";
 }
 
@@ -37,18 +37,18 @@ TEST_F(MouseTest, TwoFastClicksAreFourEvents) {
   hl::click(3, 3);
   int events[5];
   for (int& e : events) e = mouse.check(0);
-  EXPECT_EQ(events[0], 1);
-  EXPECT_EQ(events[1], 2);
-  EXPECT_EQ(events[2], 1);
-  EXPECT_EQ(events[3], 2);
-  EXPECT_EQ(events[4], 0);
+  EXPECT_EQ(events[0], MOUSE_PRESSED);
+  EXPECT_EQ(events[1], MOUSE_RELEASED);
+  EXPECT_EQ(events[2], MOUSE_PRESSED);
+  EXPECT_EQ(events[3], MOUSE_RELEASED);
+  EXPECT_EQ(events[4], MOUSE_NO_EVENT);
 }
 
 TEST_F(MouseTest, HoldingAndMovingGivesPositionsButNoEvents) {
   hl::mouse_press(1, 1);
   mouse.check(0);
   hl::mouse_move(40, 20);
-  EXPECT_EQ(mouse.check(0), 0);
+  EXPECT_EQ(mouse.check(0), MOUSE_NO_EVENT);
   EXPECT_EQ(mouse.x(), 40);
   EXPECT_EQ(mouse.y(), 20);
   EXPECT_EQ(mouse.button_status() & 1, 1);
@@ -56,8 +56,8 @@ TEST_F(MouseTest, HoldingAndMovingGivesPositionsButNoEvents) {
 
 TEST_F(MouseTest, OtherButtonsKeepTheirOwnEvents) {
   hl::mouse_press(5, 5, 1);
-  EXPECT_EQ(mouse.check(0), 0);
-  EXPECT_EQ(mouse.get_event(1), 1);
+  EXPECT_EQ(mouse.check(0), MOUSE_NO_EVENT);
+  EXPECT_EQ(mouse.get_event(1), MOUSE_PRESSED);
   EXPECT_EQ(mouse.button, 1);
 }
 
@@ -104,7 +104,7 @@ TEST_F(MouseTest, NoDriverAnswersNothing) {
   MouseInstalled = 0;
   MouseX = MouseY = 0;
   hl::click(9, 9);
-  EXPECT_EQ(mouse.check(0), 0);
+  EXPECT_EQ(mouse.check(0), MOUSE_NO_EVENT);
   EXPECT_EQ(mouse.x(), 1);
   EXPECT_EQ(mouse.y(), 1);
   MouseInstalled = saved;

@@ -151,7 +151,7 @@ TEST(Script, StepsArriveOnePerPassAndCheckpointsSeeTheResult) {
     mouse.check(0);
     ++passes;
     if (keyboard.key_char) events += char(keyboard.key_char);
-    if (mouse.event) events += char('0' + mouse.event);
+    if (mouse.event != MOUSE_NO_EVENT) events += char('0' + mouse.event);
   }
   // The click's release comes on the next poll, before the idle step.
   EXPECT_EQ(events, "ab12");

@@ -28,21 +28,14 @@ class WidgetTest : public ::testing::Test {
     MouseButtonCount = 0;
     mouse_init();
     keyboard.key_char = keyboard.key_code = 0;
-    mouse.event = 0;
+    mouse.event = MOUSE_NO_EVENT;
   }
 
   // One pass of the main loop: both snapshots, then the window's pass.
-  static GUI_RETURN pass(WINDOW_TYPE& window) {
-    keyboard.check();
-    mouse.check(0);
-    return window.event_loop();
-  }
+  static GUI_RETURN pass(WINDOW_TYPE& window) { return window_pass(window); }
 
   // The snapshots for a widget asked directly, outside any window.
-  static void poll() {
-    keyboard.check();
-    mouse.check(0);
-  }
+  static void poll() { take_snapshots(); }
 
   static void fill_screen(uint8_t attr) {
     for (int i = 0; i < 80 * 50; ++i) {

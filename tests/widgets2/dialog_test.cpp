@@ -322,6 +322,61 @@ INSTANTIATE_TEST_SUITE_P(Message, MessageResultTest, ::testing::ValuesIn(kMessag
 INSTANTIATE_TEST_SUITE_P(Prompt, PromptResultTest, ::testing::ValuesIn(kPromptCases), case_name);
 INSTANTIATE_TEST_SUITE_P(Input, InputResultTest, ::testing::ValuesIn(kInputCases), case_name);
 
+// The key that ends a dialog is the dialog's: whoever called it, the rest of
+// that pass sees no key.
+TEST_F(DialogTest, TheClosingKeyIsGoneAfterwards) {
+  struct {
+    const char* name;
+    uint16_t key;
+    std::function<void()> call;
+  } cases[] = {
+      {"message by Enter", hl::kEnter, [] { msg_window("Note", "0123456789"); }},
+      {"error by Escape", hl::kEsc, [] { error_window("Oops", "0123456789"); }},
+      {"prompt by y", hl::char_key('y'), [] { EXPECT_EQ(prompt_window("Sure", "0123"), 1); }},
+      {"input by Enter", hl::kEnter, [] {
+         char b[8] = "";
+         EXPECT_EQ(input_window(b, 8, "T", "0123"), 1);
+       }},
+  };
+  for (auto& c : cases) {
+    hl::Script s;
+    s.key(c.key);
+    hl::run(s);
+    c.call();
+    EXPECT_TRUE(hl::script_finished()) << c.name;
+    EXPECT_EQ(keyboard.key_char, 0) << c.name;
+    EXPECT_EQ(keyboard.key_code, 0) << c.name;
+  }
+}
+
+int reports_opened = 0;
+int16_t open_report() {
+  ++reports_opened;
+  msg_window("Report", "0123456789");
+  return 0;
+}
+
+// A click on a button runs its callback in the window's check step; the
+// focused button's keys come later in the same pass. The Enter that closed
+// the callback's dialog must not activate the button once more.
+TEST_F(DialogTest, EnterClosingADialogDoesNotActivateItsButtonAgain) {
+  WINDOW_TEXT window;
+  window.init(1, 1, 80, 50, "Main", 1, 0, 1, 15, 15, 14);
+  BUTTON_TEXT report;
+  report.init(5, 45, 8, 1, 0, "Report", open_report, 0, 4, 3);
+  window.push(&report);
+  window.draw();
+  reports_opened = 0;
+  hl::Script s;
+  s.click(7, 45).key(hl::kEnter).key(hl::kEsc);  // Escape would close a second one
+  hl::run(s);
+  pass(window);  // the press: the button takes the focus
+  GUI_RETURN r = pass(window);  // the release: the report opens and Enter closes it
+  EXPECT_EQ(r.code, GUI_ACTIVATED);
+  EXPECT_EQ(reports_opened, 1);
+  EXPECT_FALSE(hl::script_finished()) << "the Escape was never needed";
+}
+
 TEST_F(DialogTest, InputLength15ShowsAndReturnsTheFirst14) {
   fill_screen(0x07);
   char buffer[21] = "ABCDEFGHIJKLMNOPQRST";
