@@ -236,7 +236,7 @@ std::string slot2(Random& r) {
     add_item(w, it, r);
   }
   for (int i = 0; i < 3; ++i) {
-    ItemSpec it = catalogue_item(284, r);  // Letter of Credit
+    ItemSpec it = catalogue_item(find_item(LETTER_OF_CREDIT_GROUP, LETTER_OF_CREDIT_SUBGROUP), r);
     it.cost = 1000 * (i + 1);
     add_item(w, it, r);
   }

@@ -6,7 +6,7 @@
 #include "common/genutil.h"
 #include "platform/pc.h"
 
-int16_t df_err_code = 0;
+int16_t df_err_code = DF_ERR_NONE;
 
 const char* const df_err_msg[DF_NUM_ERRORS] = {
     "No error",
@@ -173,46 +173,46 @@ void BASE_RECORD::operator delete(void* block) noexcept { pc::heap_free(block); 
 
 short BASE_RECORD::load_record(FILE* stream) {
   if (!stream) {
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
   if (size < 5) {
     write_log_entry("Invalid field size of %d received (Offset = %lu)!", int(size),
                     (unsigned long)uint32_t(ftell(stream)));
-    df_err_code = 2;
+    df_err_code = DF_ERR_RECORD_SIZE;
     return 0;
   }
   // The whole body is held, with a 16-bit count.
   if (size - 1 > 0xFFFF) {
-    df_err_code = 3;
+    df_err_code = DF_ERR_PAST_EOF;
     return 0;
   }
   data_size = uint16_t(size - 1);
   data = static_cast<uint8_t*>(create_ptr(data_size, data));
   if (fread(data, 1, data_size, stream) != data_size) {
     write_log_entry("Read past EOF");
-    df_err_code = 3;
+    df_err_code = DF_ERR_PAST_EOF;
     return 0;
   }
   loaded = 1;
-  df_err_code = 0;
+  df_err_code = DF_ERR_NONE;
   return 1;
 }
 
 short BASE_RECORD::save_record(FILE* stream) {
   if (!stream) {
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
   if (!data || data_size == 0) {
-    df_err_code = 5;
+    df_err_code = DF_ERR_NO_DATA;
     return 1;
   }
   if (!write_block(stream, data, data_size)) {
-    df_err_code = 4;
+    df_err_code = DF_ERR_WRITE;
     return 0;
   }
-  df_err_code = 0;
+  df_err_code = DF_ERR_NONE;
   return 1;
 }
 
@@ -222,12 +222,12 @@ CHAR_RECORD::~CHAR_RECORD() = default;
 
 short CHAR_RECORD::load_record(FILE* stream) {
   if (!stream) {
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
   uint8_t b[CHAR_DECODED_SIZE];
   if (size < CHAR_DECODED_SIZE + 1 || fread(b, 1, sizeof b, stream) != sizeof b) {
-    df_err_code = 3;
+    df_err_code = DF_ERR_PAST_EOF;
     return 0;
   }
   memcpy(record_header, b, 70);
@@ -237,7 +237,7 @@ short CHAR_RECORD::load_record(FILE* stream) {
   gold = int32_t(get32(b + 203));
   write_log_entry("Found Character '%s', Gold = %ld", NameText(name).text, long(gold));
   if (!read_remainder(this, stream, CHAR_DECODED_SIZE)) {
-    df_err_code = 3;
+    df_err_code = DF_ERR_PAST_EOF;
     return 0;
   }
   loaded = 1;
@@ -246,7 +246,7 @@ short CHAR_RECORD::load_record(FILE* stream) {
 
 short CHAR_RECORD::save_record(FILE* stream) {
   if (!stream) {
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
   uint8_t b[CHAR_DECODED_SIZE];
@@ -256,10 +256,10 @@ short CHAR_RECORD::save_record(FILE* stream) {
   memcpy(b + 118, char_bytes, 85);
   put32(b + 203, uint32_t(gold));
   if (!write_block(stream, b, sizeof b) || !write_remainder(this, stream)) {
-    df_err_code = 4;
+    df_err_code = DF_ERR_WRITE;
     return 0;
   }
-  df_err_code = 0;
+  df_err_code = DF_ERR_NONE;
   return 1;
 }
 
@@ -269,7 +269,7 @@ ITEM_RECORD::~ITEM_RECORD() = default;
 
 short ITEM_RECORD::load_record(FILE* stream) {
   if (!stream) {
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
   uint8_t b[ITEM_DECODED_SIZE];
@@ -306,7 +306,7 @@ short ITEM_RECORD::load_record(FILE* stream) {
 
 short ITEM_RECORD::save_record(FILE* stream) {
   if (!stream) {
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
   uint8_t b[ITEM_DECODED_SIZE];
@@ -358,12 +358,12 @@ void DAG_FILE::destroy() {
 short DAG_FILE::load(const char* path, const short flags) {
   FILE* f = openfile(path, "rb", 0);
   if (!f) {
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
   setvbuf(f, source_buffer, _IOFBF, kStreamBuffer);
   destroy();
-  df_err_code = 0;
+  df_err_code = DF_ERR_NONE;
   auto fail = [f](int16_t code) -> short {
     df_err_code = code;
     pc::file_close(f);
@@ -371,8 +371,8 @@ short DAG_FILE::load(const char* path, const short flags) {
   };
 
   const int64_t file_size = get_filesize(f);
-  if (file_size < 0) return fail(3);
-  if (fread(header, 1, HEADER_SIZE, f) != size_t(HEADER_SIZE)) return fail(3);
+  if (file_size < 0) return fail(DF_ERR_PAST_EOF);
+  if (fread(header, 1, HEADER_SIZE, f) != size_t(HEADER_SIZE)) return fail(DF_ERR_PAST_EOF);
 
   bool list_ends = false;
   while (!list_ends && num_records < MAX_RECORDS) {
@@ -382,18 +382,18 @@ short DAG_FILE::load(const char* path, const short flags) {
     // A file that ends inside a record would leave a tree that cannot be
     // written back: such a file fails to load.
     uint32_t length;
-    if (!read_length(f, &length)) return fail(3);
+    if (!read_length(f, &length)) return fail(DF_ERR_PAST_EOF);
     int16_t zero_count = 0;
     bool end_marker = false;
     if (length == 0) {
       zero_count = 1;
-      if (!read_length(f, &length)) return fail(3);
+      if (!read_length(f, &length)) return fail(DF_ERR_PAST_EOF);
       end_marker = length == 0;
     }
     int8_t type = -1;
     if (!end_marker) {
       int c = fgetc(f);
-      if (c == EOF) return fail(3);
+      if (c == EOF) return fail(DF_ERR_PAST_EOF);
       type = int8_t(c);
     }
 
@@ -407,7 +407,7 @@ short DAG_FILE::load(const char* path, const short flags) {
 
     if (wants_decode(record, flags)) {
       if (!record->load_record(f)) {
-        int16_t code = df_err_code ? df_err_code : 3;
+        int16_t code = df_err_code ? df_err_code : DF_ERR_PAST_EOF;
         delete record;
         records[num_records] = nullptr;
         return fail(code);
@@ -421,7 +421,7 @@ short DAG_FILE::load(const char* path, const short flags) {
       if (int64_t(uint32_t(record->file_offset)) + (length - 1) > file_size) {
         delete record;
         records[num_records] = nullptr;
-        return fail(3);
+        return fail(DF_ERR_PAST_EOF);
       }
       fseek(f, long(length - 1), SEEK_CUR);
       record->data_size = 0;
@@ -434,32 +434,32 @@ short DAG_FILE::load(const char* path, const short flags) {
   }
 
   const int64_t extra = file_size - ftell(f);
-  if (extra < 0) return fail(3);
-  if (extra >= int64_t(MAX_EXTRA_SIZE)) return fail(7);
+  if (extra < 0) return fail(DF_ERR_PAST_EOF);
+  if (extra >= int64_t(MAX_EXTRA_SIZE)) return fail(DF_ERR_TOO_MUCH_EXTRA);
   extra_size = uint16_t(extra);
   extra_data = static_cast<uint8_t*>(create_ptr(extra_size, nullptr));
   if (extra_size && fread(extra_data, 1, extra_size, f) != extra_size) {
     free_ptr(extra_data);
     extra_data = nullptr;
     extra_size = 0;
-    return fail(3);
+    return fail(DF_ERR_PAST_EOF);
   }
   write_log_entry("%u bytes left in file", unsigned(extra_size));
   pc::file_close(f);
-  df_err_code = 0;
+  df_err_code = DF_ERR_NONE;
   return 1;
 }
 
 short DAG_FILE::save(const char* source_path, const char* target_path, const short flags) {
   FILE* source = openfile(source_path, "rb", 0);
   if (!source) {
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
   FILE* target = openfile(target_path, "wb", 0);
   if (!target) {
     pc::file_close(source);
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
 
@@ -488,20 +488,20 @@ short DAG_FILE::save(const char* source_path, const char* target_path, const sho
   ok = ok && fflush(target) == 0 && pc::file_sync(target) == 0;
   if (pc::file_close(target) != 0) ok = false;
   pc::file_close(source);
-  df_err_code = ok ? 0 : 4;
+  df_err_code = ok ? DF_ERR_NONE : DF_ERR_WRITE;
   return ok ? 1 : 0;
 }
 
 short DAG_FILE::del_record(const short index) {
   if (index < 0 || index >= num_records || !records[index]) {
-    df_err_code = 6;
+    df_err_code = DF_ERR_RECORD_POSITION;
     return 0;
   }
   delete records[index];
   for (int16_t i = index; i < num_records - 1; ++i) records[i] = records[i + 1];
   records[num_records - 1] = nullptr;
   --num_records;
-  df_err_code = 0;
+  df_err_code = DF_ERR_NONE;
   return 1;
 }
 

@@ -25,6 +25,15 @@ constexpr int8_t RECORD_ITEM = 2;
 constexpr int8_t RECORD_CHARACTER = 3;
 constexpr int8_t RECORD_LAST = 7;
 
+// Values of df_err_code; each indexes its text in df_err_msg.
+constexpr int16_t DF_ERR_NONE = 0;
+constexpr int16_t DF_ERR_NOT_OPEN = 1;          // no file, or no stream
+constexpr int16_t DF_ERR_RECORD_SIZE = 2;       // a raw record under 5 bytes
+constexpr int16_t DF_ERR_PAST_EOF = 3;          // the file ends too soon
+constexpr int16_t DF_ERR_WRITE = 4;             // any write or read of a save
+constexpr int16_t DF_ERR_NO_DATA = 5;           // a raw record with nothing in memory
+constexpr int16_t DF_ERR_RECORD_POSITION = 6;   // no record at that index
+constexpr int16_t DF_ERR_TOO_MUCH_EXTRA = 7;    // extra bytes of MAX_EXTRA_SIZE or more
 constexpr int16_t DF_NUM_ERRORS = 11;
 extern int16_t df_err_code;
 extern const char* const df_err_msg[DF_NUM_ERRORS];
@@ -159,6 +168,11 @@ struct MULT_DEF {
   int16_t construction;  // -1: any construction
   int16_t multiplier;
 };
+
+// The kind a sold item becomes: the item_types row "Letter of Credit".
+constexpr int16_t LETTER_OF_CREDIT_GROUP = 27;
+constexpr int16_t LETTER_OF_CREDIT_SUBGROUP = 2;
+constexpr uint16_t LETTER_OF_CREDIT_PICTURE = 0x6888;
 
 // Rows before each table's terminator row, which is also its index.
 constexpr short NUM_ITEM_TYPES = 292;

@@ -158,10 +158,10 @@ int16_t sell_item(const int16_t record_index) {
 
   total_cost = int32_t(uint32_t(total_cost) + uint32_t(price));
   item->cost = price;
-  item->group = 27;
-  item->subgroup = 2;
-  item->picture = 0x6888;
-  item->picture2 = 0x6888;
+  item->group = LETTER_OF_CREDIT_GROUP;
+  item->subgroup = LETTER_OF_CREDIT_SUBGROUP;
+  item->picture = LETTER_OF_CREDIT_PICTURE;
+  item->picture2 = LETTER_OF_CREDIT_PICTURE;
   item->weight = 0;
   strcpy(item->name, "Letter of Credit");
   for (int32_t& slot : item->enchantments) slot = EMPTY_ENCHANTMENT;
