@@ -36,18 +36,6 @@ constexpr size_t kStreamBuffer = 65536;
 char source_buffer[kStreamBuffer];
 char target_buffer[kStreamBuffer];
 
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
 bool write_block(FILE* stream, const void* bytes, size_t count) {
   return count == 0 || fwrite(bytes, 1, count, stream) == count;
 }
@@ -230,11 +218,11 @@ short CHAR_RECORD::load_record(FILE* stream) {
     df_err_code = DF_ERR_PAST_EOF;
     return 0;
   }
-  memcpy(record_header, b, 70);
-  memcpy(name, b + 70, 32);
-  for (int i = 0; i < 8; ++i) stats[i] = int16_t(get16(b + 102 + 2 * i));
-  memcpy(char_bytes, b + 118, 85);
-  gold = int32_t(get32(b + 203));
+  memcpy(record_header, b + char_offset::record_header, sizeof record_header);
+  memcpy(name, b + char_offset::name, sizeof name);
+  for (int i = 0; i < 8; ++i) stats[i] = int16_t(get16(b + char_offset::stats + 2 * i));
+  memcpy(char_bytes, b + char_offset::char_bytes, sizeof char_bytes);
+  gold = int32_t(get32(b + char_offset::gold));
   write_log_entry("Found Character '%s', Gold = %ld", NameText(name).text, long(gold));
   if (!read_remainder(this, stream, CHAR_DECODED_SIZE)) {
     df_err_code = DF_ERR_PAST_EOF;
@@ -250,11 +238,11 @@ short CHAR_RECORD::save_record(FILE* stream) {
     return 0;
   }
   uint8_t b[CHAR_DECODED_SIZE];
-  memcpy(b, record_header, 70);
-  memcpy(b + 70, name, 32);
-  for (int i = 0; i < 8; ++i) put16(b + 102 + 2 * i, uint16_t(stats[i]));
-  memcpy(b + 118, char_bytes, 85);
-  put32(b + 203, uint32_t(gold));
+  memcpy(b + char_offset::record_header, record_header, sizeof record_header);
+  memcpy(b + char_offset::name, name, sizeof name);
+  for (int i = 0; i < 8; ++i) put16(b + char_offset::stats + 2 * i, uint16_t(stats[i]));
+  memcpy(b + char_offset::char_bytes, char_bytes, sizeof char_bytes);
+  put32(b + char_offset::gold, uint32_t(gold));
   if (!write_block(stream, b, sizeof b) || !write_remainder(this, stream)) {
     df_err_code = DF_ERR_WRITE;
     return 0;
@@ -274,31 +262,33 @@ short ITEM_RECORD::load_record(FILE* stream) {
   }
   uint8_t b[ITEM_DECODED_SIZE];
   if (size < ITEM_DECODED_SIZE + 1 || fread(b, 1, sizeof b, stream) != sizeof b) return 0;
-  memcpy(header1, b, 30);
-  header_word = get16(b + 30);
-  memcpy(header2, b + 32, 22);
-  for (int i = 0; i < 4; ++i) header_longs[i] = get32(b + 54 + 4 * i);
-  memcpy(name, b + 70, 32);
-  group = int16_t(get16(b + 102));
-  subgroup = int16_t(get16(b + 104));
-  cost = int32_t(get32(b + 106));
-  word_110 = get16(b + 110);
-  byte_112 = b[112];
-  byte_113 = b[113];
-  uses = int16_t(get16(b + 114));
-  max_uses = int16_t(get16(b + 116));
-  word_118 = get16(b + 118);
-  picture = get16(b + 120);
-  picture2 = get16(b + 122);
-  material = int8_t(b[124]);
-  construction = int8_t(b[125]);
-  color = int8_t(b[126]);
-  weight = int8_t(b[127]);
-  byte_128 = b[128];
-  word_129 = get16(b + 129);
-  enchantment_points = int16_t(get16(b + 131));
-  long_133 = get32(b + 133);
-  for (int i = 0; i < NUM_ENCHANTMENTS; ++i) enchantments[i] = int32_t(get32(b + 137 + 4 * i));
+  namespace at = item_offset;
+  memcpy(header1, b + at::header1, sizeof header1);
+  header_word = get16(b + at::header_word);
+  memcpy(header2, b + at::header2, sizeof header2);
+  for (int i = 0; i < 4; ++i) header_longs[i] = get32(b + at::header_longs + 4 * i);
+  memcpy(name, b + at::name, sizeof name);
+  group = int16_t(get16(b + at::group));
+  subgroup = int16_t(get16(b + at::subgroup));
+  cost = int32_t(get32(b + at::cost));
+  word_110 = get16(b + at::word_110);
+  byte_112 = b[at::byte_112];
+  byte_113 = b[at::byte_113];
+  uses = int16_t(get16(b + at::uses));
+  max_uses = int16_t(get16(b + at::max_uses));
+  word_118 = get16(b + at::word_118);
+  picture = get16(b + at::picture);
+  picture2 = get16(b + at::picture2);
+  material = int8_t(b[at::material]);
+  construction = int8_t(b[at::construction]);
+  color = int8_t(b[at::color]);
+  weight = int8_t(b[at::weight]);
+  byte_128 = b[at::byte_128];
+  word_129 = get16(b + at::word_129);
+  enchantment_points = int16_t(get16(b + at::enchantment_points));
+  long_133 = get32(b + at::long_133);
+  for (int i = 0; i < NUM_ENCHANTMENTS; ++i)
+    enchantments[i] = int32_t(get32(b + at::enchantments + 4 * i));
   if (!read_remainder(this, stream, ITEM_DECODED_SIZE)) return 0;
   loaded = 1;
   return 1;
@@ -310,31 +300,33 @@ short ITEM_RECORD::save_record(FILE* stream) {
     return 0;
   }
   uint8_t b[ITEM_DECODED_SIZE];
-  memcpy(b, header1, 30);
-  put16(b + 30, header_word);
-  memcpy(b + 32, header2, 22);
-  for (int i = 0; i < 4; ++i) put32(b + 54 + 4 * i, header_longs[i]);
-  memcpy(b + 70, name, 32);
-  put16(b + 102, uint16_t(group));
-  put16(b + 104, uint16_t(subgroup));
-  put32(b + 106, uint32_t(cost));
-  put16(b + 110, word_110);
-  b[112] = byte_112;
-  b[113] = byte_113;
-  put16(b + 114, uint16_t(uses));
-  put16(b + 116, uint16_t(max_uses));
-  put16(b + 118, word_118);
-  put16(b + 120, picture);
-  put16(b + 122, picture2);
-  b[124] = uint8_t(material);
-  b[125] = uint8_t(construction);
-  b[126] = uint8_t(color);
-  b[127] = uint8_t(weight);
-  b[128] = byte_128;
-  put16(b + 129, word_129);
-  put16(b + 131, uint16_t(enchantment_points));
-  put32(b + 133, long_133);
-  for (int i = 0; i < NUM_ENCHANTMENTS; ++i) put32(b + 137 + 4 * i, uint32_t(enchantments[i]));
+  namespace at = item_offset;
+  memcpy(b + at::header1, header1, sizeof header1);
+  put16(b + at::header_word, header_word);
+  memcpy(b + at::header2, header2, sizeof header2);
+  for (int i = 0; i < 4; ++i) put32(b + at::header_longs + 4 * i, header_longs[i]);
+  memcpy(b + at::name, name, sizeof name);
+  put16(b + at::group, uint16_t(group));
+  put16(b + at::subgroup, uint16_t(subgroup));
+  put32(b + at::cost, uint32_t(cost));
+  put16(b + at::word_110, word_110);
+  b[at::byte_112] = byte_112;
+  b[at::byte_113] = byte_113;
+  put16(b + at::uses, uint16_t(uses));
+  put16(b + at::max_uses, uint16_t(max_uses));
+  put16(b + at::word_118, word_118);
+  put16(b + at::picture, picture);
+  put16(b + at::picture2, picture2);
+  b[at::material] = uint8_t(material);
+  b[at::construction] = uint8_t(construction);
+  b[at::color] = uint8_t(color);
+  b[at::weight] = uint8_t(weight);
+  b[at::byte_128] = byte_128;
+  put16(b + at::word_129, word_129);
+  put16(b + at::enchantment_points, uint16_t(enchantment_points));
+  put32(b + at::long_133, long_133);
+  for (int i = 0; i < NUM_ENCHANTMENTS; ++i)
+    put32(b + at::enchantments + 4 * i, uint32_t(enchantments[i]));
   return write_block(stream, b, sizeof b) && write_remainder(this, stream) ? 1 : 0;
 }
 

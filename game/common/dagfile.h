@@ -95,6 +95,60 @@ constexpr int ITEM_NAME_SIZE = 32;
 constexpr int NUM_ENCHANTMENTS = 10;
 constexpr int32_t EMPTY_ENCHANTMENT = -1;  // both halves 0xFFFF
 
+// Where the decoded fields lie in a record's body (from the byte after the
+// type byte); numbers are stored least significant byte first.
+namespace item_offset {
+constexpr uint32_t header1 = 0;  // 30 bytes
+constexpr uint32_t header_word = 30;
+constexpr uint32_t header2 = 32;       // 22 bytes
+constexpr uint32_t header_longs = 54;  // 4 x 32-bit
+constexpr uint32_t name = 70;          // ITEM_NAME_SIZE bytes
+constexpr uint32_t group = 102;
+constexpr uint32_t subgroup = 104;
+constexpr uint32_t cost = 106;
+constexpr uint32_t word_110 = 110;
+constexpr uint32_t byte_112 = 112;
+constexpr uint32_t byte_113 = 113;
+constexpr uint32_t uses = 114;
+constexpr uint32_t max_uses = 116;
+constexpr uint32_t word_118 = 118;
+constexpr uint32_t picture = 120;
+constexpr uint32_t picture2 = 122;
+constexpr uint32_t material = 124;
+constexpr uint32_t construction = 125;
+constexpr uint32_t color = 126;
+constexpr uint32_t weight = 127;
+constexpr uint32_t byte_128 = 128;
+constexpr uint32_t word_129 = 129;
+constexpr uint32_t enchantment_points = 131;
+constexpr uint32_t long_133 = 133;
+constexpr uint32_t enchantments = 137;  // NUM_ENCHANTMENTS x 32-bit
+static_assert(enchantments + 4 * NUM_ENCHANTMENTS == ITEM_DECODED_SIZE);
+}  // namespace item_offset
+
+namespace char_offset {
+constexpr uint32_t record_header = 0;  // 70 bytes
+constexpr uint32_t name = 70;          // ITEM_NAME_SIZE bytes
+constexpr uint32_t stats = 102;        // 8 x 16-bit
+constexpr uint32_t char_bytes = 118;   // 85 bytes
+constexpr uint32_t gold = 203;
+static_assert(gold + 4 == CHAR_DECODED_SIZE);
+}  // namespace char_offset
+
+// Little-endian numbers of the layout, for the records and the tools that
+// build trees.
+inline uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t get32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline void put16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+inline void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
 class CHAR_RECORD : public BASE_RECORD {
  public:
   uint8_t record_header[70] = {};
