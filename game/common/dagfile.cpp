@@ -115,6 +115,57 @@ bool wants_decode(const BASE_RECORD* record, short flags) {
   return (flags & DF_LOAD_ALL) != 0;  // the end marker too, which then fails
 }
 
+// What comes before a record's body: its length (the type byte and the
+// body), an optional zero prefix before it, and its type byte, which the
+// zero-length end marker does not have.
+struct RecordHead {
+  uint32_t length = 0;
+  int16_t zero_count = 0;
+  bool end_marker = false;
+  int8_t type = -1;
+};
+
+// False when the file ends inside them.
+bool read_record_head(FILE* f, RecordHead* head) {
+  uint32_t length;
+  if (!read_length(f, &length)) return false;
+  int16_t zero_count = 0;
+  bool end_marker = false;
+  if (length == 0) {
+    zero_count = 1;
+    if (!read_length(f, &length)) return false;
+    end_marker = length == 0;
+  }
+  int8_t type = -1;
+  if (!end_marker) {
+    int c = fgetc(f);
+    if (c == EOF) return false;
+    type = int8_t(c);
+  }
+  *head = {length, zero_count, end_marker, type};
+  return true;
+}
+
+// Decodes the body of a record whose head was just read, or steps over it;
+// `list_ends` is set by the records after which only extra bytes follow.
+// DF_ERR_NONE, or the code the load fails with.
+int16_t read_body(BASE_RECORD* record, FILE* f, int64_t file_size, short flags, bool* list_ends) {
+  if (wants_decode(record, flags)) {
+    if (!record->load_record(f)) return df_err_code ? df_err_code : DF_ERR_PAST_EOF;
+  } else if (record->end_marker) {
+    *list_ends = true;
+  } else if (record->type == RECORD_LAST) {
+    fseek(f, -1, SEEK_CUR);  // its type byte is the first extra byte
+    *list_ends = true;
+  } else {
+    if (int64_t(uint32_t(record->file_offset)) + (record->size - 1) > file_size)
+      return DF_ERR_PAST_EOF;
+    fseek(f, long(record->size - 1), SEEK_CUR);
+    record->data_size = 0;
+  }
+  return DF_ERR_NONE;
+}
+
 // Copies `count` bytes from `offset` in `source` to the target's position.
 bool copy_body(FILE* source, FILE* target, int32_t offset, uint32_t count) {
   if (count == 0) return true;
@@ -365,7 +416,15 @@ short DAG_FILE::load(const char* path, const short flags) {
   const int64_t file_size = get_filesize(f);
   if (file_size < 0) return fail(DF_ERR_PAST_EOF);
   if (fread(header, 1, HEADER_SIZE, f) != size_t(HEADER_SIZE)) return fail(DF_ERR_PAST_EOF);
+  if (int16_t code = load_records(f, file_size, flags)) return fail(code);
+  if (int16_t code = load_extra(f, file_size)) return fail(code);
+  write_log_entry("%u bytes left in file", unsigned(extra_size));
+  pc::file_close(f);
+  df_err_code = DF_ERR_NONE;
+  return 1;
+}
 
+int16_t DAG_FILE::load_records(FILE* f, const int64_t file_size, const short flags) {
   bool list_ends = false;
   while (!list_ends && num_records < MAX_RECORDS) {
     const long start = ftell(f);
@@ -373,73 +432,44 @@ short DAG_FILE::load(const char* path, const short flags) {
 
     // A file that ends inside a record would leave a tree that cannot be
     // written back: such a file fails to load.
-    uint32_t length;
-    if (!read_length(f, &length)) return fail(DF_ERR_PAST_EOF);
-    int16_t zero_count = 0;
-    bool end_marker = false;
-    if (length == 0) {
-      zero_count = 1;
-      if (!read_length(f, &length)) return fail(DF_ERR_PAST_EOF);
-      end_marker = length == 0;
-    }
-    int8_t type = -1;
-    if (!end_marker) {
-      int c = fgetc(f);
-      if (c == EOF) return fail(DF_ERR_PAST_EOF);
-      type = int8_t(c);
-    }
+    RecordHead head;
+    if (!read_record_head(f, &head)) return DF_ERR_PAST_EOF;
 
-    BASE_RECORD* record = new_record(type);
+    BASE_RECORD* record = new_record(head.type);
     records[num_records] = record;
     record->file_offset = int32_t(ftell(f));
-    record->type = type;
-    record->size = length;
-    record->zero_count = zero_count;
-    record->end_marker = end_marker;
+    record->type = head.type;
+    record->size = head.length;
+    record->zero_count = head.zero_count;
+    record->end_marker = head.end_marker;
 
-    if (wants_decode(record, flags)) {
-      if (!record->load_record(f)) {
-        int16_t code = df_err_code ? df_err_code : DF_ERR_PAST_EOF;
-        delete record;
-        records[num_records] = nullptr;
-        return fail(code);
-      }
-    } else if (end_marker) {
-      list_ends = true;
-    } else if (type == RECORD_LAST) {
-      fseek(f, -1, SEEK_CUR);  // its type byte is the first extra byte
-      list_ends = true;
-    } else {
-      if (int64_t(uint32_t(record->file_offset)) + (length - 1) > file_size) {
-        delete record;
-        records[num_records] = nullptr;
-        return fail(DF_ERR_PAST_EOF);
-      }
-      fseek(f, long(length - 1), SEEK_CUR);
-      record->data_size = 0;
+    if (int16_t code = read_body(record, f, file_size, flags, &list_ends)) {
+      delete record;
+      records[num_records] = nullptr;
+      return code;
     }
 
     write_log_entry("  Record %3u (0x%06lX) :Type = 0x%02X,  Size = %4lu", unsigned(num_records),
-                    (unsigned long)uint32_t(start), unsigned(uint16_t(int16_t(type))),
-                    (unsigned long)length);
+                    (unsigned long)uint32_t(start), unsigned(uint16_t(int16_t(head.type))),
+                    (unsigned long)head.length);
     ++num_records;
   }
+  return DF_ERR_NONE;
+}
 
+int16_t DAG_FILE::load_extra(FILE* f, const int64_t file_size) {
   const int64_t extra = file_size - ftell(f);
-  if (extra < 0) return fail(DF_ERR_PAST_EOF);
-  if (extra >= int64_t(MAX_EXTRA_SIZE)) return fail(DF_ERR_TOO_MUCH_EXTRA);
+  if (extra < 0) return DF_ERR_PAST_EOF;
+  if (extra >= int64_t(MAX_EXTRA_SIZE)) return DF_ERR_TOO_MUCH_EXTRA;
   extra_size = uint16_t(extra);
   extra_data = static_cast<uint8_t*>(create_ptr(extra_size, nullptr));
   if (extra_size && fread(extra_data, 1, extra_size, f) != extra_size) {
     free_ptr(extra_data);
     extra_data = nullptr;
     extra_size = 0;
-    return fail(DF_ERR_PAST_EOF);
+    return DF_ERR_PAST_EOF;
   }
-  write_log_entry("%u bytes left in file", unsigned(extra_size));
-  pc::file_close(f);
-  df_err_code = DF_ERR_NONE;
-  return 1;
+  return DF_ERR_NONE;
 }
 
 short DAG_FILE::save(const char* source_path, const char* target_path, const short flags) {

@@ -81,6 +81,11 @@ class DAG_FILE {
   // `source_path` must be the file loaded, unchanged; `target_path` another file.
   short save(const char* source_path, const char* target_path, const short flags);
   short del_record(const short index);
+
+ private:
+  // The steps of load after the header; DF_ERR_NONE or the code it fails with.
+  int16_t load_records(FILE* f, const int64_t file_size, const short flags);
+  int16_t load_extra(FILE* f, const int64_t file_size);
 };
 
 extern DAG_FILE dagfile;
