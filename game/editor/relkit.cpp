@@ -10,6 +10,7 @@
 #include "common/keyboard.h"
 #include "common/mouse.h"
 #include "game/common/dagfile.h"
+#include "game/editor/editor_internal.h"
 #include "platform/pc.h"
 
 // ---- State -------------------------------------------------------------------
@@ -232,12 +233,10 @@ void relkit_init() {
 
 // ---- Form and record ---------------------------------------------------------
 
-// The record at `index` when it is an item record object, else null.
-static ITEM_RECORD* item_record(int16_t index) {
+BASE_RECORD* decoded_record(int16_t index, int8_t type) {
   if (index < 0 || index >= dagfile.num_records) return nullptr;
   BASE_RECORD* record = dagfile.records[index];
-  if (!record || record->type != RECORD_ITEM) return nullptr;
-  return dynamic_cast<ITEM_RECORD*>(record);
+  return record && record->type == type && record->loaded ? record : nullptr;
 }
 
 // The name of a record as text: it may fill all 32 bytes with no terminator.
@@ -246,20 +245,14 @@ static void copy_name(char (&out)[ITEM_NAME_SIZE + 1], const char* record_name) 
   out[ITEM_NAME_SIZE] = '\0';
 }
 
-static int32_t entry_value(const char* entry) {
-  const uint8_t* v = reinterpret_cast<const uint8_t*>(entry) + strlen(entry) + 1;
-  return int32_t(uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 |
-                 uint32_t(v[3]) << 24);
-}
-
 // Selects and shows at the top the first entry whose value's low 16 bits are
 // `key`; the first entry when none is.
 static void select_entry(DRAGLIST_TEXT& list, uint16_t key) {
   LIST_TYPE* entries = list.list;
-  int16_t position = 0, found = 0;
-  for (const char* e = static_cast<const char*>(entries->get_head()); e;
-       e = static_cast<const char*>(entries->next()), ++position) {
-    if (uint16_t(uint32_t(entry_value(e)) & 0xFFFF) == key) {
+  int16_t found = 0;
+  for (int16_t position = 0; position < entries->count(); ++position) {
+    entries->selected = position;
+    if (uint16_t(uint32_t(entries->get_dual_value()) & 0xFFFF) == key) {
       found = position;
       break;
     }
@@ -288,7 +281,7 @@ static void show_number(TEXT_FIELD_TEXT& field, long value) {
 
 static const char* enchantment_name(int32_t value) {
   int16_t r = find_enchantment(value);
-  return r == -1 ? "??? Unknown Enchantment ???" : enchant_types[r].name;
+  return r == -1 ? kUnknownEnchantment : enchant_types[r].name;
 }
 
 int16_t post_values() {
@@ -509,11 +502,7 @@ int16_t get_values() {
 
 // ---- Navigation and search ---------------------------------------------------
 
-static bool is_item_record(int16_t index) {
-  if (index < 0 || index >= dagfile.num_records) return false;
-  BASE_RECORD* record = dagfile.records[index];
-  return record && record->type == RECORD_ITEM && record->loaded;
-}
+static bool is_item_record(int16_t index) { return item_record(index) != nullptr; }
 
 static bool carries_enchantment(int16_t index) {
   ITEM_RECORD* item = item_record(index);
@@ -568,8 +557,8 @@ static bool contains_lowered(const char* text, const char* pattern) {
 }
 
 static bool matches(int16_t index, const char* pattern) {
-  if (!is_item_record(index)) return false;
   ITEM_RECORD* item = item_record(index);
+  if (!item) return false;
   char item_name[ITEM_NAME_SIZE + 1];
   copy_name(item_name, item->name);
   if (contains_lowered(item_name, pattern)) return true;
@@ -577,11 +566,7 @@ static bool matches(int16_t index, const char* pattern) {
   return row != -1 && contains_lowered(item_types[row].name, pattern);
 }
 
-// The key that closed a dialog belongs to the dialog. The window pass whose
-// callback opened it, and the hot keys after that pass, read the same
-// snapshot: Enter would activate the still focused button again and bring
-// the dialog straight back.
-static void forget_dialog_key() {
+void forget_key() {
   keyboard.key_code = 0;
   keyboard.key_char = 0;
 }
@@ -589,7 +574,7 @@ static void forget_dialog_key() {
 int16_t find_searchitem(const int16_t start, const int16_t step, const char* pattern) {
   if (!pattern || !*pattern) {
     error_window("Search Error", "Nothing to search for!");
-    forget_dialog_key();
+    forget_key();
     return start;
   }
   int16_t n = dagfile.num_records;
@@ -597,22 +582,19 @@ int16_t find_searchitem(const int16_t start, const int16_t step, const char* pat
   int16_t found = walk_records(start, step, [pattern](int16_t i) { return matches(i, pattern); });
   if (found != -1) return found;
   msg_window("Search Warning", "No items matching '%s' were found", pattern);
-  forget_dialog_key();
+  forget_key();
   return is_item_record(start) ? start : int16_t(-1);
 }
 
 int16_t find_char() {
-  for (int16_t i = 0; i < dagfile.num_records; ++i) {
-    BASE_RECORD* record = dagfile.records[i];
-    if (record && record->type == RECORD_CHARACTER && record->loaded) return i;
-  }
+  for (int16_t i = 0; i < dagfile.num_records; ++i)
+    if (decoded_record(i, RECORD_CHARACTER)) return i;
   return -1;
 }
 
 // ---- Callbacks ---------------------------------------------------------------
 
-// No child keeps the focus; the cursor goes until a field takes it again.
-static void drop_focus() {
+void drop_focus() {
   main_window.focus = -1;
   pc::set_cursor_visible(false);
 }
@@ -635,7 +617,7 @@ int16_t menu_find() {
   drop_focus();
   int16_t accepted =
       input_window(search_string, 32, "Find Item", "Enter desired search string below");
-  forget_dialog_key();
+  forget_key();
   if (accepted) {
     lower_ascii(search_string);
     search_label.change_text(search_string);
