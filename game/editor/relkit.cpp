@@ -372,27 +372,22 @@ static const char* enchantment_name(int32_t value) {
   return r == -1 ? kUnknownEnchantment : enchant_types[r].name;
 }
 
-int16_t post_values() {
-  if (current_item < 0) {
-    TEXT_FIELD_TEXT* fields[] = {&name,   &usage,          &max_usage,    &cost,
-                                 &calc_cost, &weight,     &enchant_points, &construction,
-                                 &color};
-    for (TEXT_FIELD_TEXT* f : fields) f->change_text("");
-    type.change_text("");
-    for (int i = 0; i < 10; ++i) {
-      enchant[i].change_text("");
-      enchant_but[i].change_text("Add");
-    }
-    return 1;
+// The form with no record: the lists, the record label and enchant_values
+// keep what they showed or held.
+static void empty_form() {
+  TEXT_FIELD_TEXT* fields[] = {&name,   &usage,          &max_usage,    &cost,
+                               &calc_cost, &weight,     &enchant_points, &construction,
+                               &color};
+  for (TEXT_FIELD_TEXT* f : fields) f->change_text("");
+  type.change_text("");
+  for (int i = 0; i < 10; ++i) {
+    enchant[i].change_text("");
+    enchant_but[i].change_text("Add");
   }
-  ITEM_RECORD* item = item_record(current_item);
-  if (!item) return 0;
+}
 
+static void show_kind(const ITEM_RECORD* item) {
   char text[64];
-  char shown_name[ITEM_NAME_SIZE + 1];
-  copy_name(shown_name, item->name);
-  name.change_text(shown_name);
-
   int16_t row = find_item(item->group, item->subgroup);
   item_group = item->group;
   item_subgroup = item->subgroup;
@@ -407,7 +402,10 @@ int16_t post_values() {
     // stands for the record's own kind then, so it is written back as it is.
     set_typelist(row < NUM_ITEM_TYPES ? row : int16_t(-1));
   }
+}
 
+static void show_material(const ITEM_RECORD* item) {
+  char text[64];
   if (item->material >= 0 && item->material < 10) {
     material.list->selected = item->material;
     material.change_text(material.get_name());
@@ -418,7 +416,10 @@ int16_t post_values() {
     snprintf(text, sizeof text, "? 0x%02X", unsigned(uint8_t(item->material)));
     material.change_text(text);
   }
+}
 
+static void show_numbers(const ITEM_RECORD* item) {
+  char text[64];
   show_number(usage, item->uses);
   show_number(max_usage, item->max_uses);
   show_number(cost, long(item->cost));
@@ -427,7 +428,9 @@ int16_t post_values() {
   show_number(enchant_points, item->enchantment_points);
   show_number(construction, item->construction);
   show_number(color, item->color);
+}
 
+static void show_enchantments(const ITEM_RECORD* item) {
   for (int i = 0; i < 10; ++i) {
     int32_t e = item->enchantments[i];
     if (e == -1) {
@@ -439,11 +442,10 @@ int16_t post_values() {
     }
     enchant_values[i] = e;
   }
+}
 
-  snprintf(text, sizeof text, "Record %3d of %3d  ", int(current_item), int(dagfile.num_records));
-  item_label.change_text(text);
-  show_number(calc_cost, long(item->compute_cost()));
-
+static void show_picture(const ITEM_RECORD* item) {
+  char text[64];
   int16_t p = find_picture(item);
   picture_value = int16_t(item->picture);
   if (p != -1) {
@@ -454,6 +456,30 @@ int16_t post_values() {
     picture.change_text(text);
     set_piclist(-1);
   }
+}
+
+// The steps in this order: each lookup logs what the catalogue lacks.
+int16_t post_values() {
+  if (current_item < 0) {
+    empty_form();
+    return 1;
+  }
+  ITEM_RECORD* item = item_record(current_item);
+  if (!item) return 0;
+
+  char shown_name[ITEM_NAME_SIZE + 1];
+  copy_name(shown_name, item->name);
+  name.change_text(shown_name);
+  show_kind(item);
+  show_material(item);
+  show_numbers(item);
+  show_enchantments(item);
+
+  char text[64];
+  snprintf(text, sizeof text, "Record %3d of %3d  ", int(current_item), int(dagfile.num_records));
+  item_label.change_text(text);
+  show_number(calc_cost, long(item->compute_cost()));
+  show_picture(item);
   return 1;
 }
 
