@@ -1,3 +1,7 @@
+// The save tree: loading and saving it record by record (undecoded bodies
+// are copied from the file loaded), the item and character records' fields,
+// the catalogue lookups and an item's computed value. The catalogue's
+// tables are in dagtables.cpp.
 #include "game/common/dagfile.h"
 
 #include <cstring>

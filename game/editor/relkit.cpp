@@ -1,3 +1,7 @@
+// The editor's state and widgets, the form's layout, showing the current
+// item record on the form and storing it back, moving between records and
+// searching, and the main loop. The actions on a whole item or save are in
+// actions.cpp.
 #include "game/editor/relkit.h"
 
 #include <cctype>
