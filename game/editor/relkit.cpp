@@ -342,6 +342,8 @@ static void copy_name(char (&out)[ITEM_NAME_SIZE + 1], const char* record_name) 
 static void select_entry(DRAGLIST_TEXT& list, uint16_t key) {
   LIST_TYPE* entries = list.list;
   int16_t found = 0;
+  // The list reads the value of its selected entry only, so each position is
+  // selected in turn: a few hundred entries, once per record shown.
   for (int16_t position = 0; position < entries->count(); ++position) {
     entries->selected = position;
     if (uint16_t(uint32_t(entries->get_dual_value()) & 0xFFFF) == key) {
