@@ -4,6 +4,14 @@
 
 #include "platform/pc.h"
 
+namespace {
+
+// The heading of a file error's fatal report.
+constexpr const char* kFileUtilHeader = "RELKIT File Utilities v%s";
+constexpr const char* kFileUtilVersion = "0.20";
+
+}  // namespace
+
 void file_bug(const char* message, const char* detail, ...) {
   char text[106];
   text[0] = '\0';

@@ -7,10 +7,8 @@
 
 typedef int16_t boolean;
 
-// Where fatal reports ask to be sent, and the file utilities' version.
+// Where fatal reports ask to be sent.
 constexpr const char* kBugReportAddress = "relkit-bugs@users.noreply.example";
-constexpr const char* kFileUtilHeader = "RELKIT File Utilities v%s";
-constexpr const char* kFileUtilVersion = "0.20";
 
 // Exit status of the fatal report: a failure to every shell and script.
 constexpr int kFatalExitStatus = 2;

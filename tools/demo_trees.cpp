@@ -23,13 +23,8 @@ struct Random {
   uint8_t byte() { return uint8_t(next()); }
 };
 
-void put16(std::string& s, size_t at, uint16_t v) {
-  s[at] = char(v & 0xFF);
-  s[at + 1] = char(v >> 8);
-}
-void put32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (8 * i)) & 0xFF);
-}
+// The bytes of `s` from `offset` on, for the layout's number writers.
+uint8_t* at(std::string& s, size_t offset) { return reinterpret_cast<uint8_t*>(&s[offset]); }
 
 std::string random_bytes(Random& r, size_t n) {
   std::string s(n, '\0');
@@ -101,30 +96,33 @@ struct ItemSpec {
 };
 
 std::string item_body(const ItemSpec& it, Random& r) {
+  namespace field = item_offset;
   std::string b = random_bytes(r, ITEM_DECODED_SIZE + it.remainder);
-  put_name(b, 70, it.name, r);
-  put16(b, 102, uint16_t(it.group));
-  put16(b, 104, uint16_t(it.subgroup));
-  put32(b, 106, uint32_t(it.cost));
-  put16(b, 114, uint16_t(it.uses));
-  put16(b, 116, uint16_t(it.max_uses));
-  put16(b, 120, it.picture);
-  put16(b, 122, it.picture);
-  b[124] = char(it.material);
-  b[125] = char(it.construction);
-  b[126] = char(it.color);
-  b[127] = char(it.weight);
-  put16(b, 131, uint16_t(it.points));
-  for (int i = 0; i < NUM_ENCHANTMENTS; ++i) put32(b, 137 + 4 * i, uint32_t(it.enchantments[i]));
+  put_name(b, field::name, it.name, r);
+  put16(at(b, field::group), uint16_t(it.group));
+  put16(at(b, field::subgroup), uint16_t(it.subgroup));
+  put32(at(b, field::cost), uint32_t(it.cost));
+  put16(at(b, field::uses), uint16_t(it.uses));
+  put16(at(b, field::max_uses), uint16_t(it.max_uses));
+  put16(at(b, field::picture), it.picture);
+  put16(at(b, field::picture2), it.picture);
+  b[field::material] = char(it.material);
+  b[field::construction] = char(it.construction);
+  b[field::color] = char(it.color);
+  b[field::weight] = char(it.weight);
+  put16(at(b, field::enchantment_points), uint16_t(it.points));
+  for (int i = 0; i < NUM_ENCHANTMENTS; ++i)
+    put32(at(b, field::enchantments + 4 * i), uint32_t(it.enchantments[i]));
   return b;
 }
 
 std::string character_body(const std::string& name, int16_t personality, int32_t gold, size_t remainder,
                            Random& r) {
   std::string b = random_bytes(r, CHAR_DECODED_SIZE + remainder);
-  put_name(b, 70, name, r);
-  for (int i = 0; i < 8; ++i) put16(b, 102 + 2 * i, uint16_t(i == 5 ? personality : 30 + r.below(60)));
-  put32(b, 203, uint32_t(gold));
+  put_name(b, char_offset::name, name, r);
+  for (int i = 0; i < 8; ++i)
+    put16(at(b, char_offset::stats + 2 * i), uint16_t(i == 5 ? personality : 30 + r.below(60)));
+  put32(at(b, char_offset::gold), uint32_t(gold));
   return b;
 }
 
@@ -236,7 +234,7 @@ std::string slot2(Random& r) {
     add_item(w, it, r);
   }
   for (int i = 0; i < 3; ++i) {
-    ItemSpec it = catalogue_item(284, r);  // Letter of Credit
+    ItemSpec it = catalogue_item(find_item(LETTER_OF_CREDIT_GROUP, LETTER_OF_CREDIT_SUBGROUP), r);
     it.cost = 1000 * (i + 1);
     add_item(w, it, r);
   }

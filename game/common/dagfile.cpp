@@ -1,3 +1,7 @@
+// The save tree: loading and saving it record by record (undecoded bodies
+// are copied from the file loaded), the item and character records' fields,
+// the catalogue lookups and an item's computed value. The catalogue's
+// tables are in dagtables.cpp.
 #include "game/common/dagfile.h"
 
 #include <cstring>
@@ -6,7 +10,7 @@
 #include "common/genutil.h"
 #include "platform/pc.h"
 
-int16_t df_err_code = 0;
+int16_t df_err_code = DF_ERR_NONE;
 
 const char* const df_err_msg[DF_NUM_ERRORS] = {
     "No error",
@@ -36,18 +40,6 @@ constexpr uint32_t kCopyBlock = 32768;
 constexpr size_t kStreamBuffer = 65536;
 char source_buffer[kStreamBuffer];
 char target_buffer[kStreamBuffer];
-
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 bool write_block(FILE* stream, const void* bytes, size_t count) {
   return count == 0 || fwrite(bytes, 1, count, stream) == count;
@@ -128,6 +120,57 @@ bool wants_decode(const BASE_RECORD* record, short flags) {
   return (flags & DF_LOAD_ALL) != 0;  // the end marker too, which then fails
 }
 
+// What comes before a record's body: its length (the type byte and the
+// body), an optional zero prefix before it, and its type byte, which the
+// zero-length end marker does not have.
+struct RecordHead {
+  uint32_t length = 0;
+  int16_t zero_count = 0;
+  bool end_marker = false;
+  int8_t type = -1;
+};
+
+// False when the file ends inside them.
+bool read_record_head(FILE* f, RecordHead* head) {
+  uint32_t length;
+  if (!read_length(f, &length)) return false;
+  int16_t zero_count = 0;
+  bool end_marker = false;
+  if (length == 0) {
+    zero_count = 1;
+    if (!read_length(f, &length)) return false;
+    end_marker = length == 0;
+  }
+  int8_t type = -1;
+  if (!end_marker) {
+    int c = fgetc(f);
+    if (c == EOF) return false;
+    type = int8_t(c);
+  }
+  *head = {length, zero_count, end_marker, type};
+  return true;
+}
+
+// Decodes the body of a record whose head was just read, or steps over it;
+// `list_ends` is set by the records after which only extra bytes follow.
+// DF_ERR_NONE, or the code the load fails with.
+int16_t read_body(BASE_RECORD* record, FILE* f, int64_t file_size, short flags, bool* list_ends) {
+  if (wants_decode(record, flags)) {
+    if (!record->load_record(f)) return df_err_code ? df_err_code : DF_ERR_PAST_EOF;
+  } else if (record->end_marker) {
+    *list_ends = true;
+  } else if (record->type == RECORD_LAST) {
+    fseeko(f, -1, SEEK_CUR);  // its type byte is the first extra byte
+    *list_ends = true;
+  } else {
+    if (record->file_offset + int64_t(record->size - 1) > file_size)
+      return DF_ERR_PAST_EOF;
+    fseeko(f, off_t(record->size - 1), SEEK_CUR);
+    record->data_size = 0;
+  }
+  return DF_ERR_NONE;
+}
+
 // Copies `count` bytes from `offset` in `source` to the target's position.
 bool copy_body(FILE* source, FILE* target, int64_t offset, uint32_t count) {
   if (count == 0) return true;
@@ -174,46 +217,46 @@ void BASE_RECORD::operator delete(void* block) noexcept { pc::heap_free(block); 
 
 short BASE_RECORD::load_record(FILE* stream) {
   if (!stream) {
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
   if (size < 5) {
     write_log_entry("Invalid field size of %d received (Offset = %lu)!", int(size),
                     (unsigned long)ftello(stream));
-    df_err_code = 2;
+    df_err_code = DF_ERR_RECORD_SIZE;
     return 0;
   }
   // The whole body is held, with a 16-bit count.
   if (size - 1 > 0xFFFF) {
-    df_err_code = 3;
+    df_err_code = DF_ERR_PAST_EOF;
     return 0;
   }
   data_size = uint16_t(size - 1);
   data = static_cast<uint8_t*>(create_ptr(data_size, data));
   if (fread(data, 1, data_size, stream) != data_size) {
     write_log_entry("Read past EOF");
-    df_err_code = 3;
+    df_err_code = DF_ERR_PAST_EOF;
     return 0;
   }
   loaded = 1;
-  df_err_code = 0;
+  df_err_code = DF_ERR_NONE;
   return 1;
 }
 
 short BASE_RECORD::save_record(FILE* stream) {
   if (!stream) {
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
   if (!data || data_size == 0) {
-    df_err_code = 5;
+    df_err_code = DF_ERR_NO_DATA;
     return 1;
   }
   if (!write_block(stream, data, data_size)) {
-    df_err_code = 4;
+    df_err_code = DF_ERR_WRITE;
     return 0;
   }
-  df_err_code = 0;
+  df_err_code = DF_ERR_NONE;
   return 1;
 }
 
@@ -225,22 +268,22 @@ CHAR_RECORD::~CHAR_RECORD() = default;
 
 short CHAR_RECORD::load_record(FILE* stream) {
   if (!stream) {
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
   uint8_t b[CHAR_DECODED_SIZE];
   if (size < CHAR_DECODED_SIZE + 1 || fread(b, 1, sizeof b, stream) != sizeof b) {
-    df_err_code = 3;
+    df_err_code = DF_ERR_PAST_EOF;
     return 0;
   }
-  memcpy(record_header, b, 70);
-  memcpy(name, b + 70, 32);
-  for (int i = 0; i < 8; ++i) stats[i] = int16_t(get16(b + 102 + 2 * i));
-  memcpy(char_bytes, b + 118, 85);
-  gold = int32_t(get32(b + 203));
+  memcpy(record_header, b + char_offset::record_header, sizeof record_header);
+  memcpy(name, b + char_offset::name, sizeof name);
+  for (int i = 0; i < 8; ++i) stats[i] = int16_t(get16(b + char_offset::stats + 2 * i));
+  memcpy(char_bytes, b + char_offset::char_bytes, sizeof char_bytes);
+  gold = int32_t(get32(b + char_offset::gold));
   write_log_entry("Found Character '%s', Gold = %ld", NameText(name).text, long(gold));
   if (!read_remainder(this, stream, CHAR_DECODED_SIZE)) {
-    df_err_code = 3;
+    df_err_code = DF_ERR_PAST_EOF;
     return 0;
   }
   loaded = 1;
@@ -248,26 +291,26 @@ short CHAR_RECORD::load_record(FILE* stream) {
 }
 
 uint32_t CHAR_RECORD::encode_fields(uint8_t* b) const {
-  memcpy(b, record_header, 70);
-  memcpy(b + 70, name, 32);
-  for (int i = 0; i < 8; ++i) put16(b + 102 + 2 * i, uint16_t(stats[i]));
-  memcpy(b + 118, char_bytes, 85);
-  put32(b + 203, uint32_t(gold));
+  memcpy(b + char_offset::record_header, record_header, sizeof record_header);
+  memcpy(b + char_offset::name, name, sizeof name);
+  for (int i = 0; i < 8; ++i) put16(b + char_offset::stats + 2 * i, uint16_t(stats[i]));
+  memcpy(b + char_offset::char_bytes, char_bytes, sizeof char_bytes);
+  put32(b + char_offset::gold, uint32_t(gold));
   return CHAR_DECODED_SIZE;
 }
 
 short CHAR_RECORD::save_record(FILE* stream) {
   if (!stream) {
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
   uint8_t b[CHAR_DECODED_SIZE];
   encode_fields(b);
   if (!write_block(stream, b, sizeof b) || !write_remainder(this, stream)) {
-    df_err_code = 4;
+    df_err_code = DF_ERR_WRITE;
     return 0;
   }
-  df_err_code = 0;
+  df_err_code = DF_ERR_NONE;
   return 1;
 }
 
@@ -277,73 +320,77 @@ ITEM_RECORD::~ITEM_RECORD() = default;
 
 short ITEM_RECORD::load_record(FILE* stream) {
   if (!stream) {
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
   uint8_t b[ITEM_DECODED_SIZE];
   if (size < ITEM_DECODED_SIZE + 1 || fread(b, 1, sizeof b, stream) != sizeof b) return 0;
-  memcpy(header1, b, 30);
-  header_word = get16(b + 30);
-  memcpy(header2, b + 32, 22);
-  for (int i = 0; i < 4; ++i) header_longs[i] = get32(b + 54 + 4 * i);
-  memcpy(name, b + 70, 32);
-  group = int16_t(get16(b + 102));
-  subgroup = int16_t(get16(b + 104));
-  cost = int32_t(get32(b + 106));
-  word_110 = get16(b + 110);
-  byte_112 = b[112];
-  byte_113 = b[113];
-  uses = int16_t(get16(b + 114));
-  max_uses = int16_t(get16(b + 116));
-  word_118 = get16(b + 118);
-  picture = get16(b + 120);
-  picture2 = get16(b + 122);
-  material = int8_t(b[124]);
-  construction = int8_t(b[125]);
-  color = int8_t(b[126]);
-  weight = int8_t(b[127]);
-  byte_128 = b[128];
-  word_129 = get16(b + 129);
-  enchantment_points = int16_t(get16(b + 131));
-  long_133 = get32(b + 133);
-  for (int i = 0; i < NUM_ENCHANTMENTS; ++i) enchantments[i] = int32_t(get32(b + 137 + 4 * i));
+  namespace at = item_offset;
+  memcpy(header1, b + at::header1, sizeof header1);
+  header_word = get16(b + at::header_word);
+  memcpy(header2, b + at::header2, sizeof header2);
+  for (int i = 0; i < 4; ++i) header_longs[i] = get32(b + at::header_longs + 4 * i);
+  memcpy(name, b + at::name, sizeof name);
+  group = int16_t(get16(b + at::group));
+  subgroup = int16_t(get16(b + at::subgroup));
+  cost = int32_t(get32(b + at::cost));
+  word_110 = get16(b + at::word_110);
+  byte_112 = b[at::byte_112];
+  byte_113 = b[at::byte_113];
+  uses = int16_t(get16(b + at::uses));
+  max_uses = int16_t(get16(b + at::max_uses));
+  word_118 = get16(b + at::word_118);
+  picture = get16(b + at::picture);
+  picture2 = get16(b + at::picture2);
+  material = int8_t(b[at::material]);
+  construction = int8_t(b[at::construction]);
+  color = int8_t(b[at::color]);
+  weight = int8_t(b[at::weight]);
+  byte_128 = b[at::byte_128];
+  word_129 = get16(b + at::word_129);
+  enchantment_points = int16_t(get16(b + at::enchantment_points));
+  long_133 = get32(b + at::long_133);
+  for (int i = 0; i < NUM_ENCHANTMENTS; ++i)
+    enchantments[i] = int32_t(get32(b + at::enchantments + 4 * i));
   if (!read_remainder(this, stream, ITEM_DECODED_SIZE)) return 0;
   loaded = 1;
   return 1;
 }
 
 uint32_t ITEM_RECORD::encode_fields(uint8_t* b) const {
-  memcpy(b, header1, 30);
-  put16(b + 30, header_word);
-  memcpy(b + 32, header2, 22);
-  for (int i = 0; i < 4; ++i) put32(b + 54 + 4 * i, header_longs[i]);
-  memcpy(b + 70, name, 32);
-  put16(b + 102, uint16_t(group));
-  put16(b + 104, uint16_t(subgroup));
-  put32(b + 106, uint32_t(cost));
-  put16(b + 110, word_110);
-  b[112] = byte_112;
-  b[113] = byte_113;
-  put16(b + 114, uint16_t(uses));
-  put16(b + 116, uint16_t(max_uses));
-  put16(b + 118, word_118);
-  put16(b + 120, picture);
-  put16(b + 122, picture2);
-  b[124] = uint8_t(material);
-  b[125] = uint8_t(construction);
-  b[126] = uint8_t(color);
-  b[127] = uint8_t(weight);
-  b[128] = byte_128;
-  put16(b + 129, word_129);
-  put16(b + 131, uint16_t(enchantment_points));
-  put32(b + 133, long_133);
-  for (int i = 0; i < NUM_ENCHANTMENTS; ++i) put32(b + 137 + 4 * i, uint32_t(enchantments[i]));
+  namespace at = item_offset;
+  memcpy(b + at::header1, header1, sizeof header1);
+  put16(b + at::header_word, header_word);
+  memcpy(b + at::header2, header2, sizeof header2);
+  for (int i = 0; i < 4; ++i) put32(b + at::header_longs + 4 * i, header_longs[i]);
+  memcpy(b + at::name, name, sizeof name);
+  put16(b + at::group, uint16_t(group));
+  put16(b + at::subgroup, uint16_t(subgroup));
+  put32(b + at::cost, uint32_t(cost));
+  put16(b + at::word_110, word_110);
+  b[at::byte_112] = byte_112;
+  b[at::byte_113] = byte_113;
+  put16(b + at::uses, uint16_t(uses));
+  put16(b + at::max_uses, uint16_t(max_uses));
+  put16(b + at::word_118, word_118);
+  put16(b + at::picture, picture);
+  put16(b + at::picture2, picture2);
+  b[at::material] = uint8_t(material);
+  b[at::construction] = uint8_t(construction);
+  b[at::color] = uint8_t(color);
+  b[at::weight] = uint8_t(weight);
+  b[at::byte_128] = byte_128;
+  put16(b + at::word_129, word_129);
+  put16(b + at::enchantment_points, uint16_t(enchantment_points));
+  put32(b + at::long_133, long_133);
+  for (int i = 0; i < NUM_ENCHANTMENTS; ++i)
+    put32(b + at::enchantments + 4 * i, uint32_t(enchantments[i]));
   return ITEM_DECODED_SIZE;
 }
 
 short ITEM_RECORD::save_record(FILE* stream) {
   if (!stream) {
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
   uint8_t b[ITEM_DECODED_SIZE];
@@ -372,12 +419,12 @@ void DAG_FILE::destroy() {
 short DAG_FILE::load(const char* path, const short flags) {
   FILE* f = openfile(path, "rb", 0);
   if (!f) {
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
   setvbuf(f, source_buffer, _IOFBF, kStreamBuffer);
   destroy();
-  df_err_code = 0;
+  df_err_code = DF_ERR_NONE;
   // Stamped before the first byte is read and compared after the last: a
   // file changed while it was read is no tree a save may copy from.
   pc::FileStamp before;
@@ -389,9 +436,20 @@ short DAG_FILE::load(const char* path, const short flags) {
   };
 
   const int64_t file_size = get_filesize(f);
-  if (file_size < 0) return fail(3);
-  if (fread(header, 1, HEADER_SIZE, f) != size_t(HEADER_SIZE)) return fail(3);
+  if (file_size < 0) return fail(DF_ERR_PAST_EOF);
+  if (fread(header, 1, HEADER_SIZE, f) != size_t(HEADER_SIZE)) return fail(DF_ERR_PAST_EOF);
+  if (int16_t code = load_records(f, file_size, flags)) return fail(code);
+  if (int16_t code = load_extra(f, file_size)) return fail(code);
+  write_log_entry("%u bytes left in file", unsigned(extra_size));
+  pc::FileStamp after;
+  if (pc::stream_stamp(f, &after) != 0 || after != before) return fail(DF_ERR_CHANGED_WHILE_READ);
+  stamp = after;
+  pc::file_close(f);
+  df_err_code = DF_ERR_NONE;
+  return 1;
+}
 
+int16_t DAG_FILE::load_records(FILE* f, const int64_t file_size, const short flags) {
   bool list_ends = false;
   while (!list_ends && num_records < MAX_RECORDS) {
     const int64_t start = ftello(f);
@@ -399,88 +457,56 @@ short DAG_FILE::load(const char* path, const short flags) {
 
     // A file that ends inside a record would leave a tree that cannot be
     // written back: such a file fails to load.
-    uint32_t length;
-    if (!read_length(f, &length)) return fail(3);
-    int16_t zero_count = 0;
-    bool end_marker = false;
-    if (length == 0) {
-      zero_count = 1;
-      if (!read_length(f, &length)) return fail(3);
-      end_marker = length == 0;
-    }
-    int8_t type = -1;
-    if (!end_marker) {
-      int c = fgetc(f);
-      if (c == EOF) return fail(3);
-      type = int8_t(c);
-    }
+    RecordHead head;
+    if (!read_record_head(f, &head)) return DF_ERR_PAST_EOF;
 
-    BASE_RECORD* record = new_record(type);
+    BASE_RECORD* record = new_record(head.type);
     records[num_records] = record;
     record->file_offset = ftello(f);
-    record->type = type;
-    record->size = length;
-    record->zero_count = zero_count;
-    record->end_marker = end_marker;
+    record->type = head.type;
+    record->size = head.length;
+    record->zero_count = head.zero_count;
+    record->end_marker = head.end_marker;
 
-    if (wants_decode(record, flags)) {
-      if (!record->load_record(f)) {
-        int16_t code = df_err_code ? df_err_code : 3;
-        delete record;
-        records[num_records] = nullptr;
-        return fail(code);
-      }
-    } else if (end_marker) {
-      list_ends = true;
-    } else if (type == RECORD_LAST) {
-      fseeko(f, -1, SEEK_CUR);  // its type byte is the first extra byte
-      list_ends = true;
-    } else {
-      if (record->file_offset + int64_t(length - 1) > file_size) {
-        delete record;
-        records[num_records] = nullptr;
-        return fail(3);
-      }
-      fseeko(f, off_t(length - 1), SEEK_CUR);
-      record->data_size = 0;
+    if (int16_t code = read_body(record, f, file_size, flags, &list_ends)) {
+      delete record;
+      records[num_records] = nullptr;
+      return code;
     }
 
     write_log_entry("  Record %3u (0x%06lX) :Type = 0x%02X,  Size = %4lu", unsigned(num_records),
-                    (unsigned long)start, unsigned(uint16_t(int16_t(type))),
-                    (unsigned long)length);
+                    (unsigned long)start, unsigned(uint16_t(int16_t(head.type))),
+                    (unsigned long)head.length);
     ++num_records;
   }
+  return DF_ERR_NONE;
+}
 
+int16_t DAG_FILE::load_extra(FILE* f, const int64_t file_size) {
   const int64_t extra = file_size - ftello(f);
-  if (extra < 0) return fail(3);
-  if (extra >= int64_t(MAX_EXTRA_SIZE)) return fail(7);
+  if (extra < 0) return DF_ERR_PAST_EOF;
+  if (extra >= int64_t(MAX_EXTRA_SIZE)) return DF_ERR_TOO_MUCH_EXTRA;
   extra_size = uint16_t(extra);
   extra_data = static_cast<uint8_t*>(create_ptr(extra_size, nullptr));
   if (extra_size && fread(extra_data, 1, extra_size, f) != extra_size) {
     free_ptr(extra_data);
     extra_data = nullptr;
     extra_size = 0;
-    return fail(3);
+    return DF_ERR_PAST_EOF;
   }
-  write_log_entry("%u bytes left in file", unsigned(extra_size));
-  pc::FileStamp after;
-  if (pc::stream_stamp(f, &after) != 0 || after != before) return fail(11);
-  stamp = after;
-  pc::file_close(f);
-  df_err_code = 0;
-  return 1;
+  return DF_ERR_NONE;
 }
 
 short DAG_FILE::save(const char* source_path, const char* target_path, const short flags) {
   FILE* source = openfile(source_path, "rb", 0);
   if (!source) {
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
   FILE* target = openfile(target_path, "wb", 0);
   if (!target) {
     pc::file_close(source);
-    df_err_code = 1;
+    df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
 
@@ -509,20 +535,20 @@ short DAG_FILE::save(const char* source_path, const char* target_path, const sho
   ok = ok && fflush(target) == 0 && pc::file_sync(target) == 0;
   if (pc::file_close(target) != 0) ok = false;
   pc::file_close(source);
-  df_err_code = ok ? 0 : 4;
+  df_err_code = ok ? DF_ERR_NONE : DF_ERR_WRITE;
   return ok ? 1 : 0;
 }
 
 short DAG_FILE::del_record(const short index) {
   if (index < 0 || index >= num_records || !records[index]) {
-    df_err_code = 6;
+    df_err_code = DF_ERR_RECORD_POSITION;
     return 0;
   }
   delete records[index];
   for (int16_t i = index; i < num_records - 1; ++i) records[i] = records[i + 1];
   records[num_records - 1] = nullptr;
   --num_records;
-  df_err_code = 0;
+  df_err_code = DF_ERR_NONE;
   return 1;
 }
 

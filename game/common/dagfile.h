@@ -27,6 +27,16 @@ constexpr int8_t RECORD_ITEM = 2;
 constexpr int8_t RECORD_CHARACTER = 3;
 constexpr int8_t RECORD_LAST = 7;
 
+// Values of df_err_code; each indexes its text in df_err_msg.
+constexpr int16_t DF_ERR_NONE = 0;
+constexpr int16_t DF_ERR_NOT_OPEN = 1;          // no file, or no stream
+constexpr int16_t DF_ERR_RECORD_SIZE = 2;       // a raw record under 5 bytes
+constexpr int16_t DF_ERR_PAST_EOF = 3;          // the file ends too soon
+constexpr int16_t DF_ERR_WRITE = 4;             // any write or read of a save
+constexpr int16_t DF_ERR_NO_DATA = 5;           // a raw record with nothing in memory
+constexpr int16_t DF_ERR_RECORD_POSITION = 6;   // no record at that index
+constexpr int16_t DF_ERR_TOO_MUCH_EXTRA = 7;    // extra bytes of MAX_EXTRA_SIZE or more
+constexpr int16_t DF_ERR_CHANGED_WHILE_READ = 11;  // the tree changed during its own load
 constexpr int16_t DF_NUM_ERRORS = 12;
 extern int16_t df_err_code;
 extern const char* const df_err_msg[DF_NUM_ERRORS];
@@ -80,6 +90,11 @@ class DAG_FILE {
   // `source_path` must be the file loaded, unchanged; `target_path` another file.
   short save(const char* source_path, const char* target_path, const short flags);
   short del_record(const short index);
+
+ private:
+  // The steps of load after the header; DF_ERR_NONE or the code it fails with.
+  int16_t load_records(FILE* f, const int64_t file_size, const short flags);
+  int16_t load_extra(FILE* f, const int64_t file_size);
 };
 
 extern DAG_FILE dagfile;
@@ -94,6 +109,60 @@ constexpr uint32_t MAX_DECODED_SIZE = CHAR_DECODED_SIZE;
 constexpr int ITEM_NAME_SIZE = 32;
 constexpr int NUM_ENCHANTMENTS = 10;
 constexpr int32_t EMPTY_ENCHANTMENT = -1;  // both halves 0xFFFF
+
+// Where the decoded fields lie in a record's body (from the byte after the
+// type byte); numbers are stored least significant byte first.
+namespace item_offset {
+constexpr uint32_t header1 = 0;  // 30 bytes
+constexpr uint32_t header_word = 30;
+constexpr uint32_t header2 = 32;       // 22 bytes
+constexpr uint32_t header_longs = 54;  // 4 x 32-bit
+constexpr uint32_t name = 70;          // ITEM_NAME_SIZE bytes
+constexpr uint32_t group = 102;
+constexpr uint32_t subgroup = 104;
+constexpr uint32_t cost = 106;
+constexpr uint32_t word_110 = 110;
+constexpr uint32_t byte_112 = 112;
+constexpr uint32_t byte_113 = 113;
+constexpr uint32_t uses = 114;
+constexpr uint32_t max_uses = 116;
+constexpr uint32_t word_118 = 118;
+constexpr uint32_t picture = 120;
+constexpr uint32_t picture2 = 122;
+constexpr uint32_t material = 124;
+constexpr uint32_t construction = 125;
+constexpr uint32_t color = 126;
+constexpr uint32_t weight = 127;
+constexpr uint32_t byte_128 = 128;
+constexpr uint32_t word_129 = 129;
+constexpr uint32_t enchantment_points = 131;
+constexpr uint32_t long_133 = 133;
+constexpr uint32_t enchantments = 137;  // NUM_ENCHANTMENTS x 32-bit
+static_assert(enchantments + 4 * NUM_ENCHANTMENTS == ITEM_DECODED_SIZE);
+}  // namespace item_offset
+
+namespace char_offset {
+constexpr uint32_t record_header = 0;  // 70 bytes
+constexpr uint32_t name = 70;          // ITEM_NAME_SIZE bytes
+constexpr uint32_t stats = 102;        // 8 x 16-bit
+constexpr uint32_t char_bytes = 118;   // 85 bytes
+constexpr uint32_t gold = 203;
+static_assert(gold + 4 == CHAR_DECODED_SIZE);
+}  // namespace char_offset
+
+// Little-endian numbers of the layout, for the records and the tools that
+// build trees.
+inline uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t get32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline void put16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+inline void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
 
 class CHAR_RECORD : public BASE_RECORD {
  public:
@@ -189,6 +258,11 @@ struct MULT_DEF {
   int16_t construction;  // -1: any construction
   int16_t multiplier;
 };
+
+// The kind a sold item becomes: the item_types row "Letter of Credit".
+constexpr int16_t LETTER_OF_CREDIT_GROUP = 27;
+constexpr int16_t LETTER_OF_CREDIT_SUBGROUP = 2;
+constexpr uint16_t LETTER_OF_CREDIT_PICTURE = 0x6888;
 
 // Rows before each table's terminator row, which is also its index.
 constexpr short NUM_ITEM_TYPES = 292;

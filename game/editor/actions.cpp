@@ -8,13 +8,13 @@
 #include "common/genutil.h"
 #include "common/keyboard.h"
 #include "game/common/dagfile.h"
+#include "game/editor/editor_internal.h"
 #include "game/editor/relkit.h"
 #include "platform/pc.h"
 
 namespace {
 
 constexpr short kDecodeItemsAndCharacters = DF_LOAD_ITEMS | DF_LOAD_CHARACTERS;
-constexpr const char* kUnknownEnchantment = "??? Unknown Enchantment ???";
 constexpr const char* kChangedOnDisk = "The file changed on disk since it was loaded";
 
 constexpr const char* kWriteProtected = "The file is write-protected";
@@ -58,28 +58,6 @@ void restamp_after_own_step() {
 
 const char* error_text(int16_t code) {
   return code >= 0 && code < DF_NUM_ERRORS ? df_err_msg[code] : "Unknown error";
-}
-
-// The key that closed a dialog belonged to the dialog. The pass that ran the
-// action goes on to hand the snapshot to the focused child, which is the
-// button that opened the dialog: an Enter left there would run the action
-// again (save once more over the backup, open the chooser again).
-void forget_key() {
-  keyboard.key_char = 0;
-  keyboard.key_code = 0;
-}
-
-// No child keeps the focus; the cursor goes until a field takes it again.
-void drop_focus() {
-  main_window.focus = -1;
-  pc::set_cursor_visible(false);
-}
-
-ITEM_RECORD* loaded_item(int16_t index) {
-  if (index < 0 || index >= dagfile.num_records || !dagfile.records[index]) return nullptr;
-  BASE_RECORD* record = dagfile.records[index];
-  if (!record->loaded || record->type != RECORD_ITEM) return nullptr;
-  return static_cast<ITEM_RECORD*>(record);
 }
 
 // The tree's sibling with another extension, spelt in the letter case of the
@@ -152,7 +130,7 @@ int32_t edit_enchantment(const int32_t value) {
 
 int16_t sell_item(const int16_t record_index) {
   char_index = find_char();
-  ITEM_RECORD* item = loaded_item(record_index);
+  ITEM_RECORD* item = item_record(record_index);
   if (!item) return 0;
 
   // 32-bit arithmetic as the original machine did it: the product wraps.
@@ -186,10 +164,10 @@ int16_t sell_item(const int16_t record_index) {
 
   total_cost = int32_t(uint32_t(total_cost) + uint32_t(price));
   item->cost = price;
-  item->group = 27;
-  item->subgroup = 2;
-  item->picture = 0x6888;
-  item->picture2 = 0x6888;
+  item->group = LETTER_OF_CREDIT_GROUP;
+  item->subgroup = LETTER_OF_CREDIT_SUBGROUP;
+  item->picture = LETTER_OF_CREDIT_PICTURE;
+  item->picture2 = LETTER_OF_CREDIT_PICTURE;
   item->weight = 0;
   strcpy(item->name, "Letter of Credit");
   for (int32_t& slot : item->enchantments) slot = EMPTY_ENCHANTMENT;
@@ -273,6 +251,15 @@ int16_t load_game() {
 
 namespace {
 
+// Tells the user why the load failed. What it left in dagfile must never be
+// saved: nothing can be saved until a load succeeds.
+void forget_failed_load(int16_t code) {
+  error_window("File Error", "Could not load file '%s'\n     %s", filename, error_text(code));
+  file_loaded = 0;
+  loaded_stamp.known = false;
+  current_item = find_nextitem(0, +1);
+}
+
 int16_t load_chosen_slot() {
   get_values();
   drop_focus();
@@ -286,11 +273,7 @@ int16_t load_chosen_slot() {
     char_index = find_char();
     stamp_loaded_tree();
   } else {
-    error_window("File Error", "Could not load file '%s'\n     %s", filename,
-                 error_text(df_err_code));
-    file_loaded = 0;
-    loaded_stamp.known = false;
-    current_item = find_nextitem(0, +1);
+    forget_failed_load(df_err_code);
   }
   redraw = 1;
   post_values();
@@ -368,12 +351,7 @@ int16_t save_loaded_tree() {
     error_window("File Error", "Could not save file '%s'\n     %s", filename, error_text(4));
 
   if (!reloaded) {
-    // What a failed load leaves must never be saved over the new tree.
-    error_window("File Error", "Could not load file '%s'\n     %s", filename,
-                 error_text(reload_error));
-    file_loaded = 0;
-    loaded_stamp.known = false;
-    current_item = find_nextitem(0, +1);
+    forget_failed_load(reload_error);
     redraw = 1;
     post_values();
   }

@@ -1,3 +1,7 @@
+// The editor's state and widgets, the form's layout, showing the current
+// item record on the form and storing it back, moving between records and
+// searching, and the main loop. The actions on a whole item or save are in
+// actions.cpp.
 #include "game/editor/relkit.h"
 
 #include <cctype>
@@ -5,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "common/genutil.h"
 #include "common/keyboard.h"
 #include "common/mouse.h"
 #include "game/common/dagfile.h"
+#include "game/editor/editor_internal.h"
 #include "platform/pc.h"
 
 // ---- State -------------------------------------------------------------------
@@ -91,126 +97,200 @@ int16_t next_index = 0, prev_index = 0, load_index = 0, save_index = 0, exit_ind
 
 // ---- Layout ------------------------------------------------------------------
 
-static const char* const kMaterialNames[10] = {"Iron",    "Steel",   "Silver",     "Elven",
-                                               "Dwarven", "Mithril", "Adamantium", "Ebony",
-                                               "Orcish",  "Daedric"};
+namespace {
 
-// An editable field of the form: yellow title on blue, grey text on black.
-static void init_form_field(TEXT_FIELD_TEXT& field, short width, const char* title) {
-  field.init(1, 1, width, title, 14, 1, 7, 0);
+struct Place {
+  short x, y;
+};
+
+// How a button looks: its height, whether it has a border, and its border,
+// caption and back colours.
+struct ButtonLook {
+  short height;
+  boolean border;
+  short border_fg, text_fg, back;
+};
+
+constexpr ButtonLook kFormButton = {3, 1, 0, 4, 3};   // black border, red caption on cyan
+constexpr ButtonLook kSlotButton = {1, 0, 15, 0, 2};  // black caption on green
+constexpr ButtonLook kCancelLook = {1, 0, 0, 15, 2};  // white caption on green
+
+// One child of a window as the layout gives it: its configuration, its place
+// in the window and where the window's index for it is kept.
+struct FormPart {
+  enum Kind { kField, kReadOnlyField, kDropDown, kLabel, kButton, kHiddenButton, kList } kind;
+  BASE_GUI* widget;
+  short width;
+  const char* title;  // a field's or a drop-down's title, a label's text, a caption
+  // A field's title fore and back, then its text's; a label's fore and back;
+  // a list's back colour while it has the focus.
+  short colours[4];
+  Place place;
+  int16_t* index = nullptr;
+  ButtonLook look = {};
+  GUI_CALLBACK callback = nullptr;
+  short height = 0, rows = 0;  // a list's
+};
+
+FormPart field(TEXT_FIELD_TEXT& w, short width, const char* title, short title_fore,
+               short title_back, short fore, short back, Place at) {
+  return {FormPart::kField, &w, width, title, {title_fore, title_back, fore, back}, at};
 }
 
-// A button of the main window: black border and red caption on cyan.
-static void init_form_button(BUTTON_TEXT& button, short width, const char* text,
-                             GUI_CALLBACK callback) {
-  button.init(1, 1, width, 3, 1, text, callback, 0, 4, 3);
+FormPart read_only(TEXT_FIELD_TEXT& w, short width, const char* title, short title_fore,
+                   short title_back, short fore, short back, Place at) {
+  FormPart part = field(w, width, title, title_fore, title_back, fore, back, at);
+  part.kind = FormPart::kReadOnlyField;
+  return part;
 }
 
-void relkit_init() {
-  char title[32];
-  snprintf(title, sizeof title, "Relkit v%s", kRelkitVersion);
-  main_window.init(1, 1, 80, 50, title, 1, 1, 1, 15, 15, 14);
+FormPart drop_down(DRAGLIST_TEXT& w, short width, const char* title, Place at) {
+  return {FormPart::kDropDown, &w, width, title, {}, at};
+}
 
-  init_form_field(name, 32, "Name:");
-  type.init(32, 10, "Type:", 0, draglist_colors);
-  init_form_field(cost, 12, "Cost:");
-  calc_cost.init(1, 1, 12, "Calc Cost:", 14, 1, 15, 1);
-  calc_cost.enabled = 0;
-  init_form_field(usage, 8, "Uses:");
-  init_form_field(max_usage, 8, "/");
-  init_form_field(weight, 6, "Weight:");
-  init_form_field(enchant_points, 8, "EP:");
-  enchant_label.init(1, 1, "Enchantments", 15, 1);
-  item_label.init(1, 1, "Record   0 of   0 ", 3, 1);
-  file_label.init(1, 1, "<none>", 3, 1);
-  init_form_button(next_but, 8, "Next", menu_next);
-  init_form_button(prev_but, 8, "Prev", menu_prev);
-  init_form_button(next_magic_but, 8, "+Mag", menu_nextmag);
-  init_form_button(prev_magic_but, 8, "-Mag", menu_prevmag);
-  init_form_button(load_but, 8, "Load", menu_load);
-  init_form_button(save_but, 8, "Save", menu_save);
-  init_form_button(exit_but, 8, "Exit", menu_exit);
-  init_form_button(del_but, 16, "Del Record", nullptr);
-  del_but.visible = 0;
-  init_form_button(sell_but, 8, "Sell", menu_sell);
-  init_form_button(fix_but, 8, "Fix", menu_fix);
-  init_form_button(find_but, 11, "Find Item", menu_find);
-  init_form_button(findnext_but, 11, "Find Next", menu_findnext);
-  init_form_button(findprev_but, 11, "Find Prev", menu_findprev);
-  search_label.init(1, 1, 32, "Find:", 3, 1, 3, 1);
-  search_label.enabled = 0;
-  for (int i = 0; i < 10; ++i) {
-    enchant[i].init(1, 1, 35, "", 14, 1, 7, 0);
-    enchant[i].enabled = 0;
-    enchant_but[i].init(1, 1, 8, 1, 0, "Change", nullptr, 15, 0, 2);
+FormPart label(LABEL_TEXT& w, const char* text, short fore, short back, Place at) {
+  return {FormPart::kLabel, &w, 0, text, {fore, back}, at};
+}
+
+FormPart button(BUTTON_TEXT& w, short width, const char* caption, GUI_CALLBACK callback,
+                Place at, int16_t* index, ButtonLook look = kFormButton) {
+  return {FormPart::kButton, &w, width, caption, {}, at, index, look, callback};
+}
+
+FormPart hidden(FormPart part) {
+  part.kind = FormPart::kHiddenButton;
+  return part;
+}
+
+FormPart list(LIST_TEXT& w, short width, short height, short rows, short focus_back, Place at,
+              int16_t* index) {
+  FormPart part = {FormPart::kList, &w, width, nullptr, {focus_back}, at, index};
+  part.height = height;
+  part.rows = rows;
+  return part;
+}
+
+void configure(const FormPart& p) {
+  const short* c = p.colours;
+  switch (p.kind) {
+    case FormPart::kField:
+    case FormPart::kReadOnlyField: {
+      auto* w = static_cast<TEXT_FIELD_TEXT*>(p.widget);
+      w->init(1, 1, p.width, p.title, c[0], c[1], c[2], c[3]);
+      if (p.kind == FormPart::kReadOnlyField) w->enabled = 0;
+      break;
+    }
+    case FormPart::kDropDown:
+      static_cast<DRAGLIST_TEXT*>(p.widget)->init(p.width, 10, p.title, 0, draglist_colors);
+      break;
+    case FormPart::kLabel:
+      static_cast<LABEL_TEXT*>(p.widget)->init(1, 1, p.title, c[0], c[1]);
+      break;
+    case FormPart::kButton:
+    case FormPart::kHiddenButton: {
+      auto* w = static_cast<BUTTON_TEXT*>(p.widget);
+      w->init(1, 1, p.width, p.look.height, p.look.border, p.title, p.callback,
+              p.look.border_fg, p.look.text_fg, p.look.back);
+      if (p.kind == FormPart::kHiddenButton) w->visible = 0;
+      break;
+    }
+    case FormPart::kList: {
+      auto* w = static_cast<LIST_TEXT*>(p.widget);
+      w->init(1, 1, p.width, p.height, p.rows);
+      w->focus_back_color = uint8_t(c[0]);
+      break;
+    }
   }
-  material.init(16, 10, "Material:", 0, draglist_colors);
-  init_form_field(construction, 5, "Construc:");
-  init_form_field(color, 5, "Color:");
-  picture.init(16, 10, "Picture:", 0, draglist_colors);
+}
 
-  main_window.open(15, 2, &name);
-  main_window.open(15, 4, &type);
-  main_window.open(15, 6, &cost);
-  main_window.open(15, 7, &calc_cost);
-  main_window.open(40, 6, &usage);
-  main_window.open(52, 6, &max_usage);
-  main_window.open(15, 9, &weight);
-  main_window.open(40, 9, &enchant_points);
-  main_window.open(15, 11, &material);
-  main_window.open(46, 11, &construction);
-  main_window.open(15, 13, &picture);
-  main_window.open(46, 13, &color);
-  main_window.open(5, 17, &enchant_label);
-  main_window.open(3, 45, &item_label);
-  main_window.open(3, 46, &file_label);
-  fix_index = main_window.open(69, 3, &fix_but);
-  sell_index = main_window.open(69, 7, &sell_but);
-  next_magic_index = main_window.open(69, 13, &next_magic_but);
-  prev_magic_index = main_window.open(69, 17, &prev_magic_but);
-  next_index = main_window.open(69, 22, &next_but);
-  prev_index = main_window.open(69, 26, &prev_but);
-  load_index = main_window.open(69, 32, &load_but);
-  save_index = main_window.open(69, 36, &save_but);
-  exit_index = main_window.open(69, 40, &exit_but);
-  del_index = main_window.open(40, 38, &del_but);
-  find_index = main_window.open(55, 32, &find_but);
-  findnext_index = main_window.open(55, 36, &findnext_but);
-  findprev_index = main_window.open(55, 40, &findprev_but);
-  main_window.open(10, 47, &search_label);
-  for (int i = 0; i < 10; ++i) {
-    main_window.open(8, short(18 + 2 * i), &enchant[i]);
-    enchant_but_index[i] = main_window.open(44, short(18 + 2 * i), &enchant_but[i]);
+// Configures every part, then places them in table order, which is the
+// order of their indexes in the window.
+void build(WINDOW_TEXT& window, const std::vector<FormPart>& parts) {
+  for (const FormPart& part : parts) configure(part);
+  for (const FormPart& part : parts) {
+    int16_t index = window.open(part.place.x, part.place.y, part.widget);
+    if (part.index) *part.index = index;
   }
+}
 
-  enchant_window.init(10, 10, 54, 20, "Edit Enchantment", 1, 1, 7, 0, 15, 1);
-  ok_but.init(1, 1, 8, 3, 1, "Ok", nullptr, 0, 4, 3);
-  cancel_but.init(1, 1, 8, 3, 1, "Cancel", nullptr, 0, 4, 3);
-  enchant_list.init(1, 1, 36, 12, 12);
-  enchant_list.focus_back_color = 2;
-  enchant_label1.init(1, 1, "Select the desired enchantment", 8, 7);
-  enchant_label2.init(1, 1, 36, "Change From:", 8, 7, 8, 7);
-  enchant_label2.enabled = 0;
-  ok_index = enchant_window.open(42, 5, &ok_but);
-  cancel_index = enchant_window.open(42, 12, &cancel_but);
-  list_index = enchant_window.open(2, 4, &enchant_list);
-  enchant_window.open(3, 2, &enchant_label1);
-  enchant_window.open(17, 17, &enchant_label2);
-
-  load_window.init(5, 10, 70, 22, "Load Daggerfall Save Game", 1, 1, 7, 0, 15, 1);
-  loadcancel_but.init(1, 1, 8, 1, 0, "Cancel", nullptr, 0, 15, 2);
-  for (int k = 0; k < 6; ++k) {
-    char caption[16];
-    snprintf(caption, sizeof caption, "Save%d", k);
-    game_but[k].init(1, 1, 8, 3, 1, caption, nullptr, 0, 4, 3);
-    game_label[k].init(1, 1, "<unknown>", 8, 7);
+// The main window's children in the order they are placed.
+std::vector<FormPart> main_form() {
+  std::vector<FormPart> parts = {
+      //        widget      width title         title  text   place
+      field(name,           32, "Name:",        14, 1, 7, 0,  {15, 2}),
+      drop_down(type,       32, "Type:",                      {15, 4}),
+      field(cost,           12, "Cost:",        14, 1, 7, 0,  {15, 6}),
+      read_only(calc_cost,  12, "Calc Cost:",   14, 1, 15, 1, {15, 7}),
+      field(usage,          8,  "Uses:",        14, 1, 7, 0,  {40, 6}),
+      field(max_usage,      8,  "/",            14, 1, 7, 0,  {52, 6}),
+      field(weight,         6,  "Weight:",      14, 1, 7, 0,  {15, 9}),
+      field(enchant_points, 8,  "EP:",          14, 1, 7, 0,  {40, 9}),
+      drop_down(material,   16, "Material:",                  {15, 11}),
+      field(construction,   5,  "Construc:",    14, 1, 7, 0,  {46, 11}),
+      drop_down(picture,    16, "Picture:",                   {15, 13}),
+      field(color,          5,  "Color:",       14, 1, 7, 0,  {46, 13}),
+      //    widget          text                  colours  place
+      label(enchant_label,  "Enchantments",       15, 1,   {5, 17}),
+      label(item_label,     "Record   0 of   0 ", 3, 1,    {3, 45}),
+      label(file_label,     "<none>",             3, 1,    {3, 46}),
+      //     widget         width caption       callback       place     index kept in
+      button(fix_but,        8,  "Fix",        menu_fix,      {69, 3},  &fix_index),
+      button(sell_but,       8,  "Sell",       menu_sell,     {69, 7},  &sell_index),
+      button(next_magic_but, 8,  "+Mag",       menu_nextmag,  {69, 13}, &next_magic_index),
+      button(prev_magic_but, 8,  "-Mag",       menu_prevmag,  {69, 17}, &prev_magic_index),
+      button(next_but,       8,  "Next",       menu_next,     {69, 22}, &next_index),
+      button(prev_but,       8,  "Prev",       menu_prev,     {69, 26}, &prev_index),
+      button(load_but,       8,  "Load",       menu_load,     {69, 32}, &load_index),
+      button(save_but,       8,  "Save",       menu_save,     {69, 36}, &save_index),
+      button(exit_but,       8,  "Exit",       menu_exit,     {69, 40}, &exit_index),
+      hidden(button(del_but, 16, "Del Record", nullptr,       {40, 38}, &del_index)),
+      button(find_but,       11, "Find Item",  menu_find,     {55, 32}, &find_index),
+      button(findnext_but,   11, "Find Next",  menu_findnext, {55, 36}, &findnext_index),
+      button(findprev_but,   11, "Find Prev",  menu_findprev, {55, 40}, &findprev_index),
+      read_only(search_label, 32, "Find:", 3, 1, 3, 1, {10, 47}),
+  };
+  for (short i = 0; i < 10; ++i) {
+    const short y = short(18 + 2 * i);
+    parts.push_back(read_only(enchant[i], 35, "", 14, 1, 7, 0, {8, y}));
+    parts.push_back(
+        button(enchant_but[i], 8, "Change", nullptr, {44, y}, &enchant_but_index[i], kSlotButton));
   }
-  loadcancel_index = load_window.open(55, 18, &loadcancel_but);
-  for (int k = 0; k < 6; ++k)
-    game_index[k] = load_window.open(short(k < 3 ? 3 : 35), short(3 + 5 * (k % 3)), &game_but[k]);
-  for (int k = 0; k < 6; ++k)
-    load_window.open(short(k < 3 ? 13 : 45), short(4 + 5 * (k % 3)), &game_label[k]);
+  return parts;
+}
 
+std::vector<FormPart> enchantment_chooser() {
+  return {
+      button(ok_but, 8, "Ok", nullptr, {42, 5}, &ok_index),
+      button(cancel_but, 8, "Cancel", nullptr, {42, 12}, &cancel_index),
+      list(enchant_list, 36, 12, 12, 2, {2, 4}, &list_index),
+      label(enchant_label1, "Select the desired enchantment", 8, 7, {3, 2}),
+      read_only(enchant_label2, 36, "Change From:", 8, 7, 8, 7, {17, 17}),
+  };
+}
+
+std::vector<FormPart> slot_chooser() {
+  static char captions[6][8];  // init copies them
+  std::vector<FormPart> parts = {
+      button(loadcancel_but, 8, "Cancel", nullptr, {55, 18}, &loadcancel_index, kCancelLook),
+  };
+  for (short k = 0; k < 6; ++k) {
+    snprintf(captions[k], sizeof captions[k], "Save%d", k);
+    const Place at = {short(k < 3 ? 3 : 35), short(3 + 5 * (k % 3))};
+    parts.push_back(button(game_but[k], 8, captions[k], nullptr, at, &game_index[k]));
+  }
+  // Each label on the middle row of its button, 10 columns right of its edge.
+  for (short k = 0; k < 6; ++k) {
+    const Place at = {short(k < 3 ? 13 : 45), short(4 + 5 * (k % 3))};
+    parts.push_back(label(game_label[k], "<unknown>", 8, 7, at));
+  }
+  return parts;
+}
+
+const char* const kMaterialNames[10] = {"Iron",    "Steel",   "Silver",     "Elven",
+                                        "Dwarven", "Mithril", "Adamantium", "Ebony",
+                                        "Orcish",  "Daedric"};
+
+void fill_lists() {
   for (int m = 0; m < 10; ++m) material.add_dual_tail(kMaterialNames[m], m);
 
   for (int r = 0; !(enchant_types[r].kind == -1 && enchant_types[r].param == -1); ++r) {
@@ -227,19 +307,30 @@ void relkit_init() {
   for (int r = 0; picture_types[r].name; ++r)
     picture.add_dual_sort(picture_types[r].name, int32_t(int16_t(picture_types[r].id)));
   picture.add_dual_sort("? Unknown", -1);
+}
 
+}  // namespace
+
+void relkit_init() {
+  char title[32];
+  snprintf(title, sizeof title, "Relkit v%s", kRelkitVersion);
+  main_window.init(1, 1, 80, 50, title, 1, 1, 1, 15, 15, 14);
+  build(main_window, main_form());
+  enchant_window.init(10, 10, 54, 20, "Edit Enchantment", 1, 1, 7, 0, 15, 1);
+  build(enchant_window, enchantment_chooser());
+  load_window.init(5, 10, 70, 22, "Load Daggerfall Save Game", 1, 1, 7, 0, 15, 1);
+  build(load_window, slot_chooser());
+  fill_lists();
   pc::set_text_mode(pc::kModeC4350);
   pc::set_cursor_visible(false);
 }
 
 // ---- Form and record ---------------------------------------------------------
 
-// The record at `index` when it is an item record object, else null.
-static ITEM_RECORD* item_record(int16_t index) {
+BASE_RECORD* decoded_record(int16_t index, int8_t type) {
   if (index < 0 || index >= dagfile.num_records) return nullptr;
   BASE_RECORD* record = dagfile.records[index];
-  if (!record || record->type != RECORD_ITEM) return nullptr;
-  return dynamic_cast<ITEM_RECORD*>(record);
+  return record && record->type == type && record->loaded ? record : nullptr;
 }
 
 // The name of a record as text: it may fill all 32 bytes with no terminator.
@@ -248,20 +339,16 @@ static void copy_name(char (&out)[ITEM_NAME_SIZE + 1], const char* record_name) 
   out[ITEM_NAME_SIZE] = '\0';
 }
 
-static int32_t entry_value(const char* entry) {
-  const uint8_t* v = reinterpret_cast<const uint8_t*>(entry) + strlen(entry) + 1;
-  return int32_t(uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 |
-                 uint32_t(v[3]) << 24);
-}
-
 // Selects and shows at the top the first entry whose value's low 16 bits are
 // `key`; the first entry when none is.
 static void select_entry(DRAGLIST_TEXT& list, uint16_t key) {
   LIST_TYPE* entries = list.list;
-  int16_t position = 0, found = 0;
-  for (const char* e = static_cast<const char*>(entries->get_head()); e;
-       e = static_cast<const char*>(entries->next()), ++position) {
-    if (uint16_t(uint32_t(entry_value(e)) & 0xFFFF) == key) {
+  int16_t found = 0;
+  // The list reads the value of its selected entry only, so each position is
+  // selected in turn: a few hundred entries, once per record shown.
+  for (int16_t position = 0; position < entries->count(); ++position) {
+    entries->selected = position;
+    if (uint16_t(uint32_t(entries->get_dual_value()) & 0xFFFF) == key) {
       found = position;
       break;
     }
@@ -290,30 +377,25 @@ static void show_number(TEXT_FIELD_TEXT& field, long value) {
 
 static const char* enchantment_name(int32_t value) {
   int16_t r = find_enchantment(value);
-  return r == -1 ? "??? Unknown Enchantment ???" : enchant_types[r].name;
+  return r == -1 ? kUnknownEnchantment : enchant_types[r].name;
 }
 
-int16_t post_values() {
-  if (current_item < 0) {
-    TEXT_FIELD_TEXT* fields[] = {&name,   &usage,          &max_usage,    &cost,
-                                 &calc_cost, &weight,     &enchant_points, &construction,
-                                 &color};
-    for (TEXT_FIELD_TEXT* f : fields) f->change_text("");
-    type.change_text("");
-    for (int i = 0; i < 10; ++i) {
-      enchant[i].change_text("");
-      enchant_but[i].change_text("Add");
-    }
-    return 1;
+// The form with no record: the lists, the record label and enchant_values
+// keep what they showed or held.
+static void empty_form() {
+  TEXT_FIELD_TEXT* fields[] = {&name,   &usage,          &max_usage,    &cost,
+                               &calc_cost, &weight,     &enchant_points, &construction,
+                               &color};
+  for (TEXT_FIELD_TEXT* f : fields) f->change_text("");
+  type.change_text("");
+  for (int i = 0; i < 10; ++i) {
+    enchant[i].change_text("");
+    enchant_but[i].change_text("Add");
   }
-  ITEM_RECORD* item = item_record(current_item);
-  if (!item) return 0;
+}
 
+static void show_kind(const ITEM_RECORD* item) {
   char text[64];
-  char shown_name[ITEM_NAME_SIZE + 1];
-  copy_name(shown_name, item->name);
-  name.change_text(shown_name);
-
   int16_t row = find_item(item->group, item->subgroup);
   item_group = item->group;
   item_subgroup = item->subgroup;
@@ -328,7 +410,10 @@ int16_t post_values() {
     // stands for the record's own kind then, so it is written back as it is.
     set_typelist(row < NUM_ITEM_TYPES ? row : int16_t(-1));
   }
+}
 
+static void show_material(const ITEM_RECORD* item) {
+  char text[64];
   if (item->material >= 0 && item->material < 10) {
     material.list->selected = item->material;
     material.change_text(material.get_name());
@@ -339,7 +424,10 @@ int16_t post_values() {
     snprintf(text, sizeof text, "? 0x%02X", unsigned(uint8_t(item->material)));
     material.change_text(text);
   }
+}
 
+static void show_numbers(const ITEM_RECORD* item) {
+  char text[64];
   show_number(usage, item->uses);
   show_number(max_usage, item->max_uses);
   show_number(cost, long(item->cost));
@@ -348,7 +436,9 @@ int16_t post_values() {
   show_number(enchant_points, item->enchantment_points);
   show_number(construction, item->construction);
   show_number(color, item->color);
+}
 
+static void show_enchantments(const ITEM_RECORD* item) {
   for (int i = 0; i < 10; ++i) {
     int32_t e = item->enchantments[i];
     if (e == -1) {
@@ -360,11 +450,10 @@ int16_t post_values() {
     }
     enchant_values[i] = e;
   }
+}
 
-  snprintf(text, sizeof text, "Record %3d of %3d  ", int(current_item), int(dagfile.num_records));
-  item_label.change_text(text);
-  show_number(calc_cost, long(item->compute_cost()));
-
+static void show_picture(const ITEM_RECORD* item) {
+  char text[64];
   int16_t p = find_picture(item);
   picture_value = int16_t(item->picture);
   if (p != -1) {
@@ -375,6 +464,30 @@ int16_t post_values() {
     picture.change_text(text);
     set_piclist(-1);
   }
+}
+
+// The steps in this order: each lookup logs what the catalogue lacks.
+int16_t post_values() {
+  if (current_item < 0) {
+    empty_form();
+    return 1;
+  }
+  ITEM_RECORD* item = item_record(current_item);
+  if (!item) return 0;
+
+  char shown_name[ITEM_NAME_SIZE + 1];
+  copy_name(shown_name, item->name);
+  name.change_text(shown_name);
+  show_kind(item);
+  show_material(item);
+  show_numbers(item);
+  show_enchantments(item);
+
+  char text[64];
+  snprintf(text, sizeof text, "Record %3d of %3d  ", int(current_item), int(dagfile.num_records));
+  item_label.change_text(text);
+  show_number(calc_cost, long(item->compute_cost()));
+  show_picture(item);
   return 1;
 }
 
@@ -511,11 +624,7 @@ int16_t get_values() {
 
 // ---- Navigation and search ---------------------------------------------------
 
-static bool is_item_record(int16_t index) {
-  if (index < 0 || index >= dagfile.num_records) return false;
-  BASE_RECORD* record = dagfile.records[index];
-  return record && record->type == RECORD_ITEM && record->loaded;
-}
+static bool is_item_record(int16_t index) { return item_record(index) != nullptr; }
 
 static bool carries_enchantment(int16_t index) {
   ITEM_RECORD* item = item_record(index);
@@ -570,8 +679,8 @@ static bool contains_lowered(const char* text, const char* pattern) {
 }
 
 static bool matches(int16_t index, const char* pattern) {
-  if (!is_item_record(index)) return false;
   ITEM_RECORD* item = item_record(index);
+  if (!item) return false;
   char item_name[ITEM_NAME_SIZE + 1];
   copy_name(item_name, item->name);
   if (contains_lowered(item_name, pattern)) return true;
@@ -579,11 +688,7 @@ static bool matches(int16_t index, const char* pattern) {
   return row != -1 && contains_lowered(item_types[row].name, pattern);
 }
 
-// The key that closed a dialog belongs to the dialog. The window pass whose
-// callback opened it, and the hot keys after that pass, read the same
-// snapshot: Enter would activate the still focused button again and bring
-// the dialog straight back.
-static void forget_dialog_key() {
+void forget_key() {
   keyboard.key_code = 0;
   keyboard.key_char = 0;
 }
@@ -591,7 +696,7 @@ static void forget_dialog_key() {
 int16_t find_searchitem(const int16_t start, const int16_t step, const char* pattern) {
   if (!pattern || !*pattern) {
     error_window("Search Error", "Nothing to search for!");
-    forget_dialog_key();
+    forget_key();
     return start;
   }
   int16_t n = dagfile.num_records;
@@ -599,22 +704,19 @@ int16_t find_searchitem(const int16_t start, const int16_t step, const char* pat
   int16_t found = walk_records(start, step, [pattern](int16_t i) { return matches(i, pattern); });
   if (found != -1) return found;
   msg_window("Search Warning", "No items matching '%s' were found", pattern);
-  forget_dialog_key();
+  forget_key();
   return is_item_record(start) ? start : int16_t(-1);
 }
 
 int16_t find_char() {
-  for (int16_t i = 0; i < dagfile.num_records; ++i) {
-    BASE_RECORD* record = dagfile.records[i];
-    if (record && record->type == RECORD_CHARACTER && record->loaded) return i;
-  }
+  for (int16_t i = 0; i < dagfile.num_records; ++i)
+    if (decoded_record(i, RECORD_CHARACTER)) return i;
   return -1;
 }
 
 // ---- Callbacks ---------------------------------------------------------------
 
-// No child keeps the focus; the cursor goes until a field takes it again.
-static void drop_focus() {
+void drop_focus() {
   main_window.focus = -1;
   pc::set_cursor_visible(false);
 }
@@ -637,7 +739,7 @@ int16_t menu_find() {
   drop_focus();
   int16_t accepted =
       input_window(search_string, 32, "Find Item", "Enter desired search string below");
-  forget_dialog_key();
+  forget_key();
   if (accepted) {
     lower_ascii(search_string);
     search_label.change_text(search_string);

@@ -194,23 +194,50 @@ TEST_F(ContainerTest, SaveWritesChangedItemsOnlyWithFlags) {
   EXPECT_TRUE(same_bytes(save_bytes(0), bytes));
 }
 
-TEST_F(ContainerTest, ErrorCodesHaveTheirTexts) {
-  const char* const texts[DF_NUM_ERRORS] = {
-      "No error",
-      "File not open or was not found",
-      "Invalid record size received",
-      "Read past End-of-File",
-      "Failed writing data to file",
-      "No data to save, NULL pointers found",
-      "Invalid record position received",
-      "Too much unknown data in file",
-      "Exceeded maximum number of allowed records",
-      "Input exceeded the maximum of 64kb",
-      "File is not an AMD type",
-      "File changed on disk while it was read",
+struct FailureText {
+  const char* name;
+  std::function<short()> run;
+  short result;
+  const char* text;  // what the editor's error box says of it
+};
+
+TEST_F(ContainerTest, EachOutcomeReadsAsItsCause) {
+  EXPECT_EQ(df_err_code, 0) << "before any operation";
+  const std::vector<FailureText> cases = {
+      {"a load that succeeds", [] { return load_bytes(Tree().record(1, "ab"), 6); }, 1, "No error"},
+      {"a missing file", [] { return dagfile.load("missing.dat", 6); }, 0,
+       "File not open or was not found"},
+      {"a raw record shorter than 5 bytes", [] { return load_bytes(Tree().record(5, "Z"), DF_LOAD_ALL); },
+       0, "Invalid record size received"},
+      {"a file cut inside a record", [] { return load_bytes(Tree().raw(le32(10) + "\x01" + "abc"), 6); },
+       0, "Read past End-of-File"},
+      {"a cut item", [] { return load_bytes(Tree().raw(le32(178) + "\x02" + pattern(100)), 6); }, 0,
+       "Read past End-of-File"},
+      {"65,535 extra bytes", [] { return load_bytes(Tree().end_marker().raw(pattern(65535)), 6); }, 0,
+       "Too much unknown data in file"},
+      {"a save onto a full disk",
+       [] {
+         load_bytes(Tree().record(1, "ab"), 6);
+         fail_file_op(FileOp::kWrite, "out.dat", 0);
+         return dagfile.save("tree.dat", "out.dat", 6);
+       },
+       0, "Failed writing data to file"},
+      {"removing a record that is not there",
+       [] {
+         load_bytes(Tree(), 6);
+         return dagfile.del_record(0);
+       },
+       0, "Invalid record position received"},
   };
-  for (int code = 0; code < DF_NUM_ERRORS; ++code) EXPECT_STREQ(df_err_msg[code], texts[code]) << code;
-  EXPECT_EQ(df_err_code, 0);
+  for (const FailureText& c : cases) {
+    SCOPED_TRACE(c.name);
+    df_err_code = -1;
+    EXPECT_EQ(c.run(), c.result);
+    pc::testing::clear_file_faults();
+    ASSERT_GE(df_err_code, 0);
+    ASSERT_LT(df_err_code, DF_NUM_ERRORS);
+    EXPECT_STREQ(df_err_msg[df_err_code], c.text);
+  }
 }
 
 struct LoadFailure {

@@ -3,14 +3,6 @@
 #include "game/common/dagfile.h"
 #include "tests/support/child.h"
 
-std::string le16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
-
-std::string le32(uint32_t v) {
-  std::string s;
-  for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
-  return s;
-}
-
 std::string pattern(size_t n, uint8_t seed) {
   std::string s(n, '\0');
   uint32_t x = seed * 2654435761u + 1;

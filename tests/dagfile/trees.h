@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-std::string le16(uint16_t v);
-std::string le32(uint32_t v);
+#include "tests/support/save_tree.h"  // le16, le32
+
 // `n` bytes of a pattern that differs with `seed`, every byte non-zero.
 std::string pattern(size_t n, uint8_t seed = 1);
 

@@ -8,23 +8,22 @@ namespace {
 
 constexpr size_t kHeaderSize = 19;
 
-void put16(std::string& b, size_t at, uint16_t v) {
-  b[at] = char(v & 0xFF);
-  b[at + 1] = char(v >> 8);
-}
-
-void put32(std::string& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
-}
+void put16(std::string& b, size_t at, uint16_t v) { b.replace(at, 2, le16(v)); }
+void put32(std::string& b, size_t at, uint32_t v) { b.replace(at, 4, le32(v)); }
 
 std::string record(uint8_t type, const std::string& body) {
-  std::string r(4, '\0');
-  put32(r, 0, uint32_t(body.size() + 1));
-  r += char(type);
-  return r + body;
+  return le32(uint32_t(body.size() + 1)) + char(type) + body;
 }
 
 }  // namespace
+
+std::string le16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
+
+std::string le32(uint32_t v) {
+  std::string s;
+  for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
+  return s;
+}
 
 ItemSpec item(const std::string& name, int16_t group, int16_t subgroup) {
   ItemSpec s;

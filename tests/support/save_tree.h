@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// Numbers as a save tree stores them, least significant byte first.
+std::string le16(uint16_t v);
+std::string le32(uint32_t v);
+
 // The decoded fields of an item record; the fields nothing interprets get
 // distinct bytes so that a test sees whether they survive.
 struct ItemSpec {
