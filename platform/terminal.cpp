@@ -7,6 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -24,8 +26,6 @@ namespace {
 
 using term::InputEvent;
 
-// An idle poll waits this long for input before the program's pass goes on.
-constexpr int kIdleWaitMs = 10;
 // While input keeps coming, the screen is still shown this often.
 constexpr uint64_t kBusyFrameMs = 20;
 
@@ -39,6 +39,9 @@ volatile sig_atomic_t g_continued = 0;
 volatile sig_atomic_t g_taken = 0;  // the terminal is in our modes right now
 int g_in_fd = 0;
 int g_out_fd = 1;
+// Written by every handler that leaves work for the main loop, and polled
+// beside the terminal: a signal that comes just before the poll still ends it.
+int g_wake_pipe[2] = {-1, -1};
 termios g_saved_termios;
 char g_leave_bytes[512];
 size_t g_leave_length = 0;
@@ -71,12 +74,21 @@ void restore_from_handler() {
   tcsetattr(g_in_fd, TCSANOW, &g_saved_termios);
 }
 
+void wake_main_loop() {
+  int saved_errno = errno;
+  char byte = 0;
+  ssize_t ignored = write(g_wake_pipe[1], &byte, 1);  // a full pipe is awake already
+  (void)ignored;
+  errno = saved_errno;
+}
+
 void on_exit_signal(int signal_number) {
   if (g_exit_signal != 0) {  // a second one: the program did not get to its poll
     restore_from_handler();
     _exit(128 + signal_number);
   }
   g_exit_signal = signal_number;
+  wake_main_loop();
 }
 
 void on_crash_signal(int signal_number) {
@@ -103,11 +115,19 @@ void on_stop_signal(int signal_number) {
   raise(signal_number);  // stops here until SIGCONT
   sigaction(signal_number, &ours, nullptr);
   g_continued = 1;
+  wake_main_loop();
   errno = saved_errno;
 }
 
-void on_continue(int) { g_continued = 1; }
-void on_resize(int) { g_resized = 1; }
+void on_continue(int) {
+  g_continued = 1;
+  wake_main_loop();
+}
+
+void on_resize(int) {
+  g_resized = 1;
+  wake_main_loop();
+}
 
 void handle(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action{};
@@ -184,13 +204,9 @@ class Terminal final : public Backend {
     handle_signals();
     if (!taken_) return;
     if (idle_poll || now_ms() - last_frame_ms_ >= kBusyFrameMs) present();
-    int wait = 0;
-    if (idle_poll) {
-      wait = kIdleWaitMs;
-      int expiry = decoder_.ms_until_expiry(now_ms());
-      if (expiry >= 0) wait = std::min(wait, expiry);
-    }
-    read_input(wait);
+    // Idle, the program sleeps until input, a signal or the Escape decision
+    // (-1 when none is pending: no time-out).
+    read_input(idle_poll ? decoder_.ms_until_expiry(now_ms()) : 0);
     handle_signals();
   }
 
@@ -204,7 +220,7 @@ class Terminal final : public Backend {
       if (taken_) {
         read_input(wait);
       } else {
-        timespec ts{0, long(wait) * 1000000L};
+        timespec ts{time_t(wait / 1000), long(wait % 1000) * 1000000L};
         nanosleep(&ts, nullptr);
       }
       handle_signals();
@@ -297,10 +313,17 @@ class Terminal final : public Backend {
             "Alt+X ends the program."};
   }
 
+  // Waits up to `wait_ms` (-1: without end) for the terminal or a signal.
   void read_input(int wait_ms) {
-    pollfd p{in_fd_, POLLIN, 0};
-    int ready = poll(&p, 1, wait_ms);
+    pollfd polled[2] = {{in_fd_, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+    int ready = poll(polled, 2, wait_ms);
     events_.clear();
+    if (ready > 0 && (polled[1].revents & POLLIN)) {
+      char drained[64];
+      while (read(g_wake_pipe[0], drained, sizeof drained) > 0) {
+      }
+    }
+    const pollfd& p = polled[0];
     if (ready > 0) {
       if (p.revents & POLLIN) {
         char buffer[512];
@@ -368,6 +391,10 @@ bool install(std::string* reason) {
   }
   term::TerminalType type;
   if (!term::load_terminal_type(type_name, &type, reason)) return false;
+  if (g_wake_pipe[0] < 0 && pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    *reason = std::string("no pipe for waking on signals: ") + strerror(errno);
+    return false;
+  }
   static Terminal* terminal = new Terminal(STDIN_FILENO, STDOUT_FILENO, type);  // immortal
   install_signal_handlers();
   install_backend(terminal);
