@@ -94,7 +94,9 @@ struct Machine {
   int mouse_buttons = 0;
   int x_min = 0, x_max = 639, y_min = 0, y_max = 199;
   std::deque<ButtonEvent> button_events[3];
-  bool key_test_since_mouse_read = false;
+  // True until the first pointer read: a lone read before any loop (a
+  // program asking where the pointer is) is no pass, so it does not wait.
+  bool key_test_since_mouse_read = true;
 
   NullBackend plain_backend;
   WallClock wall_clock;
@@ -130,7 +132,8 @@ struct Machine {
   }
 
   // A key test, or a pointer read with no key test since the previous one,
-  // marks a new pass of some loop; only there may the program wait.
+  // marks a new pass of some loop; only there may the program wait (the
+  // back end may sleep until input comes).
   void poll(bool is_key_test, bool is_pointer_read) {
     bool boundary = is_key_test || (is_pointer_read && !key_test_since_mouse_read);
     if (is_key_test) key_test_since_mouse_read = true;
@@ -446,7 +449,7 @@ void reset_machine() {
   m.x_max = 639;
   m.y_min = 0;
   m.y_max = 199;
-  m.key_test_since_mouse_read = false;
+  m.key_test_since_mouse_read = true;
   for (auto& v : m.vectors) v = nullptr;
   m.vectors[9] = bios_keyboard_handler;
 }
