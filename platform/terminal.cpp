@@ -196,6 +196,7 @@ class Terminal final : public Backend {
       painter_.set_terminal_width(columns_);
       painter_.paint(screen_view(), frame_);
     }
+    if (!frame_.empty()) busy_since_idle_poll_ = true;
     write_all(out_fd_, frame_.data(), frame_.size());
     last_frame_ms_ = now_ms();
   }
@@ -204,9 +205,17 @@ class Terminal final : public Backend {
     handle_signals();
     if (!taken_) return;
     if (idle_poll || now_ms() - last_frame_ms_ >= kBusyFrameMs) present();
-    // Idle, the program sleeps until input, a signal or the Escape decision
-    // (-1 when none is pending: no time-out).
-    read_input(idle_poll ? decoder_.ms_until_expiry(now_ms()) : 0);
+    int wait = 0;
+    if (idle_poll) {
+      // A widget may answer an input a pass late (a hover ends when the form
+      // comes back under the pointer): sleep only once a whole pass without
+      // input left the screen as it was. Then wait for input, a signal or
+      // the Escape decision (-1 when none is pending: no time-out).
+      bool settled = !busy_since_idle_poll_;
+      busy_since_idle_poll_ = false;
+      if (settled) wait = decoder_.ms_until_expiry(now_ms());
+    }
+    read_input(wait);
     handle_signals();
   }
 
@@ -346,6 +355,7 @@ class Terminal final : public Backend {
   }
 
   void deliver(const InputEvent& e) {
+    busy_since_idle_poll_ = true;
     if (too_small()) {
       if (is_alt_x(e)) push_key(e.word, e.flags);
       return;
@@ -368,6 +378,7 @@ class Terminal final : public Backend {
   int columns_ = kTextColumns;
   int rows_ = 50;
   uint64_t last_frame_ms_ = 0;
+  bool busy_since_idle_poll_ = true;  // input came or the screen changed
   std::string frame_;
   std::string console_pending_;
   std::vector<InputEvent> events_;

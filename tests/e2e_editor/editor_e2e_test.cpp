@@ -288,4 +288,24 @@ TEST(AsleepInATerminal, AResizeWakesItAndTheScreenFollows) {
   end(s);
 }
 
+// A hover that ended under a dialog is put right in the pass after the dialog
+// closes, with no input of its own: the program draws it before it sleeps.
+TEST(AsleepInATerminal, AHoverThatEndedUnderADialogIsPutRightBeforeItSleeps) {
+  ScratchDir dir;
+  VtermSession s(editor(dir.path()));
+  start_asleep(s);
+  const int plain = s.cell(56, 33).foreground.index;  // the Find button's border
+  s.mouse_move(60, 34);
+  ASSERT_TRUE(s.wait_until([&] { return s.cell(56, 33).foreground.index != plain; }))
+      << "the border lights under the pointer";
+  click(s, 60, 34);
+  const char* dialog = "Enter desired search string below";
+  ASSERT_TRUE(s.wait_until([&] { return s.find(dialog); })) << s.screen_text();
+  click(s, 48, 28);  // its Cancel, away from the Find button
+  ASSERT_TRUE(s.wait_until([&] { return !s.find(dialog); })) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  EXPECT_EQ(s.cell(56, 33).foreground.index, plain) << "still lit while the program sleeps";
+  end(s);
+}
+
 }  // namespace
