@@ -75,9 +75,12 @@ std::string scratch_folder() {
 // binary (library loading, terminfo, taking the terminal, building the form)
 // until the terminal at the other end shows the first whole frame. Each
 // iteration is a new process, killed once its frame has come.
+// RELKIT_BENCH_BINARY names another build of the program to measure.
 class FirstFrameReader {
  public:
   FirstFrameReader() {
+    const char* other = getenv("RELKIT_BENCH_BINARY");
+    binary_ = other && *other ? other : RELKIT_BINARY;
     vt_ = vterm_new(50, 80);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
@@ -113,7 +116,7 @@ class FirstFrameReader {
       if (slave > 2) close(slave);
       if (chdir(folder.c_str()) != 0) _exit(120);
       setenv("TERM", "xterm-256color", 1);
-      execl(RELKIT_BINARY, RELKIT_BINARY, static_cast<char*>(nullptr));
+      execl(binary_, binary_, static_cast<char*>(nullptr));
       _exit(127);
     }
     close(slave);
@@ -162,6 +165,7 @@ class FirstFrameReader {
     return !cursor_visible_ && text(80, 50, 1) == "\u255d" && text(4, 47, 6) == "<none>";
   }
 
+  const char* binary_;
   VTerm* vt_;
   VTermScreen* screen_;
   VTermScreenCallbacks callbacks_{};

@@ -1,7 +1,7 @@
 // The idle program: the real binary in a pseudo-terminal, showing its form
 // and waiting for input. Over a window of seconds it reports how often it
 // woke (its voluntary context switches: each sleep that ends is one), the
-// CPU it used and the bytes it sent. RELKIT_IDLE_BINARY names another build
+// CPU it used and the bytes it sent. RELKIT_BENCH_BINARY names another build
 // of the program to measure the same way.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -53,7 +53,7 @@ double wall_seconds() {
 
 void BM_IdleProgram(benchmark::State& state) {
   const double window = double(state.range(0));
-  const char* other = getenv("RELKIT_IDLE_BINARY");
+  const char* other = getenv("RELKIT_BENCH_BINARY");
   char folder[] = "/tmp/relkit-idle-XXXXXX";
   if (!mkdtemp(folder)) {
     state.SkipWithError("no scratch folder");
