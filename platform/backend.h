@@ -35,7 +35,8 @@ class Backend {
   // Show the current cells and cursor.
   virtual void present() = 0;
   // Bring in whatever input has arrived. At an idle poll (nothing queued
-  // since the last one) it may block briefly waiting for some.
+  // since the last one) it may sleep until input, a signal or a time-out of
+  // its own arrives: nothing on the screen changes without one of them.
   virtual void pump(bool idle_poll) = 0;
   // The program waits for a key (a blocking BIOS read).
   virtual void wait_for_key() { pump(true); }

@@ -96,7 +96,9 @@ struct MachineState {
   int mouse_buttons = 0;
   int x_min, x_max, y_min, y_max;  // the pointer's limits, in driver units
   std::deque<ButtonEvent> button_events[3];
-  bool key_test_since_mouse_read = false;
+  // True until the first pointer read: a lone read before any loop (a
+  // program asking where the pointer is) is no pass, so it does not wait.
+  bool key_test_since_mouse_read = true;
 
   MachineState() {
     clear_text();
@@ -143,7 +145,8 @@ struct Machine : MachineState {
   }
 
   // A key test, or a pointer read with no key test since the previous one,
-  // marks a new pass of some loop; only there may the program wait.
+  // marks a new pass of some loop; only there may the program wait (the
+  // back end may sleep until input comes).
   void poll(bool is_key_test, bool is_pointer_read) {
     bool boundary = is_key_test || (is_pointer_read && !key_test_since_mouse_read);
     if (is_key_test) key_test_since_mouse_read = true;

@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -25,8 +26,6 @@ namespace {
 
 using term::InputEvent;
 
-// An idle poll waits this long for input before the program's pass goes on.
-constexpr int kIdleWaitMs = 10;
 // While input keeps coming, the screen is still shown this often.
 constexpr uint64_t kBusyFrameMs = 20;
 
@@ -40,6 +39,9 @@ volatile sig_atomic_t g_continued = 0;
 volatile sig_atomic_t g_taken = 0;  // the terminal is in our modes right now
 int g_in_fd = 0;
 int g_out_fd = 1;
+// Written by every handler that leaves work for the main loop, and polled
+// beside the terminal: a signal that comes just before the poll still ends it.
+int g_wake_pipe[2] = {-1, -1};
 termios g_saved_termios;
 char g_leave_bytes[512];
 size_t g_leave_length = 0;
@@ -72,12 +74,21 @@ void restore_from_handler() {
   tcsetattr(g_in_fd, TCSANOW, &g_saved_termios);
 }
 
+void wake_main_loop() {
+  int saved_errno = errno;
+  char byte = 0;
+  ssize_t ignored = write(g_wake_pipe[1], &byte, 1);  // a full pipe is awake already
+  (void)ignored;
+  errno = saved_errno;
+}
+
 void on_exit_signal(int signal_number) {
   if (g_exit_signal != 0) {  // a second one: the program did not get to its poll
     restore_from_handler();
     _exit(128 + signal_number);
   }
   g_exit_signal = signal_number;
+  wake_main_loop();
 }
 
 void on_crash_signal(int signal_number) {
@@ -104,11 +115,19 @@ void on_stop_signal(int signal_number) {
   raise(signal_number);  // stops here until SIGCONT
   sigaction(signal_number, &ours, nullptr);
   g_continued = 1;
+  wake_main_loop();
   errno = saved_errno;
 }
 
-void on_continue(int) { g_continued = 1; }
-void on_resize(int) { g_resized = 1; }
+void on_continue(int) {
+  g_continued = 1;
+  wake_main_loop();
+}
+
+void on_resize(int) {
+  g_resized = 1;
+  wake_main_loop();
+}
 
 void handle(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action{};
@@ -167,6 +186,7 @@ class Terminal final : public Backend {
       painter_.set_terminal_width(columns_);
       painter_.paint(screen_view(), frame_);
     }
+    if (!frame_.empty()) busy_since_idle_poll_ = true;
     write_all(out_fd_, frame_.data(), frame_.size());
     last_frame_ms_ = now_ms();
   }
@@ -177,9 +197,13 @@ class Terminal final : public Backend {
     if (idle_poll || now_ms() - last_frame_ms_ >= kBusyFrameMs) present();
     int wait = 0;
     if (idle_poll) {
-      wait = kIdleWaitMs;
-      int expiry = decoder_.ms_until_expiry(now_ms());
-      if (expiry >= 0) wait = std::min(wait, expiry);
+      // A widget may answer an input a pass late (a hover ends when the form
+      // comes back under the pointer): sleep only once a whole pass without
+      // input left the screen as it was. Then wait for input, a signal or
+      // the Escape decision (-1 when none is pending: no time-out).
+      bool settled = !busy_since_idle_poll_;
+      busy_since_idle_poll_ = false;
+      if (settled) wait = decoder_.ms_until_expiry(now_ms());
     }
     read_input(wait);
     handle_signals();
@@ -195,7 +219,7 @@ class Terminal final : public Backend {
       if (taken_) {
         read_input(wait);
       } else {
-        timespec ts{0, long(wait) * 1000000L};
+        timespec ts{time_t(wait / 1000), long(wait % 1000) * 1000000L};
         nanosleep(&ts, nullptr);
       }
       handle_signals();
@@ -293,10 +317,17 @@ class Terminal final : public Backend {
 
   uint64_t now_ms() { return clock_.now_ms(); }
 
+  // Waits up to `wait_ms` (-1: without end) for the terminal or a signal.
   void read_input(int wait_ms) {
-    pollfd p{in_fd_, POLLIN, 0};
-    int ready = poll(&p, 1, wait_ms);
+    pollfd polled[2] = {{in_fd_, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+    int ready = poll(polled, 2, wait_ms);
     events_.clear();
+    if (ready > 0 && (polled[1].revents & POLLIN)) {
+      char drained[64];
+      while (read(g_wake_pipe[0], drained, sizeof drained) > 0) {
+      }
+    }
+    const pollfd& p = polled[0];
     if (ready > 0) {
       if (p.revents & POLLIN) {
         char buffer[512];
@@ -319,6 +350,7 @@ class Terminal final : public Backend {
   }
 
   void deliver(const InputEvent& e) {
+    busy_since_idle_poll_ = true;
     if (too_small()) {
       if (passes_while_too_small(e)) push_key(e.word, e.flags);
       return;
@@ -343,6 +375,7 @@ class Terminal final : public Backend {
   int columns_ = kTextColumns;
   int rows_ = 50;
   uint64_t last_frame_ms_ = 0;
+  bool busy_since_idle_poll_ = true;  // input came or the screen changed
   std::string frame_;
   std::string console_pending_;
   std::vector<InputEvent> events_;
@@ -366,6 +399,10 @@ bool install(TooSmall too_small, std::string* reason) {
   }
   term::TerminalType type;
   if (!term::load_terminal_type(type_name, &type, reason)) return false;
+  if (g_wake_pipe[0] < 0 && pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    *reason = std::string("no pipe for waking on signals: ") + strerror(errno);
+    return false;
+  }
   static Terminal* terminal =
       new Terminal(STDIN_FILENO, STDOUT_FILENO, type, std::move(too_small));  // immortal
   install_signal_handlers();

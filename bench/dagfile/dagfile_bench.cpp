@@ -1,6 +1,7 @@
-// Load and save of the big demo tree (2000 records, several MB) beside a
-// plain copy of the same file, and the memory a load holds. Prints the
-// ratios load/copy and save/copy at the end.
+// Load and save of the big demo tree (2000 records, several MB), and the
+// memory a load holds. Printed at the end beside their yardsticks on the same
+// file: the load beside a plain read and a plain copy, the save (which syncs
+// its file once) beside a copy with one fsync.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -25,8 +26,16 @@ long long g_tree_size = 0;
 
 void open_fresh_log() { open_log_file(g_log.c_str()); }
 
+void BM_PlainRead(benchmark::State& state) {
+  measure_plain_read(state, g_tree.c_str(), g_tree_size);
+}
+
 void BM_PlainCopy(benchmark::State& state) {
   measure_plain_copy(state, g_tree.c_str(), g_copy.c_str(), g_tree_size);
+}
+
+void BM_CopyWithFsync(benchmark::State& state) {
+  measure_copy_with_fsync(state, g_tree.c_str(), g_copy.c_str(), g_tree_size);
 }
 
 void BM_LoadFlags6(benchmark::State& state) {
@@ -45,7 +54,9 @@ void BM_SaveFlags6(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * g_tree_size);
 }
 
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyWithFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFlags6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFlags6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -116,11 +127,10 @@ int main(int argc, char** argv) {
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double copy = reporter.time("BM_PlainCopy");
-  if (copy > 0) {
-    printf("load/copy = %.2f   save/copy = %.2f   (target: at most 2 each)\n",
-           reporter.time("BM_LoadFlags6") / copy, reporter.time("BM_SaveFlags6") / copy);
-  }
+  reporter.print_beside("load (flags 6)", "BM_LoadFlags6",
+                        {{"plain read", "BM_PlainRead"}, {"plain copy", "BM_PlainCopy"}});
+  reporter.print_beside("save (flags 6)", "BM_SaveFlags6",
+                        {{"copy with one fsync", "BM_CopyWithFsync"}});
   close_log_file();
   dagfile.destroy();
   return remove_scratch_dir(g_dir) ? 0 : 1;

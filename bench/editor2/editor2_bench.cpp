@@ -1,6 +1,6 @@
 // The editor headless on the big demo tree: from the press of a slot button
-// to the first item on the form, beside a plain copy of the same file. Prints
-// the ratio to the copy at the end.
+// to the first item on the form, printed at the end beside a plain read and a
+// plain copy of the same file.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -22,12 +22,15 @@ namespace {
 namespace hl = pc::headless;
 
 constexpr const char* kTree = "save5\\savetree.dat";
+constexpr const char* kTreeOnDisk = "save5/SAVETREE.DAT";  // the yardsticks' host path
 constexpr int kSlot5Column = 43, kSlot5Row = 24;  // inside the Save5 button
 std::string g_dir;
 long long g_tree_size = 0;
 
+void BM_PlainRead(benchmark::State& state) { measure_plain_read(state, kTreeOnDisk, g_tree_size); }
+
 void BM_PlainCopy(benchmark::State& state) {
-  measure_plain_copy(state, kTree, "copy.dat", g_tree_size);
+  measure_plain_copy(state, kTreeOnDisk, "copy.dat", g_tree_size);
 }
 
 // The press and release of the slot button, the chooser closing, the load,
@@ -43,6 +46,7 @@ void BM_SlotButtonToFirstItem(benchmark::State& state) {
   state.counters["records"] = dagfile.num_records;
 }
 
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SlotButtonToFirstItem)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -68,10 +72,8 @@ int main(int argc, char** argv) {
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double copy = reporter.time("BM_PlainCopy");
-  if (copy > 0) {
-    printf("slot button to first item / copy = %.2f\n", reporter.time("BM_SlotButtonToFirstItem") / copy);
-  }
+  reporter.print_beside("slot button to first item", "BM_SlotButtonToFirstItem",
+                        {{"plain read", "BM_PlainRead"}, {"plain copy", "BM_PlainCopy"}});
   close_log_file();
   dagfile.destroy();
   if (chdir("/") != 0) return 1;

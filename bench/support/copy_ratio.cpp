@@ -3,10 +3,52 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "platform/pc.h"
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+
+// Bytes read from `from` to its end, written to `to_fd` unless it is -1;
+// -1 on a failed call.
+long long pass_through(const char* from, int to_fd) {
+  int in = open(from, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return -1;
+  static std::vector<char> buffer(kChunk);
+  long long total = 0;
+  for (;;) {
+    ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n < 0) total = -1;
+    if (n <= 0) break;
+    if (to_fd >= 0 && write(to_fd, buffer.data(), size_t(n)) != n) {
+      total = -1;
+      break;
+    }
+    total += n;
+  }
+  close(in);
+  return total;
+}
+
+// `to` is made anew: ext4 writes back a file emptied by O_TRUNC when it is
+// closed, which would turn the plain copy into a synced one.
+long long copy_file(const char* from, const char* to, bool sync) {
+  unlink(to);
+  int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) return -1;
+  long long total = pass_through(from, out);
+  if (sync && fsync(out) != 0) total = -1;
+  if (close(out) != 0) total = -1;
+  return total;
+}
+
+void check_bytes(benchmark::State& state, long long done, long long bytes, const char* what) {
+  if (done != bytes) state.SkipWithError(what);
+}
+
+}  // namespace
 
 std::string make_scratch_dir(const char* prefix) {
   std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
@@ -21,48 +63,19 @@ bool remove_scratch_dir(const std::string& dir) {
   return system(clean.c_str()) == 0;
 }
 
-void measure_plain_copy(benchmark::State& state, const char* from, const char* to, long long bytes) {
-  for (auto _ : state)
-    if (pc::file_copy(from, to) != 0) state.SkipWithError("copy failed");
+void measure_plain_read(benchmark::State& state, const char* path, long long bytes) {
+  for (auto _ : state) check_bytes(state, pass_through(path, -1), bytes, "read failed");
   state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 
-namespace {
-
-bool copy_once_with_fsync(const char* from, const char* to) {
-  static char buf[1 << 17];  // cp's block
-  int in = open(from, O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0) {
-    close(in);
-    return false;
-  }
-  bool ok = true;
-  for (;;) {
-    ssize_t n = read(in, buf, sizeof buf);
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    for (ssize_t done = 0; ok && done < n;) {
-      ssize_t w = write(out, buf + done, size_t(n - done));
-      ok = w > 0;
-      if (ok) done += w;
-    }
-    if (!ok) break;
-  }
-  ok = fsync(out) == 0 && ok;
-  ok = close(out) == 0 && ok;
-  close(in);
-  return ok;
+void measure_plain_copy(benchmark::State& state, const char* from, const char* to, long long bytes) {
+  for (auto _ : state) check_bytes(state, copy_file(from, to, false), bytes, "copy failed");
+  state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 
-}  // namespace
-
-void measure_copy_with_fsync(benchmark::State& state, const char* from, const char* to, long long bytes) {
-  for (auto _ : state)
-    if (!copy_once_with_fsync(from, to)) state.SkipWithError("copy with fsync failed");
+void measure_copy_with_fsync(benchmark::State& state, const char* from, const char* to,
+                             long long bytes) {
+  for (auto _ : state) check_bytes(state, copy_file(from, to, true), bytes, "copy failed");
   state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 
@@ -74,7 +87,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     if (aggregate && run.aggregate_name != "median") continue;
     std::string name = run.run_name.function_name;
     if (!aggregate && medians_.count(name)) continue;
-    times_[name] = run.GetAdjustedRealTime();
+    times_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     if (aggregate) medians_[name] = true;
   }
 }
@@ -82,4 +95,17 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
 double RatioReporter::time(const char* name) const {
   auto it = times_.find(name);
   return it == times_.end() ? 0 : it->second;
+}
+
+void RatioReporter::print_beside(
+    const char* label, const char* name,
+    const std::vector<std::pair<const char*, const char*>>& yardsticks) const {
+  double t = time(name);
+  if (t <= 0) return;  // filtered out or failed
+  std::printf("%s %.3f ms", label, t * 1e3);
+  for (const auto& [yardstick_label, yardstick_name] : yardsticks) {
+    double y = time(yardstick_name);
+    if (y > 0) std::printf("   = %.2f x %s (%.3f ms)", t / y, yardstick_label, y * 1e3);
+  }
+  std::printf("\n");
 }

@@ -1,12 +1,13 @@
-// What the benchmarks on the big tree share: a scratch folder, the plain copy
-// of the file they are compared with, and a reporter that keeps each
-// benchmark's time for the ratios printed at the end.
+// What the benchmarks on the big tree share: a scratch folder, the yardsticks
+// they are compared with (plain POSIX calls, 64 KiB at a time), and a
+// reporter that keeps each benchmark's time to print it beside them.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A new folder "/tmp/<prefix>-XXXXXX"; empty (errno set) when none was made.
@@ -14,21 +15,26 @@ std::string make_scratch_dir(const char* prefix);
 // Removes the folder and everything in it; whether that worked.
 bool remove_scratch_dir(const std::string& dir);
 
-// A plain-copy benchmark's loop: `from` copied to `to` each iteration, with
-// `bytes` (the file's size) counted per copy.
+// Yardstick loops, `bytes` (the file's size) counted per iteration:
+// reading the file to its end;
+void measure_plain_read(benchmark::State& state, const char* path, long long bytes);
+// reading `from` and writing it to a new file `to` (an old one is removed
+// first), no fsync, no rename;
 void measure_plain_copy(benchmark::State& state, const char* from, const char* to, long long bytes);
-
-// The yardstick of a save: each iteration copies `from` to `to` (host paths)
-// with plain POSIX open/read/write, one fsync of the copy, and close, with
-// `bytes` (the file's size) counted per copy.
-void measure_copy_with_fsync(benchmark::State& state, const char* from, const char* to, long long bytes);
+// the same copy with one fsync of `to` before it is closed.
+void measure_copy_with_fsync(benchmark::State& state, const char* from, const char* to,
+                             long long bytes);
 
 // Keeps each benchmark's time per iteration (the median when repeated).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override;
-  // The time kept for the benchmark function `name`, 0 if none ran.
+  // The time in seconds kept for the benchmark function `name`, 0 if none ran.
   double time(const char* name) const;
+  // "<label> <time> ms" and after it, for each yardstick, how many times its
+  // time that is and the yardstick's own: "= 0.71 x plain copy (8.02 ms)".
+  void print_beside(const char* label, const char* name,
+                    const std::vector<std::pair<const char*, const char*>>& yardsticks) const;
 
  private:
   std::map<std::string, double> times_;

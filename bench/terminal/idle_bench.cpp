@@ -1,5 +1,8 @@
-// CPU time of the idle program: the real binary in a pseudo-terminal,
-// showing its screen and waiting for input, measured over a few seconds.
+// The idle program: the real binary in a pseudo-terminal, showing its form
+// and waiting for input. Over a window of seconds it reports how often it
+// woke (its voluntary context switches: each sleep that ends is one), the
+// CPU it used and the bytes it sent. RELKIT_BENCH_BINARY names another build
+// of the program to measure the same way.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -33,45 +36,63 @@ double cpu_seconds(pid_t pid) {
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+// Times the process gave up the processor to wait, so far; -1 if unknown.
+long long voluntary_switches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::string key = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, key.size(), key) == 0) return std::stoll(line.substr(key.size()));
+  return -1;
+}
+
 double wall_seconds() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-void BM_IdleProgramCpu(benchmark::State& state) {
+void BM_IdleProgram(benchmark::State& state) {
   const double window = double(state.range(0));
+  const char* other = getenv("RELKIT_BENCH_BINARY");
   char folder[] = "/tmp/relkit-idle-XXXXXX";
   if (!mkdtemp(folder)) {
     state.SkipWithError("no scratch folder");
     return;
   }
-  double percent = 0;
+  double percent = 0, wake_ups = 0;
   size_t idle_bytes = 0;
   for (auto _ : state) {
     e2e::Launch launch;
-    launch.program = RELKIT_BINARY;
+    launch.program = other && *other ? other : RELKIT_BINARY;
     launch.directory = folder;
     e2e::VtermSession s(launch);
     if (!s.wait_until([&] { return s.alt_screen() && s.mouse_mode() == VTERM_PROP_MOUSE_MOVE; })) {
       state.SkipWithError("the program did not take the terminal");
       return;
     }
-    s.wait_until([] { return false; }, 300);  // past the start-up
+    s.settle(300);  // past the start-up and its first frame
     size_t bytes_before = s.bytes_received();
+    long long switches0 = voluntary_switches(s.pid());
     double cpu0 = cpu_seconds(s.pid()), wall0 = wall_seconds();
     s.wait_until([] { return false; }, int(window * 1000));
     double cpu1 = cpu_seconds(s.pid()), wall1 = wall_seconds();
+    long long switches1 = voluntary_switches(s.pid());
+    if (switches0 < 0 || switches1 < 0) {
+      state.SkipWithError("no voluntary_ctxt_switches in /proc/PID/status");
+      return;
+    }
     idle_bytes = s.bytes_received() - bytes_before;
     percent = 100.0 * (cpu1 - cpu0) / (wall1 - wall0);
+    wake_ups = double(switches1 - switches0) / (wall1 - wall0);
     s.character('x', VTERM_MOD_ALT);
     s.wait_for_exit();
   }
   std::filesystem::remove_all(folder);
+  state.counters["wake_ups_per_second"] = wake_ups;
   state.counters["cpu_percent_of_one_core"] = percent;
   state.counters["bytes_sent_while_idle"] = double(idle_bytes);
 }
-BENCHMARK(BM_IdleProgramCpu)->Arg(3)->ArgName("seconds")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_IdleProgram)->Arg(10)->ArgName("seconds")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

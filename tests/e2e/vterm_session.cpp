@@ -12,11 +12,21 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 extern char** environ;
 
 namespace e2e {
 namespace {
+
+// Times a process gave up the processor to wait; -1 when it is gone.
+long long voluntary_switches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::string key = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, key.size(), key) == 0) return std::stoll(line.substr(key.size()));
+  return -1;
+}
 
 uint64_t now_ms() {
   timespec ts;
@@ -416,6 +426,26 @@ bool VtermSession::wait_for_exit(int timeout_ms) {
 
 bool VtermSession::wait_for_stop(int timeout_ms) {
   return wait_until([&] { return stopped_; }, timeout_ms);
+}
+
+bool VtermSession::wait_until_asleep(int quiet_ms, int timeout_ms) {
+  uint64_t start = now_ms(), deadline = start + uint64_t(timeout_ms);
+  long long last = voluntary_switches(pid_);
+  uint64_t since = start;
+  for (;;) {
+    take_output(10);
+    check_child();
+    long long switches = voluntary_switches(pid_);
+    uint64_t now = now_ms();
+    if (exited_ || switches < 0) return false;
+    if (switches != last) {
+      last = switches;
+      since = now;
+    } else if (now - since >= uint64_t(quiet_ms)) {
+      return true;
+    }
+    if (now >= deadline) return false;
+  }
 }
 
 void VtermSession::settle(int quiet_ms, int timeout_ms) {

@@ -88,6 +88,9 @@ class VtermSession {
   bool wait_for_stop(int timeout_ms = 5000);
   // Takes in output until none has come for `quiet_ms`, or `timeout_ms` passed.
   void settle(int quiet_ms = 100, int timeout_ms = 2000);
+  // Until the program has slept through `quiet_ms` without waking (its count
+  // of voluntary context switches unchanged); output is taken in meanwhile.
+  bool wait_until_asleep(int quiet_ms = 200, int timeout_ms = 5000);
 
   bool exited() const { return exited_; }
   bool stopped() const { return stopped_; }

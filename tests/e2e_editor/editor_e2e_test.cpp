@@ -1,6 +1,6 @@
 // The real editor in a pseudo-terminal: its first screen as a person sees
-// it, moving through the form with Tab and the mouse, and choosing from a
-// drop-down list.
+// it, moving through the form with Tab and the mouse, choosing from a
+// drop-down list, and what still happens while the idle program sleeps.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -174,6 +174,137 @@ TEST(EditorInATerminal, ADropDownListOpensAndAnEntryIsChosen) {
   ASSERT_TRUE(s.wait_for_text(16, 12, "Steel ")) << s.screen_text();
   ASSERT_TRUE(s.wait_for_text(32, 12, "↓")) << s.screen_text();
   EXPECT_EQ(s.text(6, 14, 8), "Picture:");
+  end(s);
+}
+
+// ---- While the program sleeps ------------------------------------------------
+// Idle, the program sleeps until input, a signal or a time-out of its own.
+// Each case first waits until it sleeps, then checks that what it times
+// itself (the lone Escape, a button's pause) still ends and that what comes
+// from outside (a double click, a drag, a resize) still wakes it.
+
+void start_asleep(VtermSession& s) {
+  ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep()) << "the idle program keeps waking";
+}
+
+TEST(AsleepInATerminal, ALoneEscapeIsDecidedByTheProgramsOwnTimer) {
+  ScratchDir dir;
+  VtermSession s(editor(dir.path()));
+  start_asleep(s);
+  s.key(VTERM_KEY_TAB);  // into Name: the cursor shows
+  ASSERT_TRUE(s.wait_until([&] { return s.cursor_visible(); })) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  s.key(VTERM_KEY_ESCAPE);  // nothing follows it: after 40 ms it is a lone Escape
+  ASSERT_TRUE(s.wait_until([&] { return !s.cursor_visible(); }, 3000)) << s.screen_text();
+  EXPECT_TRUE(s.wait_until_asleep()) << "the decided Escape left a timer running";
+  end(s);
+}
+
+TEST(AsleepInATerminal, ADoubleClickChoosesFromAList) {
+  ScratchDir dir;
+  VtermSession s(editor(dir.path()));
+  start_asleep(s);
+  click(s, 32, 12);  // opens Material
+  ASSERT_TRUE(s.wait_for_text(18, 14, "Steel")) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  click(s, 20, 14);
+  ASSERT_TRUE(s.wait_until_asleep(50)) << "asleep between the two clicks";
+  click(s, 20, 14);
+  ASSERT_TRUE(s.wait_for_text(16, 12, "Steel ")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text(32, 12, "\u2193")) << "the list closed\n" << s.screen_text();
+  end(s);
+}
+
+// A button's Enter runs its callback, then the program pauses 100 ms: Exit's
+// callback ends the loop only once the pause is over. The button gets the
+// focus by a press that is dragged off it, so the release does not run it.
+TEST(AsleepInATerminal, AButtonsPauseEndsAndAPressDraggedOffIsCancelled) {
+  ScratchDir dir;
+  VtermSession s(editor(dir.path()));
+  start_asleep(s);
+  s.mouse_move(73, 42);
+  s.mouse_button(1, true);
+  ASSERT_TRUE(s.wait_for_text(71, 42, "\u2502 Exit")) << "drawn pressed, one column right\n"
+                                                       << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  for (int row = 41; row >= 30; --row) s.mouse_move(60, row);  // dragged off
+  ASSERT_TRUE(s.wait_for_text(70, 42, "\u2502 Exit \u2502\u2588")) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  s.mouse_button(1, false);
+  ASSERT_TRUE(s.wait_until_asleep());
+  EXPECT_FALSE(s.exited()) << "the cancelled press ran the button";
+  s.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
+  EXPECT_EQ(s.exit_status(), 1);
+}
+
+// The thumb of an open list follows the pointer while the button is held.
+TEST(AsleepInATerminal, DraggingAListsThumbScrollsIt) {
+  ScratchDir dir;
+  VtermSession s(editor(dir.path()));
+  start_asleep(s);
+  click(s, 48, 5);  // opens Type
+  ASSERT_TRUE(s.wait_for_text(48, 5, "\u2191")) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  auto thumb_row = [&] {
+    for (int row = 6; row <= 49; ++row)
+      if (s.text(50, row, 1) == "\u25a0") return row;
+    return 0;
+  };
+  int start = thumb_row();
+  ASSERT_GT(start, 0) << s.screen_text();
+  std::string top = s.text(18, 6, 31);
+  s.mouse_move(50, start);
+  s.mouse_button(1, true);
+  ASSERT_TRUE(s.wait_until_asleep());
+  for (int row = start + 1; row <= start + 4; ++row) {
+    s.mouse_move(50, row);
+    ASSERT_TRUE(s.wait_until_asleep());
+  }
+  // The thumb goes where the row's value maps back to: the pointer's row here.
+  ASSERT_TRUE(s.wait_until([&] { return thumb_row() == start + 4; })) << s.screen_text();
+  s.mouse_button(1, false);
+  ASSERT_TRUE(s.wait_until_asleep());
+  EXPECT_EQ(thumb_row(), start + 4) << "the release moved the thumb";
+  EXPECT_NE(s.text(18, 6, 31), top) << "the list did not scroll\n" << s.screen_text();
+  s.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(s.wait_for_text(48, 5, "\u2193")) << s.screen_text();
+  end(s);
+}
+
+TEST(AsleepInATerminal, AResizeWakesItAndTheScreenFollows) {
+  ScratchDir dir;
+  VtermSession s(editor(dir.path()));
+  start_asleep(s);
+  s.resize(80, 24);
+  ASSERT_TRUE(s.wait_until([&] { return s.find("Relkit needs a terminal of at least 80 x 50."); }))
+      << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  s.resize(80, 50);
+  ASSERT_TRUE(s.wait_until([&] { return form_shown(s) && s.text(1, 50, 1) == "\u255a"; }))
+      << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  end(s);
+}
+
+// A hover that ended under a dialog is put right in the pass after the dialog
+// closes, with no input of its own: the program draws it before it sleeps.
+TEST(AsleepInATerminal, AHoverThatEndedUnderADialogIsPutRightBeforeItSleeps) {
+  ScratchDir dir;
+  VtermSession s(editor(dir.path()));
+  start_asleep(s);
+  const int plain = s.cell(56, 33).foreground.index;  // the Find button's border
+  s.mouse_move(60, 34);
+  ASSERT_TRUE(s.wait_until([&] { return s.cell(56, 33).foreground.index != plain; }))
+      << "the border lights under the pointer";
+  click(s, 60, 34);
+  const char* dialog = "Enter desired search string below";
+  ASSERT_TRUE(s.wait_until([&] { return s.find(dialog); })) << s.screen_text();
+  click(s, 48, 28);  // its Cancel, away from the Find button
+  ASSERT_TRUE(s.wait_until([&] { return !s.find(dialog); })) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  EXPECT_EQ(s.cell(56, 33).foreground.index, plain) << "still lit while the program sleeps";
   end(s);
 }
 

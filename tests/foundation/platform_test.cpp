@@ -159,6 +159,31 @@ TEST(Script, StepsArriveOnePerPassAndCheckpointsSeeTheResult) {
   EXPECT_EQ(passes, 5);
 }
 
+// Only a poll that begins a pass may wait for input (a back end sleeps
+// there): a key test, or a pointer read after another with no key test
+// between (a loop of the mouse alone). A lone pointer read before any loop,
+// or the one after a key test in the same pass, must not.
+TEST(Script, OnlyPollsThatBeginAPassWaitForInput) {
+  hl::install();
+  hl::Script s;
+  s.move(5, 5).move(6, 6).move(7, 7).move(8, 8);
+  hl::run(s);
+  int x = 0, y = 0, b = 0;
+  auto column = [&] {
+    pc::mouse_position(&x, &y, &b);
+    return x / 8 + 1;
+  };
+  EXPECT_EQ(column(), 1) << "a first pointer read waited";
+  EXPECT_EQ(column(), 5) << "a loop of pointer reads: each one is a pass";
+  EXPECT_EQ(column(), 6);
+  pc::bios_key_waiting();  // brings the third move
+  int px, py;
+  pc::mouse_press_info(0, &px, &py);
+  pc::mouse_release_info(0, &px, &py);
+  EXPECT_EQ(column(), 7) << "driver event reads, or the pointer read of the pass, waited";
+  EXPECT_EQ(column(), 8);
+}
+
 TEST(Script, RunningOutEndsTheProcessClearly) {
   ChildResult r = run_in_child([] {
     hl::install();
