@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/e2e/vterm_session.h"
+#include "tests/support/vterm_session.h"
 
 namespace {
 

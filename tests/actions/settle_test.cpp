@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/editor2/game_folder.h"
-#include "tests/editor2/harness.h"
+#include "tests/actions/game_folder.h"
+#include "tests/actions/harness.h"
 
 namespace {
 

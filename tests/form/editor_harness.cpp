@@ -1,4 +1,4 @@
-#include "tests/editor/editor_harness.h"
+#include "tests/form/editor_harness.h"
 
 #include <cstdlib>
 

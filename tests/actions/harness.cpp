@@ -1,4 +1,4 @@
-#include "tests/editor2/harness.h"
+#include "tests/actions/harness.h"
 
 #include <cstdlib>
 

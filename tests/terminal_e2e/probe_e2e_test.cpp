@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/e2e/vterm_session.h"
+#include "tests/support/vterm_session.h"
 #include "tests/support/child.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/editor2/game_folder.h"
+#include "tests/actions/game_folder.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

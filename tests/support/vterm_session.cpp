@@ -1,4 +1,4 @@
-#include "tests/e2e/vterm_session.h"
+#include "tests/support/vterm_session.h"
 
 #include <fcntl.h>
 #include <poll.h>

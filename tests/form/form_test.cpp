@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "game/editor/relkit.h"
-#include "tests/editor/editor_harness.h"
+#include "tests/form/editor_harness.h"
 #include "tests/support/screen_text.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
-#include "tests/editor2/harness.h"
-#include "tests/editor2/game_folder.h"
+#include "tests/actions/harness.h"
+#include "tests/actions/game_folder.h"
 
 namespace {
 

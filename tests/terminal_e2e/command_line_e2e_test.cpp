@@ -14,7 +14,7 @@
 #include <fstream>
 #include <vector>
 
-#include "tests/e2e/vterm_session.h"
+#include "tests/support/vterm_session.h"
 #include "tests/support/child.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/e2e/vterm_session.h"
+#include "tests/support/vterm_session.h"
 #include "tests/support/child.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/e2e/vterm_session.h"
+#include "tests/support/vterm_session.h"
 #include "tests/support/child.h"
 
 namespace {

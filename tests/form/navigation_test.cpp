@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/editor/relkit.h"
-#include "tests/editor/editor_harness.h"
+#include "tests/form/editor_harness.h"
 
 namespace {
 

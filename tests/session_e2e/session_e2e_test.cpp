@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/common/dagfile.h"
-#include "tests/e2e/vterm_session.h"
+#include "tests/support/vterm_session.h"
 #include "tests/support/child.h"
 #include "tools/demo_trees.h"
 
