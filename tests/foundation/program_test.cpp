@@ -1,3 +1,5 @@
+// The whole program headless: Alt+X ends it with the report, the log closed
+// and status one; only a held Alt makes a hot key.
 #include <gtest/gtest.h>
 
 #include "game/editor/relkit.h"
@@ -9,7 +11,7 @@ namespace {
 
 namespace hl = pc::headless;
 
-TEST(Spine, AltXEndsWithTheReportAndStatusOne) {
+TEST(Program, AltXEndsWithTheReportAndStatusOne) {
   ScratchDir dir;
   ChildResult r = run_in_child([] {
     hl::install();
@@ -32,7 +34,7 @@ TEST(Spine, AltXEndsWithTheReportAndStatusOne) {
   EXPECT_EQ(log.substr(log.size() - 20), "Closing log file...\n");
 }
 
-TEST(Spine, AltReleasedBeforeTheTestIsNoHotKey) {
+TEST(Program, AltReleasedBeforeTheTestIsNoHotKey) {
   ChildResult r = run_in_child([] {
     ScratchDir dir;
     hl::install();
