@@ -3,22 +3,10 @@
 
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
-#include "tests/actions/harness.h"
-#include "tests/actions/game_folder.h"
+#include "tests/support/editor_harness.h"
+#include "tests/support/game_folder.h"
 
 namespace {
-
-void no_setup() {}
-
-void expect_ended_normally(const ChildResult& r) {
-  ASSERT_TRUE(r.exited) << r.err;
-  EXPECT_EQ(r.status, 1) << r.err;
-}
-
-ITEM_RECORD* item_at(int16_t index) {
-  return index >= 0 && index < dagfile.num_records ? dynamic_cast<ITEM_RECORD*>(dagfile.records[index])
-                                                   : nullptr;
-}
 
 // The value of an enchant_types row as a slot holds it.
 int32_t slot_value(short row) {
@@ -45,25 +33,25 @@ TEST(Enchantment, AnEmptySlotOpensOnNoneAndTakesTheChosenEntry) {
   one_item_slot();
   hl::Script s;
   load_slot(s, 0);
-  press(s, at::enchant_button(0)).check([] {
+  press(s, form::enchant_button(0)).check([] {
     CHILD_CHECK(chooser_open());
     CHILD_CHECK_EQ(enchant_list.selected, NUM_ENCHANT_TYPES);
-    CHILD_CHECK_EQ(text_at(shown::kChangeFrom, 35), "<none>");
+    CHILD_CHECK_EQ(text_at(form::kChangeFrom, 35), "<none>");
   });
   // The list opened with "<none>" six rows down: its first row is entry 342.
-  press(s, at::list_row(0)).check([] { CHILD_CHECK_EQ(enchant_list.selected, 342); });
-  press(s, at::kOk).check([] {
+  press(s, form::list_row(0)).check([] { CHILD_CHECK_EQ(enchant_list.selected, 342); });
+  press(s, form::kOk).check([] {
     CHILD_CHECK(!chooser_open());
     CHILD_CHECK_EQ(enchant_values[0], slot_value(342));
-    CHILD_CHECK_EQ(text_at(shown::enchant(0), 35), enchant_types[342].name);
-    CHILD_CHECK(text_at(shown::enchant_caption(0), 8).find("Add") != std::string::npos);
+    CHILD_CHECK_EQ(text_at(form::enchant(0), 35), enchant_types[342].name);
+    CHILD_CHECK(text_at(form::enchant_caption(0), 8).find("Add") != std::string::npos);
     CHILD_CHECK_EQ(item_at(1)->enchantments[0], -1);  // until the form is stored
   });
-  press(s, at::kNext);
+  press(s, form::kNext);
   s.key(hl::kPgDn).check([] {
     CHILD_CHECK_EQ(current_item, 1);
     CHILD_CHECK_EQ(item_at(1)->enchantments[0], slot_value(342));
-    CHILD_CHECK(text_at(shown::enchant_caption(0), 8).find("Change") != std::string::npos);
+    CHILD_CHECK(text_at(form::enchant_caption(0), 8).find("Change") != std::string::npos);
   });
   leave_without_saving(s);
   expect_ended_normally(run_editor(no_setup, s));
@@ -84,15 +72,15 @@ TEST_P(UnknownEnchantment, OpensOnTheFirstEntry) {
   one_item_slot();
   const UnknownCase& c = GetParam();
   hl::Script s;
-  load_slot(s, 0).check([] { CHILD_CHECK_EQ(text_at(shown::enchant(2), 35), "??? Unknown Enchantment ???"); });
-  press(s, at::enchant_button(2)).check([] {
+  load_slot(s, 0).check([] { CHILD_CHECK_EQ(text_at(form::enchant(2), 35), "??? Unknown Enchantment ???"); });
+  press(s, form::enchant_button(2)).check([] {
     CHILD_CHECK_EQ(enchant_list.selected, 0);
-    CHILD_CHECK_EQ(text_at(shown::kChangeFrom, 35), "??? Unknown Enchantment ???");
+    CHILD_CHECK_EQ(text_at(form::kChangeFrom, 35), "??? Unknown Enchantment ???");
   });
-  press(s, c.ok ? at::kOk : at::kCancel).check([&c] {
+  press(s, c.ok ? form::kOk : form::kCancel).check([&c] {
     CHILD_CHECK(!chooser_open());
     CHILD_CHECK_EQ(enchant_values[2], c.value);
-    CHILD_CHECK_EQ(text_at(shown::enchant(2), 35), c.text);
+    CHILD_CHECK_EQ(text_at(form::enchant(2), 35), c.text);
   });
   // Ok changed the slot; Cancel left the record as it was loaded.
   if (c.ok)
@@ -114,9 +102,9 @@ TEST(Enchantment, ConfirmingNoneInTheListEmptiesTheSlot) {
   one_item_slot();
   hl::Script s;
   load_slot(s, 0);
-  press(s, at::enchant_button(1)).check([] {
+  press(s, form::enchant_button(1)).check([] {
     CHILD_CHECK_EQ(enchant_list.selected, find_enchantment(0x000E0002));
-    CHILD_CHECK_EQ(text_at(shown::kChangeFrom, 35), "Cast Strikes: Fireball");
+    CHILD_CHECK_EQ(text_at(form::kChangeFrom, 35), "Cast Strikes: Fireball");
   });
   s.key(hl::kTab).key(hl::kTab).key(hl::kTab).key(hl::kEnd).check([] {
     CHILD_CHECK(chooser_open());
@@ -125,9 +113,9 @@ TEST(Enchantment, ConfirmingNoneInTheListEmptiesTheSlot) {
   s.key(hl::kEnter).check([] {
     CHILD_CHECK(!chooser_open());
     CHILD_CHECK_EQ(enchant_values[1], -1);
-    CHILD_CHECK_EQ(text_at(shown::enchant(1), 35), "<none>");
+    CHILD_CHECK_EQ(text_at(form::enchant(1), 35), "<none>");
   });
-  press(s, at::kSave);
+  press(s, form::kSave);
   s.key(hl::kEnter).check([] {
     CHILD_CHECK_EQ(item_at(1)->enchantments[1], -1);
   });
@@ -143,9 +131,9 @@ TEST(Enchantment, ADoubleClickOnAnEntryClosesLikeOk) {
   one_item_slot();
   hl::Script s;
   load_slot(s, 0);
-  press(s, at::enchant_button(0));
-  press(s, at::list_row(2));
-  press(s, at::list_row(2)).check([] {
+  press(s, form::enchant_button(0));
+  press(s, form::list_row(2));
+  press(s, form::list_row(2)).check([] {
     CHILD_CHECK(!chooser_open());
     CHILD_CHECK_EQ(enchant_values[0], slot_value(344));
   });
@@ -158,12 +146,12 @@ TEST(Enchantment, EscapeLeavesTheChooserOpenAndClosingRestoresTheScreen) {
   one_item_slot();
   hl::Script s;
   static std::string before;  // lives in the child
-  load_slot(s, 0).move(at::enchant_button(1).column, at::enchant_button(1).row).check([] {
+  load_slot(s, 0).move(form::enchant_button(1).column, form::enchant_button(1).row).check([] {
     before = whole_screen();
   });
-  press(s, at::enchant_button(1));
+  press(s, form::enchant_button(1));
   s.key(hl::kEsc).idle(3).check([] { CHILD_CHECK(chooser_open()); });
-  press(s, at::kCancel).check([] {
+  press(s, form::kCancel).check([] {
     CHILD_CHECK(!chooser_open());
     CHILD_CHECK_EQ(whole_screen(), before);
   });
@@ -174,7 +162,7 @@ TEST(Enchantment, EscapeLeavesTheChooserOpenAndClosingRestoresTheScreen) {
 TEST(Enchantment, TheSlotButtonsDoNothingWithoutASave) {
   ScratchDir dir;
   hl::Script s;
-  press(s, at::enchant_button(0)).idle(2).check([] { CHILD_CHECK(!chooser_open()); });
+  press(s, form::enchant_button(0)).idle(2).check([] { CHILD_CHECK(!chooser_open()); });
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
 }

@@ -5,12 +5,10 @@
 
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
-#include "tests/actions/game_folder.h"
-#include "tests/actions/harness.h"
+#include "tests/support/editor_harness.h"
+#include "tests/support/game_folder.h"
 
 namespace {
-
-void no_setup() {}
 
 struct FormList {
   const char* name;
@@ -22,9 +20,9 @@ struct FormList {
 
 // Type, Material and Picture: drop buttons right of their fields, the open
 // lists one row below.
-const FormList kType{"Type", {48, 5}, {25, 9}, shown::kType, 31};
-const FormList kMaterial{"Material", {32, 12}, {20, 16}, {16, 12}, 15};
-const FormList kPicture{"Picture", {32, 14}, {20, 18}, shown::kPicture, 15};
+const FormList kType{"Type", form::kTypeDrop, {25, 9}, form::kType, 31};
+const FormList kMaterial{"Material", form::kMaterialDrop, {20, 16}, form::kMaterial, 15};
+const FormList kPicture{"Picture", form::kPictureDrop, {20, 18}, form::kPicture, 15};
 
 enum class Move { kKeys, kSingleClick };
 enum class Close { kEscape, kClickOutside };
@@ -74,7 +72,7 @@ TEST_P(ClosedWithoutChoosing, StoresWhatTheFieldShows) {
   else
     s.click(60, 45);
   s.check([] { CHILD_CHECK_EQ(text_at(shown_at, width), before); });
-  press(s, at::kSave).check([] { CHILD_CHECK(screen_shows("Saved File")); });
+  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows("Saved File")); });
   s.key(hl::kEnter).check([] { CHILD_CHECK_EQ(text_at(shown_at, width), before); });
   end_editor(s);
   ChildResult r = run_editor(no_setup, s);
@@ -96,8 +94,8 @@ TEST(ChoosingAfterASave, SavesNothingAndLeavesTheBackup) {
   static std::string saved;
   hl::Script s;
   load_slot(s, 0);
-  retype(s, at::kName, "Edited");
-  press(s, at::kSave).check([] { CHILD_CHECK(screen_shows("Saved File")); });
+  retype(s, form::kName, "Edited");
+  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows("Saved File")); });
   s.key(hl::kEnter).check([] { saved = read_file(kTree0); });
   press(s, kType.button).key(hl::kDown).key(hl::kEnter).check([] {
     CHILD_CHECK(!screen_shows("Saved File"));

@@ -3,17 +3,10 @@
 
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
-#include "tests/actions/harness.h"
-#include "tests/actions/game_folder.h"
+#include "tests/support/editor_harness.h"
+#include "tests/support/game_folder.h"
 
 namespace {
-
-void no_setup() {}
-
-void expect_ended_normally(const ChildResult& r) {
-  ASSERT_TRUE(r.exited) << r.err;
-  EXPECT_EQ(r.status, 1) << r.err;
-}
 
 TEST(Chooser, OffersOnlySlotsHoldingATreeWithTheirNames) {
   ScratchDir dir;
@@ -23,15 +16,15 @@ TEST(Chooser, OffersOnlySlotsHoldingATreeWithTheirNames) {
   make_slot("save4", tree);                        // no name file
   make_slot("save1", "", "Ghost", "notatree.dat");  // a name but no tree
   hl::Script s;
-  press(s, at::kLoad).check([] {
+  press(s, form::kLoad).check([] {
     CHILD_CHECK(screen_shows("Load Daggerfall Save Game"));
-    for (int k : {0, 3, 4}) CHILD_CHECK_EQ(text_at(shown::slot_caption(k), 5), "Save" + std::to_string(k));
-    CHILD_CHECK_EQ(text_at(shown::slot_label(0), 22), "Crypt");
-    CHILD_CHECK_EQ(text_at(shown::slot_label(3), 22), "Twenty-five bytes lo");
-    CHILD_CHECK_EQ(text_at(shown::slot_label(4), 22), "<unknown>");
+    for (int k : {0, 3, 4}) CHILD_CHECK_EQ(text_at(form::slot_caption(k), 5), "Save" + std::to_string(k));
+    CHILD_CHECK_EQ(text_at(form::slot_label(0), 22), "Crypt");
+    CHILD_CHECK_EQ(text_at(form::slot_label(3), 22), "Twenty-five bytes lo");
+    CHILD_CHECK_EQ(text_at(form::slot_label(4), 22), "<unknown>");
     for (int k : {1, 2, 5}) {
-      CHILD_CHECK_EQ(text_at(shown::slot_caption(k), 8), "");
-      CHILD_CHECK_EQ(text_at(shown::slot_label(k), 22), "");
+      CHILD_CHECK_EQ(text_at(form::slot_caption(k), 8), "");
+      CHILD_CHECK_EQ(text_at(form::slot_label(k), 22), "");
     }
   });
   end_editor(s.key(hl::kEsc));
@@ -52,10 +45,10 @@ TEST_P(ChooserCloses, WithNothingLoaded) {
   make_slot("save2", typical_tree().bytes(), "Slot two");
   const bool escape = GetParam().escape;
   auto close = [escape](hl::Script& s) -> hl::Script& {
-    return escape ? s.key(hl::kEsc) : press(s, at::kLoadCancel);
+    return escape ? s.key(hl::kEsc) : press(s, form::kLoadCancel);
   };
   hl::Script s;
-  press(s, at::kLoad);
+  press(s, form::kLoad);
   close(s).check([&] {
     CHILD_CHECK_EQ(file_loaded, 0);
     CHILD_CHECK_EQ(dagfile.num_records, 0);
@@ -64,12 +57,12 @@ TEST_P(ChooserCloses, WithNothingLoaded) {
     CHILD_CHECK(!screen_shows("Load Daggerfall Save Game"));
   });
   load_slot(s, 2).check([] { CHILD_CHECK_EQ(file_loaded, 1); });
-  press(s, at::kLoad);
+  press(s, form::kLoad);
   close(s).check([] {
     CHILD_CHECK_EQ(file_loaded, 1);
     CHILD_CHECK_EQ(current_item, 1);
-    CHILD_CHECK_EQ(text_at(shown::kFile, 30), "save2\\savetree.dat");
-    CHILD_CHECK_EQ(text_at(shown::kName, 31), "Silver %it");
+    CHILD_CHECK_EQ(text_at(form::kFile, 30), "save2\\savetree.dat");
+    CHILD_CHECK_EQ(text_at(form::kName, 31), "Silver %it");
   });
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
@@ -83,13 +76,13 @@ TEST(Chooser, OpensAgainWhereItWasDraggedTo) {
   ScratchDir dir;
   make_slot("save0", typical_tree().bytes(), "Crypt");
   hl::Script s;
-  press(s, at::kLoad);
+  press(s, form::kLoad);
   s.press(30, 10).move(35, 12).release(35, 12).check([] {
     CHILD_CHECK_EQ(load_window.x, 10);
     CHILD_CHECK_EQ(load_window.y, 12);
   });
   s.key(hl::kEsc);
-  press(s, at::kLoad).check([] {
+  press(s, form::kLoad).check([] {
     CHILD_CHECK_EQ(load_window.x, 10);
     CHILD_CHECK_EQ(text_at({32, 12}, 25), "Load Daggerfall Save Game");  // centred at x 10
     CHILD_CHECK_EQ(text_at({14, 16}, 5), "Save0");
@@ -111,9 +104,9 @@ TEST(Load, ShowsTheFirstItemAfterRecordZeroAndFindsTheCharacter) {
     CHILD_CHECK_EQ(file_loaded, 1);
     CHILD_CHECK_EQ(current_item, 5);
     CHILD_CHECK_EQ(char_index, 6);
-    CHILD_CHECK_EQ(text_at(shown::kName, 31), "Record five");
-    CHILD_CHECK_EQ(text_at(shown::kRecord, 20), "Record   5 of   7");
-    CHILD_CHECK_EQ(text_at(shown::kFile, 30), "save5\\savetree.dat");
+    CHILD_CHECK_EQ(text_at(form::kName, 31), "Record five");
+    CHILD_CHECK_EQ(text_at(form::kRecord, 20), "Record   5 of   7");
+    CHILD_CHECK_EQ(text_at(form::kFile, 30), "save5\\savetree.dat");
     CHILD_CHECK_EQ(std::string(filename), "save5\\savetree.dat");
   });
   end_editor(s);
@@ -138,7 +131,7 @@ TEST(Load, ACorruptTreeIsReportedAndCanNeverBeSaved) {
     CHILD_CHECK_EQ(file_loaded, 0);
     CHILD_CHECK(!screen_shows("File Error"));
   });
-  press(s, at::kSave).check([] {
+  press(s, form::kSave).check([] {
     CHILD_CHECK(screen_shows("Warning"));
     CHILD_CHECK(screen_shows("Nothing to save!"));
   });
@@ -152,7 +145,7 @@ TEST(Load, ACorruptTreeIsReportedAndCanNeverBeSaved) {
 TEST(Load, SaveBeforeAnyLoadHasNothingToSave) {
   ScratchDir dir;
   hl::Script s;
-  press(s, at::kSave).check([] { CHILD_CHECK(screen_shows("Nothing to save!")); });
+  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows("Nothing to save!")); });
   s.key(hl::kEnter).check([] { CHILD_CHECK(!screen_shows("Nothing to save!")); });
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));

@@ -11,19 +11,12 @@
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
 #include "platform/seams.h"
-#include "tests/actions/harness.h"
-#include "tests/actions/game_folder.h"
+#include "tests/support/editor_harness.h"
+#include "tests/support/game_folder.h"
 
 namespace {
 
 using pc::testing::FileOp;
-
-void no_setup() {}
-
-void expect_ended_normally(const ChildResult& r) {
-  ASSERT_TRUE(r.exited) << r.err;
-  EXPECT_EQ(r.status, 1) << r.err;
-}
 
 // Byte ranges [first, last] where two files differ.
 std::vector<std::pair<size_t, size_t>> differences(const std::string& a, const std::string& b) {
@@ -50,7 +43,7 @@ bool only_name_differs(const SaveTree& t, size_t record, const std::string& a, c
 }
 
 hl::Script& save_and_confirm(hl::Script& s) {
-  press(s, at::kSave).check([] {
+  press(s, form::kSave).check([] {
     CHILD_CHECK(screen_shows("Saved File"));
     CHILD_CHECK(screen_shows("Successfully saved file 'save0\\savetree.dat'"));
   });
@@ -103,14 +96,14 @@ TEST(Save, EverySaveReplacesTheBackupAndUsesTheTemporaryUnderTheSpellingsThatExi
   hl::Script s;
   static std::string after_first;  // lives in the child
   load_slot(s, 0);
-  retype(s, at::kName, "First");
+  retype(s, form::kName, "First");
   save_and_confirm(s).check([t, original] {
     after_first = read_file("SAVE0/SAVETREE.DAT");
     CHILD_CHECK(after_first != original);
     CHILD_CHECK(only_name_differs(t, 1, original, after_first));
     CHILD_CHECK_EQ(read_file("SAVE0/savetree.bak"), original);
   });
-  retype(s, at::kName, "Second");
+  retype(s, form::kName, "Second");
   save_and_confirm(s).check([t] {
     std::string after_second = read_file("SAVE0/SAVETREE.DAT");
     CHILD_CHECK(only_name_differs(t, 1, after_first, after_second));
@@ -149,14 +142,14 @@ TEST_P(SaveFault, KeepsItsMessageAndTheTreeWhole) {
   make_slot("SAVE0", original);
   hl::Script s;
   load_slot(s, 0);
-  retype(s, at::kName, "Edited");
+  retype(s, form::kName, "Edited");
   // A negative budget counts back from the end of the tree.
   const long budget = f.after_bytes < 0 ? long(original.size()) + f.after_bytes : f.after_bytes;
   s.check([&f, budget] {
     pc::testing::fail_file_op(f.op, f.suffix, budget);
     if (f.link_refused) pc::testing::fail_file_op(FileOp::kLink, "savetree.bak");
   });
-  press(s, at::kSave).check([&f] {
+  press(s, form::kSave).check([&f] {
     for (const char* line : f.lines) CHILD_CHECK(screen_shows(line));
   });
   if (f.answer) {
@@ -258,7 +251,7 @@ TEST_P(ChangedOnDisk, IsRefusedAndNothingIsWritten) {
       utimes(kTree0, times);
     }
   });
-  press(s, at::kSave).check([] {
+  press(s, form::kSave).check([] {
     CHILD_CHECK(screen_shows("File Error"));
     CHILD_CHECK(screen_shows("Could not save file 'save0\\savetree.dat'"));
     CHILD_CHECK(screen_shows("     The file changed on disk since it was loaded"));
@@ -282,7 +275,7 @@ TEST(Save, AfterLoadingAgainTheChangedTreeSaves) {
   other.add_other(12, 9);
   hl::Script s;
   load_slot(s, 0).check([other] { write_file("save0/SAVETREE.DAT", other.bytes()); });
-  press(s, at::kSave).check([] { CHILD_CHECK(screen_shows("The file changed on disk")); });
+  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows("The file changed on disk")); });
   s.key(hl::kEnter);
   load_slot(s, 0);
   save_and_confirm(s);
@@ -302,14 +295,14 @@ TEST(Save, AReloadThatFailsIsReportedAndStopsFurtherSaves) {
   make_slot("save0", original);
   hl::Script s;
   load_slot(s, 0);
-  retype(s, at::kName, "Blade");
+  retype(s, form::kName, "Blade");
   s.check([] { pc::testing::fail_file_op(FileOp::kRead, "savetree.dat", 50); });
   save_and_confirm(s).check([] {
     CHILD_CHECK(screen_shows("Could not load file 'save0\\savetree.dat'"));
     CHILD_CHECK(screen_shows("     Read past End-of-File"));
   });
   s.key(hl::kEnter).check([] { CHILD_CHECK_EQ(file_loaded, 0); });
-  press(s, at::kSave).check([] { CHILD_CHECK(screen_shows("Nothing to save!")); });
+  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows("Nothing to save!")); });
   s.key(hl::kEnter);
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
@@ -327,7 +320,7 @@ struct stat stat_of(const std::string& path) {
 
 hl::Script& edit_and_save(hl::Script& s) {
   load_slot(s, 0);
-  retype(s, at::kName, "Edited");
+  retype(s, form::kName, "Edited");
   return save_and_confirm(s);
 }
 
@@ -436,7 +429,7 @@ TEST(Save, TheTemporaryFileIsPrivateWhileItIsWritten) {
   chmod(kTree0, 0600);
   hl::Script s;
   load_slot(s, 0);
-  retype(s, at::kName, "Edited");
+  retype(s, form::kName, "Edited");
   s.check([] {
     pc::testing::run_after_reading("savetree.dat", 1, [] {
       const struct stat st = stat_of("save0/SAVETREE.TMP");
@@ -458,8 +451,8 @@ TEST(Save, AWriteProtectedTreeIsNotSavedOver) {
   chmod(kTree0, 0444);
   hl::Script s;
   load_slot(s, 0);
-  retype(s, at::kName, "Edited");
-  press(s, at::kSave).check([] {
+  retype(s, form::kName, "Edited");
+  press(s, form::kSave).check([] {
     CHILD_CHECK(screen_shows("File Error"));
     CHILD_CHECK(screen_shows("Could not save file 'save0\\savetree.dat'"));
     CHILD_CHECK(screen_shows("     The file is write-protected"));
@@ -506,8 +499,8 @@ TEST_P(ChangedWithTimeRestored, IsRefusedAndNothingIsWritten) {
     CHILD_CHECK(utimensat(AT_FDCWD, written.c_str(), times, 0) == 0);
     if (how == Rewrite::kByRename) CHILD_CHECK(rename(written.c_str(), kTree0) == 0);
   });
-  retype(s, at::kName, "Edited");
-  press(s, at::kSave).check([] {
+  retype(s, form::kName, "Edited");
+  press(s, form::kSave).check([] {
     CHILD_CHECK(screen_shows("Could not save file 'save0\\savetree.dat'"));
     CHILD_CHECK(screen_shows("     The file changed on disk since it was loaded"));
   });
@@ -536,7 +529,7 @@ TEST(Save, ALinkedTreeIsSavedWhereTheLinkPoints) {
   ASSERT_EQ(symlink("../elsewhere/game.dat", kTree0), 0);
   hl::Script s;
   edit_and_save(s);
-  retype(s, at::kName, "Edited");
+  retype(s, form::kName, "Edited");
   save_and_confirm(s);  // a second save through the same link
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
@@ -556,12 +549,12 @@ TEST(Load, FifosAreAnsweredAtOnceAsMissingFiles) {
   make_slot("save1", typical_tree().bytes());
   ASSERT_EQ(mkfifo("save1/SAVENAME.TXT", 0644), 0);
   hl::Script s;
-  press(s, at::kLoad).check([] {
-    CHILD_CHECK_EQ(text_at(shown::slot_caption(0), 8), "");
-    CHILD_CHECK_EQ(text_at(shown::slot_caption(1), 5), "Save1");
-    CHILD_CHECK_EQ(text_at(shown::slot_label(1), 22), "<unknown>");
+  press(s, form::kLoad).check([] {
+    CHILD_CHECK_EQ(text_at(form::slot_caption(0), 8), "");
+    CHILD_CHECK_EQ(text_at(form::slot_caption(1), 5), "Save1");
+    CHILD_CHECK_EQ(text_at(form::slot_label(1), 22), "<unknown>");
   });
-  press(s, at::slot_button(1)).check([] { CHILD_CHECK_EQ(file_loaded, 1); });
+  press(s, form::slot_button(1)).check([] { CHILD_CHECK_EQ(file_loaded, 1); });
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
 }
@@ -575,9 +568,9 @@ TEST(Save, ASaveWhoseReplaceFailedAfterTheBackupIsRetriedAtOnce) {
   make_slot("save0", original);
   hl::Script s;
   load_slot(s, 0);
-  retype(s, at::kName, "Edited");
+  retype(s, form::kName, "Edited");
   s.check([] { pc::testing::fail_file_op(FileOp::kRename, "savetree.tmp"); });
-  press(s, at::kSave).check([] {
+  press(s, form::kSave).check([] {
     CHILD_CHECK(screen_shows("Could not save file 'save0\\savetree.dat'"));
     CHILD_CHECK_EQ(read_file("save0/SAVETREE.BAK"), read_file(kTree0));
   });

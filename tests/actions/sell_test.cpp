@@ -3,8 +3,8 @@
 
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
-#include "tests/actions/harness.h"
-#include "tests/actions/game_folder.h"
+#include "tests/support/editor_harness.h"
+#include "tests/support/game_folder.h"
 
 namespace {
 
@@ -19,11 +19,6 @@ ChildResult run_to_the_end(hl::Script& s) {
 ChildResult leave_unsaved(hl::Script& s) {
   leave_without_saving(s);
   return run_editor([] {}, s);
-}
-
-ITEM_RECORD* item_at(int16_t index) {
-  return index >= 0 && index < dagfile.num_records ? dynamic_cast<ITEM_RECORD*>(dagfile.records[index])
-                                                   : nullptr;
 }
 
 // The summary's last line, from the child's console output.
@@ -60,7 +55,7 @@ TEST_P(SalePrice, TurnsTheItemIntoALetterOfCredit) {
   const std::string item_line = "     " + c.item.name;
   hl::Script s;
   load_slot(s, 0);
-  (c.by_hot_key ? alt(s, 's') : press(s, at::kSell)).check([prompt, item_line] {
+  (c.by_hot_key ? alt(s, 's') : press(s, form::kSell)).check([prompt, item_line] {
     CHILD_CHECK(screen_shows("Sell Item"));
     CHILD_CHECK(screen_shows("Do you wish to sell the item:"));
     CHILD_CHECK(screen_shows(item_line));
@@ -74,13 +69,13 @@ TEST_P(SalePrice, TurnsTheItemIntoALetterOfCredit) {
     CHILD_CHECK_EQ(r->group, 27);
     CHILD_CHECK_EQ(r->subgroup, 2);
     CHILD_CHECK_EQ(long(total_cost), c.price);
-    CHILD_CHECK_EQ(text_at(shown::kName, 31), "Letter of Credit");
-    CHILD_CHECK_EQ(text_at(shown::kType, 31), "Letter of Credit");
-    CHILD_CHECK_EQ(text_at(shown::kCost, 11), std::to_string(c.price));
-    CHILD_CHECK_EQ(text_at(shown::kCalcCost, 11), "0");
-    CHILD_CHECK_EQ(text_at(shown::kWeight, 5), "0.00");
-    CHILD_CHECK_EQ(text_at(shown::kPicture, 15), "Deed to Townhou");  // 15 fit
-    for (int i = 0; i < 10; ++i) CHILD_CHECK_EQ(text_at(shown::enchant(i), 35), "<none>");
+    CHILD_CHECK_EQ(text_at(form::kName, 31), "Letter of Credit");
+    CHILD_CHECK_EQ(text_at(form::kType, 31), "Letter of Credit");
+    CHILD_CHECK_EQ(text_at(form::kCost, 11), std::to_string(c.price));
+    CHILD_CHECK_EQ(text_at(form::kCalcCost, 11), "0");
+    CHILD_CHECK_EQ(text_at(form::kWeight, 5), "0.00");
+    CHILD_CHECK_EQ(text_at(form::kPicture, 15), "Deed to Townhou");  // 15 fit
+    for (int i = 0; i < 10; ++i) CHILD_CHECK_EQ(text_at(form::enchant(i), 35), "<none>");
   });
   ChildResult r = leave_unsaved(s);
   ASSERT_TRUE(r.exited) << r.err;
@@ -146,7 +141,7 @@ TEST_P(SaleText, ShowsTheNameWithItsPlaceholdersExpanded) {
 
   hl::Script s;
   load_slot(s, 0);
-  press(s, at::kSell).check([line, cut] {
+  press(s, form::kSell).check([line, cut] {
     int row = 0;
     for (int r = 1; r <= pc::screen_rows() && !row; ++r)
       if (hl::text(1, r, 80).find(line) != std::string::npos) row = r;
@@ -189,7 +184,7 @@ TEST(Sale, AnOverLongTextStaysInsideThePromptWindow) {
   static int top = 0, bottom = 0;
   hl::Script s;
   load_slot(s, 0);
-  press(s, at::kSell).check([] {
+  press(s, form::kSell).check([] {
     open_screen = whole_screen();
     for (int r = 1; r <= 50 && !top; ++r)
       if (hl::text(1, r, 80).find("Sell Item") != std::string::npos) top = r;
@@ -222,12 +217,12 @@ TEST(Sale, DeclinedChangesNothing) {
   make_slot("save0", original);
   hl::Script s;
   load_slot(s, 0);
-  press(s, at::kSell);
+  press(s, form::kSell);
   s.type("n").check([] {
-    CHILD_CHECK_EQ(text_at(shown::kName, 31), "Diamond");
+    CHILD_CHECK_EQ(text_at(form::kName, 31), "Diamond");
     CHILD_CHECK_EQ(long(item_at(1)->cost), 100L);
   });
-  press(s, at::kSave);
+  press(s, form::kSave);
   s.key(hl::kEnter);
   ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
@@ -245,10 +240,10 @@ TEST(Sale, ALetterOfCreditSellsForNothing) {
   make_slot("save0", t.bytes());
   hl::Script s;
   load_slot(s, 0);
-  press(s, at::kSell).check([] { CHILD_CHECK(screen_shows("For a total of 0 gp......[Y/N]?")); });
+  press(s, form::kSell).check([] { CHILD_CHECK(screen_shows("For a total of 0 gp......[Y/N]?")); });
   s.type("y").check([] {
     CHILD_CHECK_EQ(long(item_at(1)->cost), 0L);
-    CHILD_CHECK_EQ(text_at(shown::kCost, 11), "0");
+    CHILD_CHECK_EQ(text_at(form::kCost, 11), "0");
   });
   ChildResult r = leave_unsaved(s);
   ASSERT_TRUE(r.exited) << r.err;
@@ -263,15 +258,15 @@ TEST(Sale, SalesAddUpAndALoadStartsTheTotalAgain) {
   make_slot("save1", t.bytes());
   hl::Script s;
   load_slot(s, 0);
-  press(s, at::kSell);
+  press(s, form::kSell);
   s.type("y");
-  press(s, at::kLoad).check([] { CHILD_CHECK(screen_shows("Unsaved Changes")); });
+  press(s, form::kLoad).check([] { CHILD_CHECK(screen_shows("Unsaved Changes")); });
   s.type("y");
-  press(s, at::slot_button(1)).check([] { CHILD_CHECK_EQ(long(total_cost), 0L); });
-  press(s, at::kSell);
+  press(s, form::slot_button(1)).check([] { CHILD_CHECK_EQ(long(total_cost), 0L); });
+  press(s, form::kSell);
   s.type("y");
-  press(s, at::kNext);
-  press(s, at::kSell);
+  press(s, form::kNext);
+  press(s, form::kSell);
   s.type("y").check([] { CHILD_CHECK_EQ(long(total_cost), 504L); });
   ChildResult r = leave_unsaved(s);
   ASSERT_TRUE(r.exited) << r.err;
@@ -281,7 +276,7 @@ TEST(Sale, SalesAddUpAndALoadStartsTheTotalAgain) {
 TEST(Sale, NothingIsAskedWithoutASave) {
   ScratchDir dir;
   hl::Script s;
-  press(s, at::kSell).idle(2).check([] { CHILD_CHECK(!screen_shows("Sell Item")); });
+  press(s, form::kSell).idle(2).check([] { CHILD_CHECK(!screen_shows("Sell Item")); });
   alt(s, 's').idle(2).check([] { CHILD_CHECK(!screen_shows("Sell Item")); });
   ChildResult r = run_to_the_end(s);
   ASSERT_TRUE(r.exited) << r.err;
@@ -297,18 +292,18 @@ TEST(Fix, SetsTheUsesToTheMaximumAndTheRecordTakesItOnLeaving) {
   t.add_character(50).add_item(worn).add_item(diamond());
   make_slot("save0", t.bytes());
   hl::Script s;
-  load_slot(s, 0).check([] { CHILD_CHECK_EQ(text_at(shown::kUses, 7), "3"); });
-  press(s, at::kFix).check([] {
-    CHILD_CHECK_EQ(text_at(shown::kUses, 7), "20");
+  load_slot(s, 0).check([] { CHILD_CHECK_EQ(text_at(form::kUses, 7), "3"); });
+  press(s, form::kFix).check([] {
+    CHILD_CHECK_EQ(text_at(form::kUses, 7), "20");
     CHILD_CHECK_EQ(item_at(1)->uses, 3);
   });
-  press(s, at::kNext);
+  press(s, form::kNext);
   s.key(hl::kPgDn).check([] {
     CHILD_CHECK_EQ(current_item, 1);
     CHILD_CHECK_EQ(item_at(1)->uses, 20);
-    CHILD_CHECK_EQ(text_at(shown::kUses, 7), "20");
+    CHILD_CHECK_EQ(text_at(form::kUses, 7), "20");
   });
-  alt(s, 'f').check([] { CHILD_CHECK_EQ(text_at(shown::kUses, 7), "20"); });
+  alt(s, 'f').check([] { CHILD_CHECK_EQ(text_at(form::kUses, 7), "20"); });
   ChildResult r = leave_unsaved(s);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 1) << r.err;
@@ -317,7 +312,7 @@ TEST(Fix, SetsTheUsesToTheMaximumAndTheRecordTakesItOnLeaving) {
 TEST(Fix, WithNothingShownCopiesAnEmptyText) {
   ScratchDir dir;
   hl::Script s;
-  press(s, at::kFix).check([] {
+  press(s, form::kFix).check([] {
     CHILD_CHECK_EQ(std::string(usage.text ? usage.text : "?"), "");
     CHILD_CHECK_EQ(current_item, -1);
   });

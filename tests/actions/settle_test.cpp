@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/actions/game_folder.h"
-#include "tests/actions/harness.h"
+#include "tests/support/editor_harness.h"
+#include "tests/support/game_folder.h"
 
 namespace {
 
@@ -26,28 +26,28 @@ struct Step {
 };
 
 const Step kSession[] = {
-    {"hover over Next", [](hl::Script& s) { s.move(at::kNext.column, at::kNext.row); }},
-    {"Load", [](hl::Script& s) { press(s, at::kLoad); }},
-    {"hover over a slot", [](hl::Script& s) { s.move(at::slot_button(0).column, at::slot_button(0).row); }},
-    {"the slot", [](hl::Script& s) { press(s, at::slot_button(0)); }},
-    {"Next pressed", [](hl::Script& s) { s.press(at::kNext.column, at::kNext.row); }},
-    {"Next released", [](hl::Script& s) { s.release(at::kNext.column, at::kNext.row); }},
-    {"a press dragged off Sell", [](hl::Script& s) { s.press(at::kSell.column, at::kSell.row).move(30, 30); }},
+    {"hover over Next", [](hl::Script& s) { s.move(form::kNext.column, form::kNext.row); }},
+    {"Load", [](hl::Script& s) { press(s, form::kLoad); }},
+    {"hover over a slot", [](hl::Script& s) { s.move(form::slot_button(0).column, form::slot_button(0).row); }},
+    {"the slot", [](hl::Script& s) { press(s, form::slot_button(0)); }},
+    {"Next pressed", [](hl::Script& s) { s.press(form::kNext.column, form::kNext.row); }},
+    {"Next released", [](hl::Script& s) { s.release(form::kNext.column, form::kNext.row); }},
+    {"a press dragged off Sell", [](hl::Script& s) { s.press(form::kSell.column, form::kSell.row).move(30, 30); }},
     {"its release", [](hl::Script& s) { s.release(30, 30); }},
-    {"into Name", [](hl::Script& s) { press(s, at::kName); }},
+    {"into Name", [](hl::Script& s) { press(s, form::kName); }},
     {"typing", [](hl::Script& s) { s.type("ab"); }},
     {"Backspace", [](hl::Script& s) { s.key(hl::kBackspace); }},
     {"Escape", [](hl::Script& s) { s.key(hl::kEsc); }},
     {"Tab", [](hl::Script& s) { s.key(hl::kTab); }},
     {"Tab again", [](hl::Script& s) { s.key(hl::kTab); }},
     {"Page Up", [](hl::Script& s) { s.key(hl::kPgUp); }},
-    {"Material opened", [](hl::Script& s) { s.click(32, 12); }},
+    {"Material opened", [](hl::Script& s) { press(s, form::kMaterialDrop); }},
     {"Down in the list", [](hl::Script& s) { s.key(hl::kDown); }},
     {"Enter chooses", [](hl::Script& s) { s.key(hl::kEnter); }},
-    {"an enchantment button", [](hl::Script& s) { press(s, at::enchant_button(0)); }},
+    {"an enchantment button", [](hl::Script& s) { press(s, form::enchant_button(0)); }},
     {"Down in the chooser", [](hl::Script& s) { s.key(hl::kDown); }},
-    {"Cancel", [](hl::Script& s) { press(s, at::kCancel); }},
-    {"Find", [](hl::Script& s) { s.click(60, 34); }},
+    {"Cancel", [](hl::Script& s) { press(s, form::kCancel); }},
+    {"Find", [](hl::Script& s) { press(s, form::kFind); }},
     {"typing a pattern", [](hl::Script& s) { s.type("x"); }},
     {"Escape in its field", [](hl::Script& s) { s.key(hl::kEsc); }},
     {"its Cancel", [](hl::Script& s) { s.click(48, 28); }},

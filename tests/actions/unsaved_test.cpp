@@ -4,12 +4,10 @@
 
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
-#include "tests/actions/game_folder.h"
-#include "tests/actions/harness.h"
+#include "tests/support/editor_harness.h"
+#include "tests/support/game_folder.h"
 
 namespace {
-
-void no_setup() {}
 
 const char* const kNotSaved = "The changes to the items are not saved.";
 const char* const kLeaveQuestion = "Leave without saving [Y/N]?";
@@ -43,12 +41,12 @@ hl::Script& make_change(hl::Script& s, Change change) {
   switch (change) {
     case Change::kNone: break;
     case Change::kBrowsed: s.key(hl::kPgUp).key(hl::kPgUp).key(hl::kPgDn).key(hl::kUp); break;
-    case Change::kEdit: retype(s, at::kName, "Renamed"); break;
-    case Change::kEditPutBack: retype(s, at::kName, "Renamed").key(hl::kPgUp).key(hl::kPgDn);
-      retype(s, at::kName, "Silver %it"); break;
-    case Change::kSale: press(s, at::kSell).type("y"); break;
-    case Change::kFix: press(s, at::kFix); break;
-    case Change::kEnchantment: press(s, at::enchant_button(0)); press(s, at::kOk); break;
+    case Change::kEdit: retype(s, form::kName, "Renamed"); break;
+    case Change::kEditPutBack: retype(s, form::kName, "Renamed").key(hl::kPgUp).key(hl::kPgDn);
+      retype(s, form::kName, "Silver %it"); break;
+    case Change::kSale: press(s, form::kSell).type("y"); break;
+    case Change::kFix: press(s, form::kFix); break;
+    case Change::kEnchantment: press(s, form::enchant_button(0)); press(s, form::kOk); break;
   }
   return s;
 }
@@ -67,7 +65,7 @@ TEST_P(Leaving, AsksOnlyWhenTheTreeHoldsUnsavedChanges) {
   if (c.by == Leave::kAltX)
     alt(s, 'x');
   else
-    press(s, at::kExit);
+    press(s, form::kExit);
   if (c.asked) {
     s.check([] {
       CHILD_CHECK(asking());
@@ -102,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Leaving, NothingIsAskedWithoutASave) {
   ScratchDir dir;
   hl::Script s;
-  retype(s, at::kName, "Typed into an empty form");
+  retype(s, form::kName, "Typed into an empty form");
   end_editor(s);
   ChildResult r = run_editor(no_setup, s);
   ASSERT_TRUE(r.exited) << r.err;
@@ -116,23 +114,23 @@ TEST(Leaving, NoKeepsEveryEditAndASaveEndsTheQuestion) {
   make_slot("save0", tree_to_edit().bytes(), "Slot zero");
   hl::Script s;
   load_slot(s, 0);
-  retype(s, at::kName, "Renamed");
-  retype(s, at::kUses, "17", 8);
+  retype(s, form::kName, "Renamed");
+  retype(s, form::kUses, "17", 8);
   alt(s, 'x').check([] { CHILD_CHECK(asking()); });
   s.key(hl::kEsc).key(hl::kEnter).check([] { CHILD_CHECK(asking()); });
   s.type("n").check([] {
     CHILD_CHECK(!asking());
     CHILD_CHECK_EQ(done, 0);
-    CHILD_CHECK_EQ(text_at(shown::kName, 31), "Renamed");
-    CHILD_CHECK_EQ(text_at(shown::kUses, 7), "17");
+    CHILD_CHECK_EQ(text_at(form::kName, 31), "Renamed");
+    CHILD_CHECK_EQ(text_at(form::kUses, 7), "17");
     CHILD_CHECK_EQ(unsaved_changes(), 1);
   });
-  press(s, at::kExit).check([] { CHILD_CHECK(asking()); });
+  press(s, form::kExit).check([] { CHILD_CHECK(asking()); });
   s.type("N").check([] {
     CHILD_CHECK(!asking());
-    CHILD_CHECK_EQ(text_at(shown::kName, 31), "Renamed");
+    CHILD_CHECK_EQ(text_at(form::kName, 31), "Renamed");
   });
-  press(s, at::kSave).check([] { CHILD_CHECK(screen_shows("Saved File")); });
+  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows("Saved File")); });
   s.key(hl::kEnter).check([] { CHILD_CHECK_EQ(unsaved_changes(), 0); });
   end_editor(s);
   ChildResult r = run_editor(no_setup, s);
@@ -153,21 +151,21 @@ TEST(Leaving, LoadingAnotherSlotAsksFirst) {
   make_slot("save1", typical_tree().bytes(), "Slot one");
   hl::Script s;
   load_slot(s, 0);
-  retype(s, at::kName, "Renamed");
-  press(s, at::kLoad).check([] {
+  retype(s, form::kName, "Renamed");
+  press(s, form::kLoad).check([] {
     CHILD_CHECK(asking());
     CHILD_CHECK(screen_shows(kLoadQuestion));
   });
   s.type("n").check([] {
     CHILD_CHECK(!asking());
     CHILD_CHECK(!screen_shows("Load Daggerfall Save Game"));
-    CHILD_CHECK_EQ(text_at(shown::kName, 31), "Renamed");
-    CHILD_CHECK_EQ(text_at(shown::kFile, 30), "save0\\savetree.dat");
+    CHILD_CHECK_EQ(text_at(form::kName, 31), "Renamed");
+    CHILD_CHECK_EQ(text_at(form::kFile, 30), "save0\\savetree.dat");
   });
-  press(s, at::kLoad).check([] { CHILD_CHECK(asking()); });
+  press(s, form::kLoad).check([] { CHILD_CHECK(asking()); });
   s.type("y").check([] { CHILD_CHECK(screen_shows("Load Daggerfall Save Game")); });
-  press(s, at::slot_button(1)).check([] {
-    CHILD_CHECK_EQ(text_at(shown::kFile, 30), "save1\\savetree.dat");
+  press(s, form::slot_button(1)).check([] {
+    CHILD_CHECK_EQ(text_at(form::kFile, 30), "save1\\savetree.dat");
     CHILD_CHECK_EQ(unsaved_changes(), 0);
   });
   end_editor(s);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "game/editor/relkit.h"
-#include "tests/form/editor_harness.h"
+#include "tests/support/editor_harness.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -91,6 +91,7 @@ void check_fixed_cells() {
 }
 
 TEST(FirstScreen, ShowsTheEmptyFormWithEveryFixedText) {
+  ScratchDir dir;
   ChildResult r = run_editor([] {}, [] {
     hl::Script s;
     s.check([] {
@@ -106,6 +107,7 @@ TEST(FirstScreen, ShowsTheEmptyFormWithEveryFixedText) {
 }
 
 TEST(FirstScreen, FrameAndRowsAsAPersonSeesThem) {
+  ScratchDir dir;
   ChildResult r = run_editor([] {}, [] {
     hl::Script s;
     s.check([] {
@@ -132,6 +134,7 @@ TEST(FirstScreen, FrameAndRowsAsAPersonSeesThem) {
 }
 
 TEST(FirstScreen, TheHiddenDelRecordButtonDoesNothing) {
+  ScratchDir dir;
   ChildResult r = run_editor([] {}, [] {
     hl::Script s;
     s.click(48, 40).idle(2).check([] {
@@ -364,8 +367,8 @@ long long points_of(const ITEM_RECORD& r) { return r.enchantment_points; }
 long long construction_of(const ITEM_RECORD& r) { return uint8_t(r.construction); }
 long long color_of(const ITEM_RECORD& r) { return uint8_t(r.color); }
 
-constexpr Cell kUses{41, 7}, kMaxUses{53, 7}, kCost{16, 7}, kWeight{16, 10}, kPoints{41, 10},
-    kConstruction{47, 12}, kColor{47, 14}, kName{16, 3};
+using form::kColor, form::kConstruction, form::kCost, form::kMaxUses, form::kName, form::kPoints,
+    form::kUses, form::kWeight;
 
 const EditCase kEditCases[] = {
     {"hexadecimal", kUses, 8, "0x10", uses_of, 16, "16"},
@@ -404,6 +407,7 @@ void load_one_item(const ItemSpec& spec) {
 }
 
 TEST(StoreRecord, TypedTextsAreParsedIntoTheRecord) {
+  ScratchDir dir;
   ChildResult r = run_editor(
       [] { load_one_item(item("Sword", 3, 7)); },
       [] {
@@ -454,6 +458,7 @@ ItemSpec edited_original() {
 }
 
 TEST(StoreRecord, EditsReachTheRecordByteForByte) {
+  ScratchDir dir;
   ChildResult r = run_editor(
       [] {
         SaveTree tree;
@@ -504,6 +509,7 @@ SaveTree unusual_records() {
 }
 
 TEST(StoreRecord, ValuesNoListNamesAreWrittenBackUnchanged) {
+  ScratchDir dir;
   ChildResult r = run_editor([] { load_tree(unusual_records()); }, [] {
     hl::Script s;
     s.key(hl::kPgUp).key(hl::kPgUp).key(hl::kPgUp).check([] {
@@ -516,11 +522,12 @@ TEST(StoreRecord, ValuesNoListNamesAreWrittenBackUnchanged) {
 }
 
 TEST(StoreRecord, AFullLengthNameEditedStaysWithinItsBytes) {
+  ScratchDir dir;
   ChildResult r = run_editor(
       [] { load_one_item(item("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 3, 7)); },
       [] {
         hl::Script s;
-        s.click(kName.column, kName.row).key(hl::kEnd).key(hl::kBackspace).type("!").type("?");
+        press(s, kName).key(hl::kEnd).key(hl::kBackspace).type("!").type("?");
         s.key(hl::kPgUp).check([] {
           const ITEM_RECORD* rec = item_at(1);
           CHILD_CHECK_EQ(std::string(rec->name, 32),
@@ -536,6 +543,7 @@ TEST(StoreRecord, AFullLengthNameEditedStaysWithinItsBytes) {
 // ---- Choosing from the drop-down lists ---------------------------------------------
 
 TEST(StoreRecord, ChoosingFromTheListsOverwritesWhatTheyCouldNotName) {
+  ScratchDir dir;
   ChildResult r = run_editor(
       [] {
         load_one_item(
@@ -544,11 +552,11 @@ TEST(StoreRecord, ChoosingFromTheListsOverwritesWhatTheyCouldNotName) {
       [] {
         hl::Script s;
         // Type: "? Unknown" is last; Up moves to the last name, Enter takes it.
-        s.click(48, 5).key(hl::kUp).key(hl::kEnter);
+        press(s, form::kTypeDrop).key(hl::kUp).key(hl::kEnter);
         // Material: nothing is selected; a click on Elven, then Enter.
-        s.click(32, 12).click(20, 16).key(hl::kEnter);
+        press(s, form::kMaterialDrop).click(20, 16).key(hl::kEnter);
         // Picture: "? Unknown" is first; Down, Enter.
-        s.click(32, 14).key(hl::kDown).key(hl::kEnter);
+        press(s, form::kPictureDrop).key(hl::kDown).key(hl::kEnter);
         s.check([] {
           CHILD_CHECK_EQ(text_of(type), std::string("Yellow Rose"));
           CHILD_CHECK_EQ(text_of(material), std::string("Elven"));
@@ -573,12 +581,13 @@ TEST(StoreRecord, ChoosingFromTheListsOverwritesWhatTheyCouldNotName) {
 }
 
 TEST(StoreRecord, CalcCostShowsTheRecordAsStored) {
+  ScratchDir dir;
   ChildResult r = run_editor(
       [] { load_one_item(with(item("Blade", 3, 0), [](ItemSpec& s) { s.material = 1; })); },
       [] {
         hl::Script s;
         s.check([] { CHILD_CHECK_EQ(text_of(calc_cost), std::string("48")); });
-        s.click(32, 12).click(20, 22).key(hl::kEnter);  // Daedric, not yet stored
+        press(s, form::kMaterialDrop).click(20, 22).key(hl::kEnter);  // Daedric, not yet stored
         s.check([] { CHILD_CHECK_EQ(text_of(calc_cost), std::string("48")); });
         s.key(hl::kPgUp).check([] {
           CHILD_CHECK_EQ(text_of(calc_cost), std::string("12288"));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/editor/relkit.h"
-#include "tests/form/editor_harness.h"
+#include "tests/support/editor_harness.h"
 
 namespace {
 
@@ -105,6 +105,7 @@ hl::Script& expect_record(hl::Script& s, int16_t index, const std::string& shown
 }
 
 TEST(Navigate, HotKeysAndButtonsWalkTheItems) {
+  ScratchDir dir;
   ChildResult r = run_editor([] { load_tree(layout("...I...M....I.......")); }, [] {
     hl::Script s;
     expect_record(s, 3, "Record   3 of  20  ");
@@ -122,13 +123,14 @@ TEST(Navigate, HotKeysAndButtonsWalkTheItems) {
     expect_record(s, 7, "Record   7 of  20  ");
     s.key(hl::kDown);
     expect_record(s, 7, "Record   7 of  20  ");
-    s.click(kNextButton.column, kNextButton.row);
+    press(s, form::kNext);
     expect_record(s, 12, "Record  12 of  20  ");
-    s.click(kPrevButton.column, kPrevButton.row).click(kPrevButton.column, kPrevButton.row);
+    press(s, form::kPrev);
+    press(s, form::kPrev);
     expect_record(s, 3, "Record   3 of  20  ");
-    s.click(kNextMagButton.column, kNextMagButton.row);
+    press(s, form::kNextMag);
     expect_record(s, 7, "Record   7 of  20  ");
-    s.click(kPrevMagButton.column, kPrevMagButton.row);
+    press(s, form::kPrevMag);
     expect_record(s, 7, "Record   7 of  20  ");
     s.check([] { CHILD_CHECK_EQ(hl::text(16, 3, 8), std::string("Item 7  ")); });
     return end_editor(s);
@@ -137,6 +139,7 @@ TEST(Navigate, HotKeysAndButtonsWalkTheItems) {
 }
 
 TEST(Navigate, WithoutASaveEveryKeyLeavesTheFormEmpty) {
+  ScratchDir dir;
   ChildResult r = run_editor([] {}, [] {
     hl::Script s;
     for (uint16_t key : {hl::kPgUp, hl::kPgDn, hl::kUp, hl::kDown}) {
@@ -154,6 +157,7 @@ TEST(Navigate, WithoutASaveEveryKeyLeavesTheFormEmpty) {
 }
 
 TEST(Navigate, ASaveWithoutItemsShowsNothing) {
+  ScratchDir dir;
   ChildResult r = run_editor([] { load_tree(layout("..C..c..")); }, [] {
     hl::Script s;
     s.check([] { CHILD_CHECK_EQ(current_item, int16_t(-1)); });
@@ -169,6 +173,7 @@ TEST(Navigate, ASaveWithoutItemsShowsNothing) {
 }
 
 TEST(Navigate, KeysInOneBurstAreTakenOnePerPass) {
+  ScratchDir dir;
   ChildResult r = run_editor([] { load_tree(layout(".I.I.I")); }, [] {
     hl::Script s;
     s.check([] {
@@ -194,7 +199,7 @@ SaveTree search_tree() {
 }
 
 hl::Script& find_item_text(hl::Script& s, const std::string& text) {
-  s.click(kFindButton.column, kFindButton.row);
+  press(s, form::kFind);
   s.check([] {
     CHILD_CHECK(screen_shows("Find Item"));
     CHILD_CHECK(screen_shows("Enter desired search string below"));
@@ -205,6 +210,7 @@ hl::Script& find_item_text(hl::Script& s, const std::string& text) {
 }
 
 TEST(Search, FindsByNameAndByKindInBothDirections) {
+  ScratchDir dir;
   ChildResult r = run_editor([] { load_tree(search_tree()); }, [] {
     hl::Script s;
     find_item_text(s, "DAGger");
@@ -214,14 +220,14 @@ TEST(Search, FindsByNameAndByKindInBothDirections) {
       CHILD_CHECK_EQ(hl::text(11, 48, 7), std::string("dagger "));
       CHILD_CHECK_EQ(hl::text(16, 3, 15), std::string("Dagger of Fire "));
     });
-    s.click(kFindNextButton.column, kFindNextButton.row).check([] {
+    press(s, form::kFindNext).check([] {
       CHILD_CHECK_EQ(current_item, int16_t(1));  // by its kind, after wrapping
       CHILD_CHECK_EQ(hl::text(16, 3, 10), std::string("Old Blade "));
     });
-    s.click(kFindPrevButton.column, kFindPrevButton.row).check([] {
+    press(s, form::kFindPrev).check([] {
       CHILD_CHECK_EQ(current_item, int16_t(3));
     });
-    s.click(kFindPrevButton.column, kFindPrevButton.row).check([] {
+    press(s, form::kFindPrev).check([] {
       CHILD_CHECK_EQ(current_item, int16_t(1));
     });
     find_item_text(s, "kite").check([] { CHILD_CHECK_EQ(current_item, int16_t(5)); });
@@ -231,15 +237,16 @@ TEST(Search, FindsByNameAndByKindInBothDirections) {
 }
 
 TEST(Search, TheOnlyMatchIsTheCurrentRecordTestedLast) {
+  ScratchDir dir;
   ChildResult r = run_editor([] { load_tree(search_tree()); }, [] {
     hl::Script s;
     find_item_text(s, "shield");
     s.check([] { CHILD_CHECK_EQ(current_item, int16_t(5)); });
-    s.click(kFindNextButton.column, kFindNextButton.row).check([] {
+    press(s, form::kFindNext).check([] {
       CHILD_CHECK_EQ(current_item, int16_t(5));
       CHILD_CHECK(!screen_shows("Search Warning"));
     });
-    s.click(kFindPrevButton.column, kFindPrevButton.row).check([] {
+    press(s, form::kFindPrev).check([] {
       CHILD_CHECK_EQ(current_item, int16_t(5));
       CHILD_CHECK(!screen_shows("Search Warning"));
     });
@@ -249,6 +256,7 @@ TEST(Search, TheOnlyMatchIsTheCurrentRecordTestedLast) {
 }
 
 TEST(Search, NoMatchWarnsWithThePercentSignShown) {
+  ScratchDir dir;
   ChildResult r = run_editor([] { load_tree(search_tree()); }, [] {
     hl::Script s;
     s.key(hl::kPgUp).check([] { CHILD_CHECK_EQ(current_item, int16_t(3)); });
@@ -262,7 +270,7 @@ TEST(Search, NoMatchWarnsWithThePercentSignShown) {
       CHILD_CHECK_EQ(current_item, int16_t(3));
       CHILD_CHECK_EQ(hl::text(16, 3, 15), std::string("Dagger of Fire "));
     });
-    s.click(kFindPrevButton.column, kFindPrevButton.row).check([] {
+    press(s, form::kFindPrev).check([] {
       CHILD_CHECK(screen_shows("No items matching '100%' were found"));
     });
     s.key(hl::kEnter).check([] { CHILD_CHECK_EQ(current_item, int16_t(3)); });
@@ -272,9 +280,10 @@ TEST(Search, NoMatchWarnsWithThePercentSignShown) {
 }
 
 TEST(Search, NothingToSearchForIsAnError) {
+  ScratchDir dir;
   ChildResult r = run_editor([] { load_tree(search_tree()); }, [] {
     hl::Script s;
-    s.click(kFindNextButton.column, kFindNextButton.row).check([] {
+    press(s, form::kFindNext).check([] {
       CHILD_CHECK(screen_shows("Search Error"));
       CHILD_CHECK(screen_shows("Nothing to search for!"));
     });
@@ -292,9 +301,10 @@ TEST(Search, NothingToSearchForIsAnError) {
 }
 
 TEST(Search, WithoutASaveOnlyTheEmptyTextIsReported) {
+  ScratchDir dir;
   ChildResult r = run_editor([] {}, [] {
     hl::Script s;
-    s.click(kFindPrevButton.column, kFindPrevButton.row).check([] {
+    press(s, form::kFindPrev).check([] {
       CHILD_CHECK(screen_shows("Nothing to search for!"));
     });
     s.key(hl::kEnter);
@@ -310,10 +320,11 @@ TEST(Search, WithoutASaveOnlyTheEmptyTextIsReported) {
 }
 
 TEST(Search, CancelledInputSearchesNothing) {
+  ScratchDir dir;
   ChildResult r = run_editor([] { load_tree(search_tree()); }, [] {
     hl::Script s;
     find_item_text(s, "shield").check([] { CHILD_CHECK_EQ(current_item, int16_t(5)); });
-    s.click(kFindButton.column, kFindButton.row);
+    press(s, form::kFind);
     s.type("xyz");
     s.check([] { CHILD_CHECK(screen_shows("Cancel")); });
     s.key(hl::kTab).key(hl::kTab).key(hl::kEnter);  // to Cancel (field, Ok, Cancel)

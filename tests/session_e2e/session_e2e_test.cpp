@@ -3,15 +3,14 @@
 // enchantment, sell another item, save, leave; then the files on disk.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "game/common/dagfile.h"
-#include "tests/support/vterm_session.h"
 #include "tests/support/child.h"
+#include "tests/support/game_folder.h"
+#include "tests/support/vterm_session.h"
 #include "tools/demo_trees.h"
 
 namespace {
@@ -63,17 +62,6 @@ std::string differences(const std::string& a, const std::string& b) {
     ++shown;
   }
   return out;
-}
-
-std::vector<std::string> listing(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d))
-      if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 int16_t next_item(int16_t start) {
@@ -183,7 +171,7 @@ TEST(PlayerSession, EditsSellsSavesAndOnlyTheEditedFieldsChange) {
   const std::string saved = read_file(tree_path);
   EXPECT_TRUE(saved == expected) << "the saved tree differs from the model:\n" << differences(saved, expected);
   EXPECT_TRUE(read_file(dir.file("save0/SAVETREE.BAK")) == original) << "the backup is not the old tree";
-  EXPECT_EQ(listing(dir.file("save0")),
+  EXPECT_EQ(folder_listing(dir.file("save0")),
             (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT"}));
   for (int slot = 1; slot < 6; ++slot)
     EXPECT_EQ(read_file(dir.file("save" + std::to_string(slot) + "/SAVETREE.DAT")), demo_tree(slot));
@@ -256,7 +244,7 @@ TEST(PlayerSession, ACorruptTreeShowsTheErrorAndNothingIsWritten) {
   EXPECT_EQ(s.exit_status(), 1);
   EXPECT_TRUE(shows(s, "   Total Cost of Items Sold = 0"));
   EXPECT_TRUE(read_file(tree_path) == corrupt);
-  EXPECT_EQ(listing(dir.file("save0")), (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.DAT"}));
+  EXPECT_EQ(folder_listing(dir.file("save0")), (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.DAT"}));
 }
 
 }  // namespace

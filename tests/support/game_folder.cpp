@@ -1,4 +1,4 @@
-#include "tests/actions/game_folder.h"
+#include "tests/support/game_folder.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
