@@ -5,23 +5,15 @@
 
 #include <string>
 
-#include "tests/support/vterm_session.h"
 #include "tests/support/child.h"
+#include "tests/support/vterm_session.h"
 
 namespace {
 
-using e2e::Launch;
 using e2e::VtermSession;
 
 constexpr int kBlue = 19, kBlack = 16, kGrey = 248, kWhite = 231, kYellow = 227, kCyan = 37,
               kGreen = 34;
-
-Launch editor(const std::string& directory) {
-  Launch l;
-  l.program = RELKIT_BINARY;
-  l.directory = directory;
-  return l;
-}
 
 bool form_shown(VtermSession& s) {
   return s.text(4, 47, 6) == "<none>" && !s.cursor_visible();
@@ -31,12 +23,6 @@ bool form_shown(VtermSession& s) {
 std::pair<int, int> cursor_cell(VtermSession& s) {
   VTermPos p = s.cursor();
   return {p.col + 1, p.row + 1};
-}
-
-void click(VtermSession& s, int column, int row) {
-  s.mouse_move(column, row);
-  s.mouse_button(1, true);
-  s.mouse_button(1, false);
 }
 
 void end(VtermSession& s) {
@@ -73,7 +59,7 @@ const char* const kFormBottom[] = {
 
 TEST(EditorInATerminal, TheFirstScreenAsAPersonSeesIt) {
   ScratchDir dir;
-  VtermSession s(editor(dir.path()));
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
   for (int i = 0; i < 14; ++i) EXPECT_EQ(s.text(1, 1 + i, 80), kFormTop[i]) << "row " << 1 + i;
@@ -105,7 +91,7 @@ TEST(EditorInATerminal, TheFirstScreenAsAPersonSeesIt) {
 
 TEST(EditorInATerminal, TabAndTheMouseMoveThroughTheForm) {
   ScratchDir dir;
-  VtermSession s(editor(dir.path()));
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
   ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
 
   s.key(VTERM_KEY_TAB);  // the first field: Name
@@ -140,7 +126,7 @@ TEST(EditorInATerminal, TabAndTheMouseMoveThroughTheForm) {
 
 TEST(EditorInATerminal, ADropDownListOpensAndAnEntryIsChosen) {
   ScratchDir dir;
-  VtermSession s(editor(dir.path()));
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
   ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
 
   click(s, 48, 5);  // the Type list's drop button
@@ -190,7 +176,7 @@ void start_asleep(VtermSession& s) {
 
 TEST(AsleepInATerminal, ALoneEscapeIsDecidedByTheProgramsOwnTimer) {
   ScratchDir dir;
-  VtermSession s(editor(dir.path()));
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
   start_asleep(s);
   s.key(VTERM_KEY_TAB);  // into Name: the cursor shows
   ASSERT_TRUE(s.wait_until([&] { return s.cursor_visible(); })) << s.screen_text();
@@ -203,7 +189,7 @@ TEST(AsleepInATerminal, ALoneEscapeIsDecidedByTheProgramsOwnTimer) {
 
 TEST(AsleepInATerminal, ADoubleClickChoosesFromAList) {
   ScratchDir dir;
-  VtermSession s(editor(dir.path()));
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
   start_asleep(s);
   click(s, 32, 12);  // opens Material
   ASSERT_TRUE(s.wait_for_text(18, 14, "Steel")) << s.screen_text();
@@ -221,7 +207,7 @@ TEST(AsleepInATerminal, ADoubleClickChoosesFromAList) {
 // focus by a press that is dragged off it, so the release does not run it.
 TEST(AsleepInATerminal, AButtonsPauseEndsAndAPressDraggedOffIsCancelled) {
   ScratchDir dir;
-  VtermSession s(editor(dir.path()));
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
   start_asleep(s);
   s.mouse_move(73, 42);
   s.mouse_button(1, true);
@@ -242,7 +228,7 @@ TEST(AsleepInATerminal, AButtonsPauseEndsAndAPressDraggedOffIsCancelled) {
 // The thumb of an open list follows the pointer while the button is held.
 TEST(AsleepInATerminal, DraggingAListsThumbScrollsIt) {
   ScratchDir dir;
-  VtermSession s(editor(dir.path()));
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
   start_asleep(s);
   click(s, 48, 5);  // opens Type
   ASSERT_TRUE(s.wait_for_text(48, 5, "\u2191")) << s.screen_text();
@@ -275,7 +261,7 @@ TEST(AsleepInATerminal, DraggingAListsThumbScrollsIt) {
 
 TEST(AsleepInATerminal, AResizeWakesItAndTheScreenFollows) {
   ScratchDir dir;
-  VtermSession s(editor(dir.path()));
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
   start_asleep(s);
   s.resize(80, 24);
   ASSERT_TRUE(s.wait_until([&] { return s.find("Relkit needs a terminal of at least 80 x 50."); }))
@@ -292,7 +278,7 @@ TEST(AsleepInATerminal, AResizeWakesItAndTheScreenFollows) {
 // closes, with no input of its own: the program draws it before it sleeps.
 TEST(AsleepInATerminal, AHoverThatEndedUnderADialogIsPutRightBeforeItSleeps) {
   ScratchDir dir;
-  VtermSession s(editor(dir.path()));
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
   start_asleep(s);
   const int plain = s.cell(56, 33).foreground.index;  // the Find button's border
   s.mouse_move(60, 34);

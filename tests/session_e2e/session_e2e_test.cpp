@@ -15,21 +15,7 @@
 
 namespace {
 
-using e2e::Launch;
 using e2e::VtermSession;
-
-Launch relkit(const std::string& directory) {
-  Launch l;
-  l.program = RELKIT_BINARY;
-  l.directory = directory;
-  return l;
-}
-
-void click(VtermSession& s, int column, int row) {
-  s.mouse_move(column, row);
-  s.mouse_button(1, true);
-  s.mouse_button(1, false);
-}
 
 // Clicks a field, goes to its end and types a new text over the old one.
 // Keys and the mouse are separate queues in the program, so the keys wait
@@ -123,7 +109,7 @@ TEST(PlayerSession, EditsSellsSavesAndOnlyTheEditedFieldsChange) {
   dagfile.destroy();
   ASSERT_NE(expected, original);
 
-  VtermSession s(relkit(dir.path()));
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.wait_for_text(4, 47, "<none>")) << s.screen_text();
 
@@ -182,7 +168,7 @@ TEST(PlayerSession, EditsSellsSavesAndOnlyTheEditedFieldsChange) {
 TEST(PlayerSession, AnUnsavedEditIsNotThrownAwayByAltX) {
   ScratchDir dir;
   ASSERT_EQ(write_demo_game(dir.path(), false), 0);
-  VtermSession s(relkit(dir.path()));
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.wait_for_text(4, 47, "<none>")) << s.screen_text();
   click(s, kButtonColumn, kLoadRow);
@@ -221,7 +207,7 @@ TEST(PlayerSession, ACorruptTreeShowsTheErrorAndNothingIsWritten) {
   std::string corrupt = good.substr(0, 19) + std::string("\x40\x00\x00\x00\x02", 5) + "short";
   write_file(tree_path, corrupt);
 
-  VtermSession s(relkit(dir.path()));
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.wait_for_text(4, 47, "<none>")) << s.screen_text();
   click(s, kButtonColumn, kLoadRow);

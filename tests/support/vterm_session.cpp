@@ -19,15 +19,6 @@ extern char** environ;
 namespace e2e {
 namespace {
 
-// Times a process gave up the processor to wait; -1 when it is gone.
-long long voluntary_switches(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  const std::string key = "voluntary_ctxt_switches:";
-  for (std::string line; std::getline(status, line);)
-    if (line.compare(0, key.size(), key) == 0) return std::stoll(line.substr(key.size()));
-  return -1;
-}
-
 uint64_t now_ms() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -69,6 +60,29 @@ std::vector<std::string> child_environment(const Launch& launch) {
 }
 
 }  // namespace
+
+Launch program_in(const std::string& program, const std::string& directory,
+                  std::vector<std::string> args) {
+  Launch l;
+  l.program = program;
+  l.directory = directory;
+  l.args = std::move(args);
+  return l;
+}
+
+long long voluntary_switches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::string key = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, key.size(), key) == 0) return std::stoll(line.substr(key.size()));
+  return -1;
+}
+
+void click(VtermSession& s, int column, int row) {
+  s.mouse_move(column, row);
+  s.mouse_button(1, true);
+  s.mouse_button(1, false);
+}
 
 uint32_t xterm_rgb(int index) {
   static const uint32_t kSystem[16] = {0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD,

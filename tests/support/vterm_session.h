@@ -42,6 +42,11 @@ struct CellView {
   bool reverse = false;
 };
 
+// How the tests start a program: `program` with `args` in `directory`, on
+// an 80 x 50 xterm-256color.
+Launch program_in(const std::string& program, const std::string& directory,
+                  std::vector<std::string> args = {});
+
 // The colour an xterm shows for a 256-colour index.
 uint32_t xterm_rgb(int index);
 
@@ -125,6 +130,12 @@ class VtermSession {
   int exit_status_ = -1, exit_signal_ = 0;
   termios initial_settings_{};
 };
+
+// A press and release of the left button at a cell, columns and rows from 1.
+void click(VtermSession& s, int column, int row);
+
+// Times a process gave up the processor to wait, so far; -1 when it is gone.
+long long voluntary_switches(pid_t pid);
 
 // Equal in what a program changes when it takes a terminal.
 bool same_settings(const termios& a, const termios& b);

@@ -14,12 +14,11 @@
 #include <fstream>
 #include <vector>
 
-#include "tests/support/vterm_session.h"
 #include "tests/support/child.h"
+#include "tests/support/vterm_session.h"
 
 namespace {
 
-using e2e::Launch;
 using e2e::VtermSession;
 
 struct Outcome {
@@ -178,20 +177,6 @@ TEST(CommandLineHelp, NamesTheFolderTheKeysTheLogAndTheStatuses) {
     EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
 }
 
-Launch in_terminal(const std::string& directory, std::vector<std::string> args) {
-  Launch l;
-  l.program = RELKIT_BINARY;
-  l.directory = directory;
-  l.args = std::move(args);
-  return l;
-}
-
-void click(VtermSession& s, int column, int row) {
-  s.mouse_move(column, row);
-  s.mouse_button(1, true);
-  s.mouse_button(1, false);
-}
-
 struct FolderCase {
   const char* name;
   bool absolute;
@@ -209,7 +194,7 @@ TEST_P(GameFolderArgument, IsWhereTheSlotsAndTheLogAre) {
   make_game(dir.file("games"), "Outer");
   make_game(dir.file("games/DAGGER"), "Dagger");
   const std::string folder = GetParam().absolute ? dir.file("games/DAGGER") : "../games/DAGGER";
-  VtermSession s(in_terminal(dir.file("elsewhere"), {folder}));
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.file("elsewhere"), {folder}));
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.wait_for_text(4, 47, "<none>")) << s.screen_text();
   click(s, 73, 34);
@@ -235,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, GameFolderArgument,
 // exactly as it was (not even a control sequence was sent).
 TEST(GameFolderArgument, ThatCannotBeEnteredLeavesTheTerminalUntouched) {
   ScratchDir dir;
-  VtermSession s(in_terminal(dir.path(), {"missing"}));
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path(), {"missing"}));
   ASSERT_TRUE(s.wait_for_exit());
   EXPECT_EQ(s.exit_status(), 2);
   const std::string line = "relkit: cannot start: missing: No such file or directory.";

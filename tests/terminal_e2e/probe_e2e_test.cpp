@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "tests/support/vterm_session.h"
 #include "tests/support/child.h"
+#include "tests/support/vterm_session.h"
 
 namespace {
 
@@ -16,10 +16,8 @@ using e2e::VtermSession;
 
 Launch probe(const std::string& directory, const std::string& term, int columns = 80,
              int rows = 50) {
-  Launch l;
-  l.program = PROBE_BINARY;
+  Launch l = e2e::program_in(PROBE_BINARY, directory);
   l.term = term;
-  l.directory = directory;
   l.columns = columns;
   l.rows = rows;
   return l;

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/vterm_session.h"
 #include "tests/support/child.h"
+#include "tests/support/vterm_session.h"
 
 namespace {
 
@@ -39,14 +39,6 @@ const TerminalType kTerminalTypes[] = {
 constexpr int kXtermBlue = 19;
 
 void PrintTo(const TerminalType& t, std::ostream* os) { *os << t.term; }
-
-Launch relkit(const std::string& directory, const char* term = "xterm-256color") {
-  Launch l;
-  l.program = RELKIT_BINARY;
-  l.term = term;
-  l.directory = directory;
-  return l;
-}
 
 // Matches `pattern`, where '#' stands for one or more digits and '@' for
 // one digit or space.
@@ -103,7 +95,8 @@ class EveryTerminalType : public ::testing::TestWithParam<TerminalType> {};
 TEST_P(EveryTerminalType, AltXGivesTheTerminalBackWithTheReportBelowTheUsersScreen) {
   const TerminalType& t = GetParam();
   ScratchDir dir;
-  Launch launch = relkit(dir.path(), t.term);
+  Launch launch = e2e::program_in(RELKIT_BINARY, dir.path());
+  launch.term = t.term;
   launch.screen_before = kUserScreen;
   VtermSession s(launch);
   ASSERT_TRUE(s.started());
@@ -163,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, EveryTerminalType, ::testing::ValuesIn(kTerm
 
 TEST(Relkit, ASmallTerminalShowsTheNoticeUntilItIsResized) {
   ScratchDir dir;
-  Launch launch = relkit(dir.path());
+  Launch launch = e2e::program_in(RELKIT_BINARY, dir.path());
   launch.rows = 24;
   VtermSession s(launch);
   ASSERT_TRUE(s.started());
@@ -186,7 +179,7 @@ TEST(Relkit, ASmallTerminalShowsTheNoticeUntilItIsResized) {
 
 TEST(Relkit, AltXStillEndsTheProgramWhileTheNoticeShows) {
   ScratchDir dir;
-  Launch launch = relkit(dir.path());
+  Launch launch = e2e::program_in(RELKIT_BINARY, dir.path());
   launch.columns = 60;
   VtermSession s(launch);
   ASSERT_TRUE(s.wait_until([&] { return s.find("This one is 60 x 50"); })) << s.screen_text();
@@ -199,7 +192,7 @@ TEST(Relkit, AltXStillEndsTheProgramWhileTheNoticeShows) {
 
 TEST(Relkit, ALargerTerminalShowsTheScreenAtItsTopLeft) {
   ScratchDir dir;
-  Launch launch = relkit(dir.path());
+  Launch launch = e2e::program_in(RELKIT_BINARY, dir.path());
   launch.columns = 100;
   launch.rows = 60;
   VtermSession s(launch);
@@ -222,7 +215,7 @@ class EndingSignals : public ::testing::TestWithParam<EndingSignal> {};
 
 TEST_P(EndingSignals, RestoreTheTerminalAndEndThroughTheNormalExit) {
   ScratchDir dir;
-  VtermSession s(relkit(dir.path()));
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
   ASSERT_TRUE(s.wait_until([&] { return program_screen_shown(s, kXtermBlue) && s.alt_screen(); }))
       << s.screen_text();
   s.send_signal(GetParam().signal_number);
@@ -243,7 +236,7 @@ class CrashSignals : public ::testing::TestWithParam<EndingSignal> {};
 
 TEST_P(CrashSignals, RestoreTheTerminalFromTheHandlerAndStillEndTheProgram) {
   ScratchDir dir;
-  Launch launch = relkit(dir.path());
+  Launch launch = e2e::program_in(RELKIT_BINARY, dir.path());
   // The sanitizers' own handlers would answer these signals instead.
   launch.env.push_back(
       "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
@@ -267,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashSignals,
 
 TEST(Relkit, StoppedItGivesTheTerminalBackAndContinuedItRedrawsTheWholeScreen) {
   ScratchDir dir;
-  VtermSession s(relkit(dir.path()));
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
   ASSERT_TRUE(s.wait_until([&] { return program_screen_shown(s, kXtermBlue) && s.alt_screen(); }));
   s.send_signal(SIGTSTP);
   ASSERT_TRUE(s.wait_for_stop());
@@ -302,7 +295,9 @@ class WithoutAUsableTerminal : public ::testing::TestWithParam<NoTerminal> {};
 
 TEST_P(WithoutAUsableTerminal, OneLineOnStderrAndAFailureStatus) {
   ScratchDir dir;
-  VtermSession s(relkit(dir.path(), GetParam().term));
+  Launch launch = e2e::program_in(RELKIT_BINARY, dir.path());
+  launch.term = GetParam().term;
+  VtermSession s(launch);
   ASSERT_TRUE(s.wait_for_exit());
   EXPECT_NE(s.exit_status(), 0);
   EXPECT_NE(s.exit_status(), 1);
