@@ -10,8 +10,7 @@ namespace {
 
 // The value of an enchant_types row as a slot holds it.
 int32_t slot_value(short row) {
-  return int32_t(uint32_t(uint16_t(enchant_types[row].kind)) |
-                 uint32_t(uint16_t(enchant_types[row].param)) << 16);
+  return slot_word(enchant_types[row].kind, enchant_types[row].param);
 }
 
 bool chooser_open() { return screen_shows("Edit Enchantment"); }

@@ -204,10 +204,6 @@ TEST(FirstScreen, ListsAreFilledFromTheCatalogue) {
 
 // ---- Showing a record ------------------------------------------------------------
 
-int32_t slot(int16_t kind, int16_t param) {
-  return int32_t(uint32_t(uint16_t(kind)) | uint32_t(uint16_t(param)) << 16);
-}
-
 struct ShowCase {
   const char* what;
   ItemSpec spec;
@@ -227,7 +223,7 @@ const ShowCase kShowCases[] = {
           [](ItemSpec& s) {
             s.material = 9, s.cost = 1234, s.uses = 5, s.max_uses = 10, s.weight = 10;
             s.enchantment_points = 7, s.color = 3, s.picture = 0x6785;
-            s.enchantments[0] = slot(2, 14);
+            s.enchantments[0] = slot_word(2, 14);
           }),
      "Dagger of Fire", "Dagger", "Dagger", "Daedric", "1234", "16988", "5", "10", "2.50", "7",
      "0", "3", "Dagger #1", "Dagger #1", "Cast Strikes: Fireball", "Change", "<none>", "Add"},
@@ -237,7 +233,7 @@ const ShowCase kShowCases[] = {
             s.material = 12, s.cost = 0xFFFFFFFFu, s.uses = -1, s.max_uses = 32767;
             s.weight = int8_t(200), s.enchantment_points = -300, s.construction = int8_t(200);
             s.color = -128, s.picture = 0x1234;
-            s.enchantments[0] = slot(0, 21), s.enchantments[1] = slot(-1, 3);
+            s.enchantments[0] = slot_word(0, 21), s.enchantments[1] = slot_word(-1, 3);
           }),
      "Odd", "? 0x1E 0x07", "? Unknown", "? 0x0C", "-1", "10010", "-1", "32767",
      "-14.0",  // "-14.00" in a field of width 6, which holds 5 characters
@@ -452,7 +448,7 @@ ItemSpec edited_original() {
   ItemSpec s = item(std::string("Dagger of Fire\0old tail", 23), 3, 0);
   s.material = 9, s.cost = 1234, s.uses = 5, s.max_uses = 10, s.weight = 10;
   s.enchantment_points = 7, s.construction = 1, s.color = 3, s.picture = 0x6785;
-  s.enchantments[0] = slot(2, 14);
+  s.enchantments[0] = slot_word(2, 14);
   s.remainder = "remainder bytes";
   return s;
 }
@@ -500,7 +496,7 @@ SaveTree unusual_records() {
     s.construction = int8_t(200), s.color = -128;
   }));
   tree.add_item(with(item("Nothing", -1, -1), [](ItemSpec& s) {
-    s.material = -3, s.picture = 0xFFFF, s.enchantments[4] = slot(999, 1);
+    s.material = -3, s.picture = 0xFFFF, s.enchantments[4] = slot_word(999, 1);
   }));
   tree.add_item(with(item(std::string("Tail\0\x01\x02\x03", 8), -2, 3),
                      [](ItemSpec& s) { s.picture = 0xBE01, s.uses = -32768; }));

@@ -5,10 +5,6 @@
 
 namespace {
 
-int32_t slot(int16_t kind, int16_t param) {
-  return int32_t(uint32_t(uint16_t(kind)) | uint32_t(uint16_t(param)) << 16);
-}
-
 // A tree from a layout, one letter a record: I an item, M an item with an
 // enchantment, S an item record too short to decode, C a character, c a
 // character record too short to decode, anything else some other record.
@@ -19,7 +15,7 @@ SaveTree layout(const std::string& records) {
     switch (records[i]) {
       case 'I': tree.add_item(s); break;
       case 'M':
-        s.enchantments[3] = slot(-1, 3);  // kind -1 is an enchantment too
+        s.enchantments[3] = slot_word(-1, 3);  // kind -1 is an enchantment too
         tree.add_item(s);
         break;
       case 'S': tree.add_short_item(100); break;

@@ -72,6 +72,28 @@ constexpr int kButtonColumn = 73;
 constexpr int kLoadRow = 34, kSaveRow = 38, kSellRow = 9;
 constexpr int kSlot0Column = 11, kSlot0Row = 14;
 
+// The program started on its empty form, then Load: the slot chooser opens.
+::testing::AssertionResult open_the_chooser(VtermSession& s) {
+  if (!s.started()) return ::testing::AssertionFailure() << "the program did not start";
+  if (!s.wait_for_text(4, 47, "<none>"))
+    return ::testing::AssertionFailure() << "no empty form\n" << s.screen_text();
+  click(s, kButtonColumn, kLoadRow);
+  if (!s.wait_until([&] { return shows(s, "Load Daggerfall Save Game"); }))
+    return ::testing::AssertionFailure() << "no slot chooser\n" << s.screen_text();
+  return ::testing::AssertionSuccess();
+}
+
+// Save, and Enter on the message that it saved.
+::testing::AssertionResult save_and_confirm(VtermSession& s) {
+  click(s, kButtonColumn, kSaveRow);
+  if (!s.wait_until([&] { return shows(s, "Successfully saved file 'save0\\savetree.dat'"); }))
+    return ::testing::AssertionFailure() << "no message of a save\n" << s.screen_text();
+  s.key(VTERM_KEY_ENTER);
+  if (!s.wait_until([&] { return !shows(s, "Saved File"); }))
+    return ::testing::AssertionFailure() << "the message stays\n" << s.screen_text();
+  return ::testing::AssertionSuccess();
+}
+
 TEST(PlayerSession, EditsSellsSavesAndOnlyTheEditedFieldsChange) {
   ScratchDir dir;
   ASSERT_EQ(write_demo_game(dir.path(), false), 0);
@@ -110,11 +132,7 @@ TEST(PlayerSession, EditsSellsSavesAndOnlyTheEditedFieldsChange) {
   ASSERT_NE(expected, original);
 
   VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.wait_for_text(4, 47, "<none>")) << s.screen_text();
-
-  click(s, kButtonColumn, kLoadRow);
-  ASSERT_TRUE(s.wait_until([&] { return shows(s, "Load Daggerfall Save Game"); })) << s.screen_text();
+  ASSERT_TRUE(open_the_chooser(s));
   ASSERT_TRUE(s.wait_for_text(18, 14, "Cyrus in Daggerfall")) << s.screen_text();
   click(s, kSlot0Column, kSlot0Row);
   ASSERT_TRUE(s.wait_for_text(4, 47, "save0\\savetree.dat")) << s.screen_text();
@@ -142,11 +160,7 @@ TEST(PlayerSession, EditsSellsSavesAndOnlyTheEditedFieldsChange) {
   s.character('y');
   ASSERT_TRUE(s.wait_for_text(16, 3, "Letter of Credit")) << s.screen_text();
 
-  click(s, kButtonColumn, kSaveRow);
-  ASSERT_TRUE(s.wait_until([&] { return shows(s, "Successfully saved file 'save0\\savetree.dat'"); }))
-      << s.screen_text();
-  s.key(VTERM_KEY_ENTER);
-  ASSERT_TRUE(s.wait_until([&] { return !shows(s, "Saved File"); })) << s.screen_text();
+  ASSERT_TRUE(save_and_confirm(s));
 
   s.character('x', VTERM_MOD_ALT);
   ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
@@ -169,10 +183,7 @@ TEST(PlayerSession, AnUnsavedEditIsNotThrownAwayByAltX) {
   ScratchDir dir;
   ASSERT_EQ(write_demo_game(dir.path(), false), 0);
   VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.wait_for_text(4, 47, "<none>")) << s.screen_text();
-  click(s, kButtonColumn, kLoadRow);
-  ASSERT_TRUE(s.wait_until([&] { return shows(s, "Load Daggerfall Save Game"); })) << s.screen_text();
+  ASSERT_TRUE(open_the_chooser(s));
   click(s, kSlot0Column, kSlot0Row);
   ASSERT_TRUE(s.wait_for_text(4, 47, "save0\\savetree.dat")) << s.screen_text();
   ASSERT_TRUE(retype(s, 16, 3, "Kept Name")) << s.screen_text();
@@ -187,11 +198,7 @@ TEST(PlayerSession, AnUnsavedEditIsNotThrownAwayByAltX) {
   EXPECT_TRUE(s.wait_for_text(16, 3, "Kept Name ")) << s.screen_text();
   EXPECT_FALSE(s.exited());
 
-  click(s, kButtonColumn, kSaveRow);
-  ASSERT_TRUE(s.wait_until([&] { return shows(s, "Successfully saved file 'save0\\savetree.dat'"); }))
-      << s.screen_text();
-  s.key(VTERM_KEY_ENTER);
-  ASSERT_TRUE(s.wait_until([&] { return !shows(s, "Saved File"); })) << s.screen_text();
+  ASSERT_TRUE(save_and_confirm(s));
   s.character('x', VTERM_MOD_ALT);
   ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
   EXPECT_EQ(s.exit_status(), 1);
@@ -208,10 +215,7 @@ TEST(PlayerSession, ACorruptTreeShowsTheErrorAndNothingIsWritten) {
   write_file(tree_path, corrupt);
 
   VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.wait_for_text(4, 47, "<none>")) << s.screen_text();
-  click(s, kButtonColumn, kLoadRow);
-  ASSERT_TRUE(s.wait_until([&] { return shows(s, "Load Daggerfall Save Game"); })) << s.screen_text();
+  ASSERT_TRUE(open_the_chooser(s));
   click(s, kSlot0Column, kSlot0Row);
   ASSERT_TRUE(s.wait_until([&] { return shows(s, "Could not load file 'save0\\savetree.dat'"); }))
       << s.screen_text();
