@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/e2e/vterm_session.h"
+#include "tests/support/vterm_session.h"
 
 namespace {
 
@@ -36,15 +36,6 @@ double cpu_seconds(pid_t pid) {
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-// Times the process gave up the processor to wait, so far; -1 if unknown.
-long long voluntary_switches(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  const std::string key = "voluntary_ctxt_switches:";
-  for (std::string line; std::getline(status, line);)
-    if (line.compare(0, key.size(), key) == 0) return std::stoll(line.substr(key.size()));
-  return -1;
-}
-
 double wall_seconds() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -62,21 +53,18 @@ void BM_IdleProgram(benchmark::State& state) {
   double percent = 0, wake_ups = 0;
   size_t idle_bytes = 0;
   for (auto _ : state) {
-    e2e::Launch launch;
-    launch.program = other && *other ? other : RELKIT_BINARY;
-    launch.directory = folder;
-    e2e::VtermSession s(launch);
+    e2e::VtermSession s(e2e::program_in(other && *other ? other : RELKIT_BINARY, folder));
     if (!s.wait_until([&] { return s.alt_screen() && s.mouse_mode() == VTERM_PROP_MOUSE_MOVE; })) {
       state.SkipWithError("the program did not take the terminal");
       return;
     }
     s.settle(300);  // past the start-up and its first frame
     size_t bytes_before = s.bytes_received();
-    long long switches0 = voluntary_switches(s.pid());
+    long long switches0 = e2e::voluntary_switches(s.pid());
     double cpu0 = cpu_seconds(s.pid()), wall0 = wall_seconds();
     s.wait_until([] { return false; }, int(window * 1000));
     double cpu1 = cpu_seconds(s.pid()), wall1 = wall_seconds();
-    long long switches1 = voluntary_switches(s.pid());
+    long long switches1 = e2e::voluntary_switches(s.pid());
     if (switches0 < 0 || switches1 < 0) {
       state.SkipWithError("no voluntary_ctxt_switches in /proc/PID/status");
       return;

@@ -10,6 +10,7 @@
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
 #include "tests/support/child.h"
+#include "tests/support/save_tree.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ class CatalogueTest : public ::testing::Test {
   bool logged(const std::string& line) { return log().find(" - " + line + "\n") != std::string::npos; }
   ScratchDir dir;
 };
-
-int32_t slot(int16_t kind, int16_t param) { return int32_t(uint32_t(uint16_t(kind)) | uint32_t(uint16_t(param)) << 16); }
 
 TEST_F(CatalogueTest, TablesEndInTheirTerminatorRows) {
   for (int i = 0; i < NUM_ITEM_TYPES; ++i) ASSERT_NE(uint8_t(item_types[i].group), 0xFF) << i;
@@ -158,7 +157,7 @@ TEST_F(CatalogueTest, FindEnchantment) {
       {-1, -1, 348, "<none>"},
   };
   for (const auto& c : cases) {
-    short row = find_enchantment(slot(c.kind, c.param));
+    short row = find_enchantment(slot_word(c.kind, c.param));
     ASSERT_EQ(row, c.row) << c.kind << "/" << c.param;
     EXPECT_STREQ(enchant_types[row].name, c.name);
   }
@@ -172,7 +171,7 @@ TEST_F(CatalogueTest, FindEnchantment) {
                  {18, 0, "Unknown Enchantment: 18 / 0"},
                  {0, -1, "Unknown Enchantment: 0 / -1"}};
   for (const auto& c : unknown) {
-    EXPECT_EQ(find_enchantment(slot(c.kind, c.param)), -1) << c.line;
+    EXPECT_EQ(find_enchantment(slot_word(c.kind, c.param)), -1) << c.line;
     EXPECT_TRUE(logged(c.line)) << c.line;
   }
 }

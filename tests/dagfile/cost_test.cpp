@@ -8,6 +8,7 @@
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
 #include "tests/support/child.h"
+#include "tests/support/save_tree.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ class CostTest : public ::testing::Test {
   std::string log() { return read_file(dir.file("test.log")); }
   ScratchDir dir;
 };
-
-int32_t slot(int16_t kind, int16_t param) { return int32_t(uint32_t(uint16_t(kind)) | uint32_t(uint16_t(param)) << 16); }
 
 struct CostCase {
   const char* name;
@@ -61,7 +60,7 @@ TEST_F(CostTest, ComputeCost) {
     item.cost = 123456;  // the stored value plays no part
     for (int32_t& e : item.enchantments) e = EMPTY_ENCHANTMENT;
     int i = 0;
-    for (auto [kind, param] : c.enchantments) item.enchantments[i++] = slot(kind, param);
+    for (auto [kind, param] : c.enchantments) item.enchantments[i++] = slot_word(kind, param);
     EXPECT_EQ(item.compute_cost(), c.value) << c.name;
   }
   std::string text = log();
@@ -77,7 +76,7 @@ TEST_F(CostTest, UnknownValuesAreLoggedAtEveryComputation) {
   item.group = 2;
   item.subgroup = 11;
   for (int32_t& e : item.enchantments) e = EMPTY_ENCHANTMENT;
-  item.enchantments[4] = slot(0, 21);
+  item.enchantments[4] = slot_word(0, 21);
   item.compute_cost();
   item.compute_cost();
   std::string text = log();

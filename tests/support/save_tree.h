@@ -10,6 +10,11 @@
 // Numbers as a save tree stores them, least significant byte first.
 std::string le16(uint16_t v);
 std::string le32(uint32_t v);
+// An enchantment slot as a record stores it: the kind in the low half, its
+// parameter in the high half.
+inline int32_t slot_word(int16_t kind, int16_t param) {
+  return int32_t(uint32_t(uint16_t(kind)) | uint32_t(uint16_t(param)) << 16);
+}
 
 // The decoded fields of an item record; the fields nothing interprets get
 // distinct bytes so that a test sees whether they survive.

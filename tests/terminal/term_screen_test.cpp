@@ -10,7 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/pc.h"
 #include "platform/term_screen.h"
-#include "tests/e2e/vterm_session.h"
+#include "tests/support/vterm_session.h"
 
 namespace {
 

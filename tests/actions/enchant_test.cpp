@@ -1,0 +1,169 @@
+// The enchantment chooser behind the slot buttons, through the whole editor.
+#include <gtest/gtest.h>
+
+#include "game/common/dagfile.h"
+#include "game/editor/relkit.h"
+#include "tests/support/editor_harness.h"
+#include "tests/support/game_folder.h"
+
+namespace {
+
+// The value of an enchant_types row as a slot holds it.
+int32_t slot_value(short row) {
+  return slot_word(enchant_types[row].kind, enchant_types[row].param);
+}
+
+bool chooser_open() { return screen_shows("Edit Enchantment"); }
+
+constexpr int32_t kUnknownKind = 999;  // kind 999, param 0
+
+// One item whose slots 0 (empty), 1 (Fireball) and 2 (unknown) the tests use.
+void one_item_slot() {
+  ItemSpec s = stock_item("Test Blade", 3, 7);
+  s.enchantments[1] = 0x000E0002;
+  s.enchantments[2] = kUnknownKind;
+  SaveTree t;
+  t.add_character(50).add_item(s).add_item(stock_item("Other", 3, 0));
+  make_slot("save0", t.bytes());
+}
+
+TEST(Enchantment, AnEmptySlotOpensOnNoneAndTakesTheChosenEntry) {
+  ScratchDir dir;
+  one_item_slot();
+  hl::Script s;
+  load_slot(s, 0);
+  press(s, form::enchant_button(0)).check([] {
+    CHILD_CHECK(chooser_open());
+    CHILD_CHECK_EQ(enchant_list.selected, NUM_ENCHANT_TYPES);
+    CHILD_CHECK_EQ(text_at(form::kChangeFrom, 35), "<none>");
+  });
+  // The list opened with "<none>" six rows down: its first row is entry 342.
+  press(s, form::list_row(0)).check([] { CHILD_CHECK_EQ(enchant_list.selected, 342); });
+  press(s, form::kOk).check([] {
+    CHILD_CHECK(!chooser_open());
+    CHILD_CHECK_EQ(enchant_values[0], slot_value(342));
+    CHILD_CHECK_EQ(text_at(form::enchant(0), 35), enchant_types[342].name);
+    CHILD_CHECK(text_at(form::enchant_caption(0), 8).find("Add") != std::string::npos);
+    CHILD_CHECK_EQ(item_at(1)->enchantments[0], -1);  // until the form is stored
+  });
+  press(s, form::kNext);
+  s.key(hl::kPgDn).check([] {
+    CHILD_CHECK_EQ(current_item, 1);
+    CHILD_CHECK_EQ(item_at(1)->enchantments[0], slot_value(342));
+    CHILD_CHECK(text_at(form::enchant_caption(0), 8).find("Change") != std::string::npos);
+  });
+  leave_without_saving(s);
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
+struct UnknownCase {
+  const char* name;
+  bool ok;
+  int32_t value;        // the slot afterwards
+  const char* text;     // the slot's text afterwards
+};
+void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
+
+class UnknownEnchantment : public ::testing::TestWithParam<UnknownCase> {};
+
+TEST_P(UnknownEnchantment, OpensOnTheFirstEntry) {
+  ScratchDir dir;
+  one_item_slot();
+  const UnknownCase& c = GetParam();
+  hl::Script s;
+  load_slot(s, 0).check([] { CHILD_CHECK_EQ(text_at(form::enchant(2), 35), "??? Unknown Enchantment ???"); });
+  press(s, form::enchant_button(2)).check([] {
+    CHILD_CHECK_EQ(enchant_list.selected, 0);
+    CHILD_CHECK_EQ(text_at(form::kChangeFrom, 35), "??? Unknown Enchantment ???");
+  });
+  press(s, c.ok ? form::kOk : form::kCancel).check([&c] {
+    CHILD_CHECK(!chooser_open());
+    CHILD_CHECK_EQ(enchant_values[2], c.value);
+    CHILD_CHECK_EQ(text_at(form::enchant(2), 35), c.text);
+  });
+  // Ok changed the slot; Cancel left the record as it was loaded.
+  if (c.ok)
+    leave_without_saving(s);
+  else
+    end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, UnknownEnchantment,
+    ::testing::Values(UnknownCase{"CancelKeepsIt", false, kUnknownKind, "??? Unknown Enchantment ???"},
+                      UnknownCase{"OkTakesTheFirstEntry", true, 0x00040000, "Cast Used: Levitate"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Tab brings the focus to the list, End selects "<none>", Enter confirms it.
+TEST(Enchantment, ConfirmingNoneInTheListEmptiesTheSlot) {
+  ScratchDir dir;
+  one_item_slot();
+  hl::Script s;
+  load_slot(s, 0);
+  press(s, form::enchant_button(1)).check([] {
+    CHILD_CHECK_EQ(enchant_list.selected, find_enchantment(0x000E0002));
+    CHILD_CHECK_EQ(text_at(form::kChangeFrom, 35), "Cast Strikes: Fireball");
+  });
+  s.key(hl::kTab).key(hl::kTab).key(hl::kTab).key(hl::kEnd).check([] {
+    CHILD_CHECK(chooser_open());
+    CHILD_CHECK_EQ(enchant_list.selected, NUM_ENCHANT_TYPES);
+  });
+  s.key(hl::kEnter).check([] {
+    CHILD_CHECK(!chooser_open());
+    CHILD_CHECK_EQ(enchant_values[1], -1);
+    CHILD_CHECK_EQ(text_at(form::enchant(1), 35), "<none>");
+  });
+  press(s, form::kSave);
+  s.key(hl::kEnter).check([] {
+    CHILD_CHECK_EQ(item_at(1)->enchantments[1], -1);
+  });
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  SaveTree t;
+  t.add_character(50);
+  EXPECT_EQ(read_file(kTree0).substr(t.body_offset(1) + kItemEnchantmentsAt + 4, 4), std::string(4, '\xFF'));
+}
+
+TEST(Enchantment, ADoubleClickOnAnEntryClosesLikeOk) {
+  ScratchDir dir;
+  one_item_slot();
+  hl::Script s;
+  load_slot(s, 0);
+  press(s, form::enchant_button(0));
+  press(s, form::list_row(2));
+  press(s, form::list_row(2)).check([] {
+    CHILD_CHECK(!chooser_open());
+    CHILD_CHECK_EQ(enchant_values[0], slot_value(344));
+  });
+  leave_without_saving(s);
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
+TEST(Enchantment, EscapeLeavesTheChooserOpenAndClosingRestoresTheScreen) {
+  ScratchDir dir;
+  one_item_slot();
+  hl::Script s;
+  static std::string before;  // lives in the child
+  load_slot(s, 0).move(form::enchant_button(1).column, form::enchant_button(1).row).check([] {
+    before = whole_screen();
+  });
+  press(s, form::enchant_button(1));
+  s.key(hl::kEsc).idle(3).check([] { CHILD_CHECK(chooser_open()); });
+  press(s, form::kCancel).check([] {
+    CHILD_CHECK(!chooser_open());
+    CHILD_CHECK_EQ(whole_screen(), before);
+  });
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
+TEST(Enchantment, TheSlotButtonsDoNothingWithoutASave) {
+  ScratchDir dir;
+  hl::Script s;
+  press(s, form::enchant_button(0)).idle(2).check([] { CHILD_CHECK(!chooser_open()); });
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
+}  // namespace

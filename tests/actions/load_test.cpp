@@ -1,0 +1,154 @@
+// The slot chooser and loading, through the whole editor.
+#include <gtest/gtest.h>
+
+#include "game/common/dagfile.h"
+#include "game/editor/relkit.h"
+#include "tests/support/editor_harness.h"
+#include "tests/support/game_folder.h"
+
+namespace {
+
+TEST(Chooser, OffersOnlySlotsHoldingATreeWithTheirNames) {
+  ScratchDir dir;
+  const std::string tree = typical_tree().bytes();
+  make_slot("save0", tree, "Crypt", "SAVETREE.DAT", "savename.txt");
+  make_slot("SAVE3", tree, "Twenty-five bytes long!!!", "SAVETREE.DAT", "SAVENAME.TXT");
+  make_slot("save4", tree);                        // no name file
+  make_slot("save1", "", "Ghost", "notatree.dat");  // a name but no tree
+  hl::Script s;
+  press(s, form::kLoad).check([] {
+    CHILD_CHECK(screen_shows("Load Daggerfall Save Game"));
+    for (int k : {0, 3, 4}) CHILD_CHECK_EQ(text_at(form::slot_caption(k), 5), "Save" + std::to_string(k));
+    CHILD_CHECK_EQ(text_at(form::slot_label(0), 22), "Crypt");
+    CHILD_CHECK_EQ(text_at(form::slot_label(3), 22), "Twenty-five bytes lo");
+    CHILD_CHECK_EQ(text_at(form::slot_label(4), 22), "<unknown>");
+    for (int k : {1, 2, 5}) {
+      CHILD_CHECK_EQ(text_at(form::slot_caption(k), 8), "");
+      CHILD_CHECK_EQ(text_at(form::slot_label(k), 22), "");
+    }
+  });
+  end_editor(s.key(hl::kEsc));
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
+struct CloseCase {
+  const char* name;
+  bool escape;  // else the Cancel button
+};
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class ChooserCloses : public ::testing::TestWithParam<CloseCase> {};
+
+// Before any choice the file label is emptied; after one it keeps the path.
+TEST_P(ChooserCloses, WithNothingLoaded) {
+  ScratchDir dir;
+  make_slot("save2", typical_tree().bytes(), "Slot two");
+  const bool escape = GetParam().escape;
+  auto close = [escape](hl::Script& s) -> hl::Script& {
+    return escape ? s.key(hl::kEsc) : press(s, form::kLoadCancel);
+  };
+  hl::Script s;
+  press(s, form::kLoad);
+  close(s).check([&] {
+    CHILD_CHECK_EQ(file_loaded, 0);
+    CHILD_CHECK_EQ(dagfile.num_records, 0);
+    // The label shows its new text at the next repaint.
+    CHILD_CHECK_EQ(std::string(file_label.text), "");
+    CHILD_CHECK(!screen_shows("Load Daggerfall Save Game"));
+  });
+  load_slot(s, 2).check([] { CHILD_CHECK_EQ(file_loaded, 1); });
+  press(s, form::kLoad);
+  close(s).check([] {
+    CHILD_CHECK_EQ(file_loaded, 1);
+    CHILD_CHECK_EQ(current_item, 1);
+    CHILD_CHECK_EQ(text_at(form::kFile, 30), "save2\\savetree.dat");
+    CHILD_CHECK_EQ(text_at(form::kName, 31), "Silver %it");
+  });
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ChooserCloses,
+                         ::testing::Values(CloseCase{"Escape", true}, CloseCase{"Cancel", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Chooser, OpensAgainWhereItWasDraggedTo) {
+  ScratchDir dir;
+  make_slot("save0", typical_tree().bytes(), "Crypt");
+  hl::Script s;
+  press(s, form::kLoad);
+  s.press(30, 10).move(35, 12).release(35, 12).check([] {
+    CHILD_CHECK_EQ(load_window.x, 10);
+    CHILD_CHECK_EQ(load_window.y, 12);
+  });
+  s.key(hl::kEsc);
+  press(s, form::kLoad).check([] {
+    CHILD_CHECK_EQ(load_window.x, 10);
+    CHILD_CHECK_EQ(text_at({32, 12}, 25), "Load Daggerfall Save Game");  // centred at x 10
+    CHILD_CHECK_EQ(text_at({14, 16}, 5), "Save0");
+  });
+  s.key(hl::kEsc).check([] { CHILD_CHECK(!screen_shows("Load Daggerfall Save Game")); });
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
+TEST(Load, ShowsTheFirstItemAfterRecordZeroAndFindsTheCharacter) {
+  ScratchDir dir;
+  SaveTree t;
+  t.add_item(stock_item("Record zero", 3, 0));
+  for (uint8_t type : {4, 5, 6, 8}) t.add_other(type, 30);  // 7 would end the list
+  t.add_item(stock_item("Record five", 3, 0)).add_character(77);
+  make_slot("Save5", t.bytes(), nullptr, "SaveTree.Dat");
+  hl::Script s;
+  load_slot(s, 5).check([] {
+    CHILD_CHECK_EQ(file_loaded, 1);
+    CHILD_CHECK_EQ(current_item, 5);
+    CHILD_CHECK_EQ(char_index, 6);
+    CHILD_CHECK_EQ(text_at(form::kName, 31), "Record five");
+    CHILD_CHECK_EQ(text_at(form::kRecord, 20), "Record   5 of   7");
+    CHILD_CHECK_EQ(text_at(form::kFile, 30), "save5\\savetree.dat");
+    CHILD_CHECK_EQ(std::string(filename), "save5\\savetree.dat");
+  });
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
+TEST(Load, ACorruptTreeIsReportedAndCanNeverBeSaved) {
+  ScratchDir dir;
+  std::string good = typical_tree().bytes();
+  make_slot("save1", good);
+  std::string corrupt = good.substr(0, typical_tree().body_offset(3) + 50);  // inside an item
+  make_slot("save0", corrupt);
+  hl::Script s;
+  // A good load first: the failed one must take away the right to save.
+  load_slot(s, 1).check([] { CHILD_CHECK_EQ(file_loaded, 1); });
+  load_slot(s, 0).check([] {
+    CHILD_CHECK(screen_shows("File Error"));
+    CHILD_CHECK(screen_shows("Could not load file 'save0\\savetree.dat'"));
+    CHILD_CHECK(screen_shows("     Read past End-of-File"));
+  });
+  s.key(hl::kEnter).check([] {
+    CHILD_CHECK_EQ(file_loaded, 0);
+    CHILD_CHECK(!screen_shows("File Error"));
+  });
+  press(s, form::kSave).check([] {
+    CHILD_CHECK(screen_shows("Warning"));
+    CHILD_CHECK(screen_shows("Nothing to save!"));
+  });
+  end_editor(s.key(hl::kEnter));
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_EQ(read_file("save0/SAVETREE.DAT"), corrupt);
+  EXPECT_EQ(folder_listing("save0"), std::vector<std::string>{"SAVETREE.DAT"});
+  EXPECT_EQ(read_file("save1/SAVETREE.DAT"), good);
+}
+
+TEST(Load, SaveBeforeAnyLoadHasNothingToSave) {
+  ScratchDir dir;
+  hl::Script s;
+  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows("Nothing to save!")); });
+  s.key(hl::kEnter).check([] { CHILD_CHECK(!screen_shows("Nothing to save!")); });
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// The real editor in a pseudo-terminal: its first screen as a person sees
+// it, moving through the form with Tab and the mouse, choosing from a
+// drop-down list, and what still happens while the idle program sleeps.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/child.h"
+#include "tests/support/vterm_session.h"
+
+namespace {
+
+using e2e::VtermSession;
+
+constexpr int kBlue = 19, kBlack = 16, kGrey = 248, kWhite = 231, kYellow = 227, kCyan = 37,
+              kGreen = 34;
+
+bool form_shown(VtermSession& s) {
+  return s.text(4, 47, 6) == "<none>" && !s.cursor_visible();
+}
+
+// The cursor's cell, counted from 1.
+std::pair<int, int> cursor_cell(VtermSession& s) {
+  VTermPos p = s.cursor();
+  return {p.col + 1, p.row + 1};
+}
+
+void end(VtermSession& s) {
+  s.character('x', VTERM_MOD_ALT);
+  ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
+  EXPECT_EQ(s.exit_status(), 1);
+}
+
+const char* const kFormTop[] = {
+    "╔════════════════════════════════ Relkit v0.1b ════════════════════════════════╗",
+    "║                                                                              ║",
+    "║       Name:                                                                  ║",
+    "║                                                                    ┌──────┐▄ ║",
+    "║       Type:                                  ↓                     │ Fix  │█ ║",
+    "║                                                                    └──────┘█ ║",
+    "║       Cost:                    Uses:           /                    ▀▀▀▀▀▀▀▀ ║",
+    "║  Calc Cost:                                                        ┌──────┐▄ ║",
+    "║                                                                    │ Sell │█ ║",
+    "║     Weight:                      EP:                               └──────┘█ ║",
+    "║                                                                     ▀▀▀▀▀▀▀▀ ║",
+    "║   Material:                  ↓   Construc:                                   ║",
+    "║                                                                              ║",
+    "║    Picture:                  ↓      Color:                         ┌──────┐▄ ║",
+};
+
+const char* const kFormBottom[] = {
+    "║                                                                              ║",
+    "║  Record   0 of   0                                                           ║",
+    "║  <none>                                                                      ║",
+    "║  Find:                                                                       ║",
+    "║                                                                              ║",
+    "╚══════════════════════════════════════════════════════════════════════════════╝",
+};
+
+TEST(EditorInATerminal, TheFirstScreenAsAPersonSeesIt) {
+  ScratchDir dir;
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(s.text(1, 1 + i, 80), kFormTop[i]) << "row " << 1 + i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(s.text(1, 45 + i, 80), kFormBottom[i]) << "row " << 45 + i;
+  EXPECT_EQ(s.text(70, 41, 10), "┌──────┐▄ ");
+  EXPECT_EQ(s.text(56, 42, 24), "│Find Prev│█  │ Exit │█ ");
+
+  struct Colours {
+    int column, row, foreground, background;
+    const char* what;
+  } colours[] = {
+      {35, 1, kYellow, kBlue, "the title"},
+      {1, 1, kWhite, kBlue, "the frame"},
+      {9, 3, kYellow, kBlue, "a field's title"},
+      {20, 3, kGrey, kBlack, "an entry strip"},
+      {20, 8, kWhite, kBlue, "the calculated cost"},
+      {48, 5, kBlack, kGreen, "a drop button"},
+      {72, 5, 124, kCyan, "a button's caption (red on cyan)"},
+      {4, 46, kCyan, kBlue, "the record label"},
+      {47, 19, kBlack, kGreen, "an enchantment button"},
+  };
+  for (const Colours& c : colours) {
+    e2e::CellView cell = s.cell(c.column, c.row);
+    EXPECT_EQ(cell.foreground.index, c.foreground) << c.what;
+    EXPECT_EQ(cell.background.index, c.background) << c.what;
+  }
+  end(s);
+}
+
+TEST(EditorInATerminal, TabAndTheMouseMoveThroughTheForm) {
+  ScratchDir dir;
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+  ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
+
+  s.key(VTERM_KEY_TAB);  // the first field: Name
+  ASSERT_TRUE(s.wait_until([&] { return s.cursor_visible(); })) << s.screen_text();
+  EXPECT_EQ(cursor_cell(s), std::make_pair(16, 3));
+  s.type("Long Sword");
+  ASSERT_TRUE(s.wait_for_text(16, 3, "Long Sword")) << s.screen_text();
+  EXPECT_EQ(cursor_cell(s), std::make_pair(26, 3));
+
+  s.key(VTERM_KEY_TAB);  // the Type list: its drop button lights up
+  ASSERT_TRUE(s.wait_until([&] { return s.cell(48, 5).foreground.index == kWhite; }))
+      << s.screen_text();
+  s.key(VTERM_KEY_TAB);  // Cost
+  ASSERT_TRUE(s.wait_until([&] {
+    return s.cursor_visible() && cursor_cell(s) == std::make_pair(16, 7);
+  })) << s.screen_text();
+  s.type("250");
+  ASSERT_TRUE(s.wait_for_text(16, 7, "250 ")) << s.screen_text();
+
+  click(s, 41, 7);  // Uses, by the mouse
+  ASSERT_TRUE(s.wait_until([&] { return cursor_cell(s) == std::make_pair(41, 7); }))
+      << s.screen_text();
+  s.type("12");
+  ASSERT_TRUE(s.wait_for_text(41, 7, "12 ")) << s.screen_text();
+  EXPECT_EQ(s.text(16, 7, 4), "250 ");
+  EXPECT_EQ(s.text(16, 3, 11), "Long Sword ");
+
+  s.key(VTERM_KEY_ESCAPE);  // gives the focus up
+  ASSERT_TRUE(s.wait_until([&] { return !s.cursor_visible(); }, 3000)) << s.screen_text();
+  end(s);
+}
+
+TEST(EditorInATerminal, ADropDownListOpensAndAnEntryIsChosen) {
+  ScratchDir dir;
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+  ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
+
+  click(s, 48, 5);  // the Type list's drop button
+  ASSERT_TRUE(s.wait_for_text(48, 5, "↑")) << s.screen_text();
+  // The list lies over the form below the field, its entries in name order.
+  ASSERT_TRUE(s.wait_until([&] { return s.text(17, 7, 1) == " " && s.text(18, 7, 5) != "     "; }))
+      << s.screen_text();
+  std::string first = s.text(18, 6, 31), second = s.text(18, 7, 31), third = s.text(18, 8, 31);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_EQ(s.text(50, 6, 1), "↑");  // the scroll bar over the last column
+  EXPECT_EQ(s.cell(18, 6).background.index, kGrey) << "the selection, focused";
+
+  s.key(VTERM_KEY_DOWN);
+  s.key(VTERM_KEY_DOWN);
+  ASSERT_TRUE(s.wait_until([&] { return s.cell(18, 8).background.index == kGrey; }))
+      << s.screen_text();
+  s.key(VTERM_KEY_ENTER);
+  std::string chosen = third.substr(0, third.find_last_not_of(' ') + 1);
+  ASSERT_TRUE(s.wait_for_text(16, 5, chosen)) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text(48, 5, "↓")) << s.screen_text();
+  // The form under the list is back.
+  EXPECT_EQ(s.text(9, 7, 5), "Cost:");
+  EXPECT_EQ(s.text(5, 12, 9), "Material:");
+
+  // The Material list by the mouse: a double click on Steel chooses it.
+  click(s, 32, 12);
+  ASSERT_TRUE(s.wait_for_text(18, 14, "Steel")) << s.screen_text();
+  click(s, 20, 14);
+  click(s, 20, 14);
+  ASSERT_TRUE(s.wait_for_text(16, 12, "Steel ")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text(32, 12, "↓")) << s.screen_text();
+  EXPECT_EQ(s.text(6, 14, 8), "Picture:");
+  end(s);
+}
+
+// ---- While the program sleeps ------------------------------------------------
+// Idle, the program sleeps until input, a signal or a time-out of its own.
+// Each case first waits until it sleeps, then checks that what it times
+// itself (the lone Escape, a button's pause) still ends and that what comes
+// from outside (a double click, a drag, a resize) still wakes it.
+
+void start_asleep(VtermSession& s) {
+  ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep()) << "the idle program keeps waking";
+}
+
+TEST(AsleepInATerminal, ALoneEscapeIsDecidedByTheProgramsOwnTimer) {
+  ScratchDir dir;
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+  start_asleep(s);
+  s.key(VTERM_KEY_TAB);  // into Name: the cursor shows
+  ASSERT_TRUE(s.wait_until([&] { return s.cursor_visible(); })) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  s.key(VTERM_KEY_ESCAPE);  // nothing follows it: after 40 ms it is a lone Escape
+  ASSERT_TRUE(s.wait_until([&] { return !s.cursor_visible(); }, 3000)) << s.screen_text();
+  EXPECT_TRUE(s.wait_until_asleep()) << "the decided Escape left a timer running";
+  end(s);
+}
+
+TEST(AsleepInATerminal, ADoubleClickChoosesFromAList) {
+  ScratchDir dir;
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+  start_asleep(s);
+  click(s, 32, 12);  // opens Material
+  ASSERT_TRUE(s.wait_for_text(18, 14, "Steel")) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  click(s, 20, 14);
+  ASSERT_TRUE(s.wait_until_asleep(50)) << "asleep between the two clicks";
+  click(s, 20, 14);
+  ASSERT_TRUE(s.wait_for_text(16, 12, "Steel ")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text(32, 12, "\u2193")) << "the list closed\n" << s.screen_text();
+  end(s);
+}
+
+// A button's Enter runs its callback, then the program pauses 100 ms: Exit's
+// callback ends the loop only once the pause is over. The button gets the
+// focus by a press that is dragged off it, so the release does not run it.
+TEST(AsleepInATerminal, AButtonsPauseEndsAndAPressDraggedOffIsCancelled) {
+  ScratchDir dir;
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+  start_asleep(s);
+  s.mouse_move(73, 42);
+  s.mouse_button(1, true);
+  ASSERT_TRUE(s.wait_for_text(71, 42, "\u2502 Exit")) << "drawn pressed, one column right\n"
+                                                       << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  for (int row = 41; row >= 30; --row) s.mouse_move(60, row);  // dragged off
+  ASSERT_TRUE(s.wait_for_text(70, 42, "\u2502 Exit \u2502\u2588")) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  s.mouse_button(1, false);
+  ASSERT_TRUE(s.wait_until_asleep());
+  EXPECT_FALSE(s.exited()) << "the cancelled press ran the button";
+  s.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
+  EXPECT_EQ(s.exit_status(), 1);
+}
+
+// The thumb of an open list follows the pointer while the button is held.
+TEST(AsleepInATerminal, DraggingAListsThumbScrollsIt) {
+  ScratchDir dir;
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+  start_asleep(s);
+  click(s, 48, 5);  // opens Type
+  ASSERT_TRUE(s.wait_for_text(48, 5, "\u2191")) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  auto thumb_row = [&] {
+    for (int row = 6; row <= 49; ++row)
+      if (s.text(50, row, 1) == "\u25a0") return row;
+    return 0;
+  };
+  int start = thumb_row();
+  ASSERT_GT(start, 0) << s.screen_text();
+  std::string top = s.text(18, 6, 31);
+  s.mouse_move(50, start);
+  s.mouse_button(1, true);
+  ASSERT_TRUE(s.wait_until_asleep());
+  for (int row = start + 1; row <= start + 4; ++row) {
+    s.mouse_move(50, row);
+    ASSERT_TRUE(s.wait_until_asleep());
+  }
+  // The thumb goes where the row's value maps back to: the pointer's row here.
+  ASSERT_TRUE(s.wait_until([&] { return thumb_row() == start + 4; })) << s.screen_text();
+  s.mouse_button(1, false);
+  ASSERT_TRUE(s.wait_until_asleep());
+  EXPECT_EQ(thumb_row(), start + 4) << "the release moved the thumb";
+  EXPECT_NE(s.text(18, 6, 31), top) << "the list did not scroll\n" << s.screen_text();
+  s.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(s.wait_for_text(48, 5, "\u2193")) << s.screen_text();
+  end(s);
+}
+
+TEST(AsleepInATerminal, AResizeWakesItAndTheScreenFollows) {
+  ScratchDir dir;
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+  start_asleep(s);
+  s.resize(80, 24);
+  ASSERT_TRUE(s.wait_until([&] { return s.find("Relkit needs a terminal of at least 80 x 50."); }))
+      << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  s.resize(80, 50);
+  ASSERT_TRUE(s.wait_until([&] { return form_shown(s) && s.text(1, 50, 1) == "\u255a"; }))
+      << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  end(s);
+}
+
+// A hover that ended under a dialog is put right in the pass after the dialog
+// closes, with no input of its own: the program draws it before it sleeps.
+TEST(AsleepInATerminal, AHoverThatEndedUnderADialogIsPutRightBeforeItSleeps) {
+  ScratchDir dir;
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+  start_asleep(s);
+  const int plain = s.cell(56, 33).foreground.index;  // the Find button's border
+  s.mouse_move(60, 34);
+  ASSERT_TRUE(s.wait_until([&] { return s.cell(56, 33).foreground.index != plain; }))
+      << "the border lights under the pointer";
+  click(s, 60, 34);
+  const char* dialog = "Enter desired search string below";
+  ASSERT_TRUE(s.wait_until([&] { return s.find(dialog); })) << s.screen_text();
+  click(s, 48, 28);  // its Cancel, away from the Find button
+  ASSERT_TRUE(s.wait_until([&] { return !s.find(dialog); })) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  EXPECT_EQ(s.cell(56, 33).foreground.index, plain) << "still lit while the program sleeps";
+  end(s);
+}
+
+}  // namespace

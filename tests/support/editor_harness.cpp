@@ -1,0 +1,69 @@
+#include "tests/support/editor_harness.h"
+
+#include <cstdlib>
+
+#include "game/editor/relkit.h"
+
+ChildResult run_editor(const std::function<void()>& setup, hl::Script script) {
+  return run_in_child([&] {
+    hl::install();
+    setup();
+    hl::run(std::move(script));
+    exit(relkit_main());
+  });
+}
+
+hl::Script& press(hl::Script& s, Cell c) { return s.click(c.column, c.row); }
+
+hl::Script& alt(hl::Script& s, char c) { return s.key(hl::alt_key(c), kAltHeld); }
+
+hl::Script& end_editor(hl::Script& s) { return alt(s, 'x'); }
+
+hl::Script& leave_without_saving(hl::Script& s) {
+  end_editor(s).check([] { CHILD_CHECK(screen_shows("Unsaved Changes")); });
+  return s.key(hl::char_key('y'));
+}
+
+hl::Script& load_slot(hl::Script& s, int k) {
+  press(s, form::kLoad);
+  return press(s, form::slot_button(k));
+}
+
+hl::Script& clear_field(hl::Script& s, Cell field, int width) {
+  press(s, field).key(hl::kEnd);
+  for (int i = 0; i < width; ++i) s.key(hl::kBackspace);
+  return s;
+}
+
+hl::Script& retype(hl::Script& s, Cell field, const std::string& text, int old_length) {
+  return clear_field(s, field, old_length).type(text);
+}
+
+std::string text_at(Cell c, int width) {
+  std::string t = hl::text(c.column, c.row, width);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+bool screen_shows(const std::string& text) {
+  for (int row = 1; row <= pc::screen_rows(); ++row)
+    if (hl::text(1, row, 80).find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::string whole_screen() { return hl::rect(1, 1, 80, pc::screen_rows()); }
+
+void load_tree(const SaveTree& tree) {
+  tree.write(kTreePath);
+  if (!dagfile.load(kTreePath, 6)) {
+    child_check(false, std::string("the fixture tree loads: ") + df_err_msg[df_err_code]);
+  }
+  file_loaded = 1;
+  remember_loaded_records();
+  current_item = find_nextitem(0, 1);
+}
+
+ITEM_RECORD* item_at(int16_t index) {
+  if (index < 0 || index >= dagfile.num_records) return nullptr;
+  return dynamic_cast<ITEM_RECORD*>(dagfile.records[index]);
+}

@@ -1,0 +1,237 @@
+// The command line of the real binary: help, version and mistakes answered
+// without a terminal and without leaving a file; a game folder named on the
+// command line is where the editor works.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "tests/support/child.h"
+#include "tests/support/vterm_session.h"
+
+namespace {
+
+using e2e::VtermSession;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// The binary with standard input from /dev/null and its output in pipes:
+// no terminal anywhere.
+Outcome run_without_terminal(const std::vector<std::string>& args) {
+  int out[2], err[2];
+  Outcome r;
+  if (pipe(out) != 0 || pipe(err) != 0) return r;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    std::vector<char*> argv{const_cast<char*>(RELKIT_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(RELKIT_BINARY, argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  // Both pipes at once, so neither can fill while the other is read.
+  int fds[2] = {out[0], err[0]};
+  std::string* texts[2] = {&r.out, &r.err};
+  for (int open_count = 2; open_count > 0;) {
+    fd_set set;
+    FD_ZERO(&set);
+    for (int fd : fds)
+      if (fd >= 0) FD_SET(fd, &set);
+    if (select(std::max(fds[0], fds[1]) + 1, &set, nullptr, nullptr, nullptr) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i] < 0 || !FD_ISSET(fds[i], &set)) continue;
+      char buffer[4096];
+      ssize_t n = read(fds[i], buffer, sizeof buffer);
+      if (n > 0) {
+        texts[i]->append(buffer, size_t(n));
+      } else {
+        close(fds[i]);
+        fds[i] = -1;
+        --open_count;
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// Every name under a folder, recursively, sorted.
+void list_into(const std::string& folder, const std::string& prefix, std::vector<std::string>& out) {
+  DIR* d = opendir(folder.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+    std::string name = prefix + e->d_name;
+    out.push_back(name);
+    struct stat st;
+    if (stat((folder + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      list_into(folder + "/" + e->d_name, name + "/", out);
+  }
+  closedir(d);
+  std::sort(out.begin(), out.end());
+}
+
+std::vector<std::string> everything_under(const std::string& folder) {
+  std::vector<std::string> names;
+  list_into(folder, "", names);
+  return names;
+}
+
+// A game folder with slots 0 and 3, named "<label> SAVE0" and so on.
+void make_game(const std::string& folder, const std::string& label = "Slot") {
+  mkdir(folder.c_str(), 0755);
+  for (const char* slot : {"SAVE0", "SAVE3"}) {
+    const std::string dir = folder + "/" + slot;
+    mkdir(dir.c_str(), 0755);
+    write_file(dir + "/SAVETREE.DAT", std::string(64, '\0'));
+    write_file(dir + "/SAVENAME.TXT", label + " " + slot);
+  }
+}
+
+const char* const kUsageStart = "Usage: relkit [GAME_FOLDER]\n";
+
+struct LineCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string out;  // "=help": the usage
+  std::string err;  // what precedes the usage when `err_usage`, else all of it
+  bool err_usage;
+};
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+const LineCase kLineCases[] = {
+    {"LongHelp", {"--help"}, 0, "=help", "", false},
+    {"ShortHelp", {"-h"}, 0, "=help", "", false},
+    {"HelpBeforeAFolderStillHelps", {"--help", "game"}, 0, "=help", "", false},
+    {"LongVersion", {"--version"}, 0, "relkit 0.1b\n", "", false},
+    {"ShortVersion", {"-V"}, 0, "relkit 0.1b\n", "", false},
+    {"UnknownShortOption", {"-x"}, 2, "", "relkit: unknown option '-x'\n", true},
+    {"UnknownLongOption", {"--frobnicate"}, 2, "", "relkit: unknown option '--frobnicate'\n", true},
+    {"AnOptionAfterTheFolder", {"game", "-q"}, 2, "", "relkit: unknown option '-q'\n", true},
+    {"TwoFolders", {"game", "other"}, 2, "",
+     "relkit: one game folder only, not also 'other'\n", true},
+    {"MissingFolder", {"no/such/folder"}, 2, "",
+     "relkit: cannot start: no/such/folder: No such file or directory.\n", false},
+    {"AFileForAFolder", {"afile"}, 2, "", "relkit: cannot start: afile: Not a directory.\n", false},
+    {"AnEmptyFolderName", {""}, 2, "", "relkit: cannot start: : No such file or directory.\n", false},
+    {"AfterTwoDashesADashIsAFolder", {"--", "-V"}, 2, "",
+     "relkit: cannot start: -V: No such file or directory.\n", false},
+    {"AGoodFolderStillNeedsATerminal", {"game"}, 2, "",
+     "relkit: cannot start: standard input and output must be a terminal.\n", false},
+};
+
+class CommandLine : public ::testing::TestWithParam<LineCase> {};
+
+// Arguments -> standard output, standard error, exit status; the terminal
+// is never touched (no control sequence is written) and no file is made.
+TEST_P(CommandLine, AnsweredWithoutATerminal) {
+  const LineCase& c = GetParam();
+  ScratchDir dir;
+  make_game(dir.file("game"));
+  write_file(dir.file("afile"), "not a folder");
+  const std::vector<std::string> before = everything_under(dir.path());
+
+  const std::string usage = run_without_terminal({"--help"}).out;
+  Outcome r = run_without_terminal(c.args);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, c.out == "=help" ? usage : c.out);
+  EXPECT_EQ(r.err, c.err_usage ? c.err + usage : c.err);
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "a control sequence on standard output";
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a control sequence on standard error";
+  EXPECT_EQ(everything_under(dir.path()), before) << "a file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(kLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The usage says what a user of the command needs, in a few lines.
+TEST(CommandLineHelp, NamesTheFolderTheKeysTheLogAndTheStatuses) {
+  const std::string usage = run_without_terminal({"-h"}).out;
+  EXPECT_EQ(usage.rfind(kUsageStart, 0), 0u) << usage;
+  for (const char* part : {"relkit -h | --help", "relkit -V | --version", "GAME_FOLDER", "SAVE0",
+                           "Page Up", "Alt+X", "Alt+S", "relkit.log", "Exit status", "128+N"})
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  int lines = int(std::count(usage.begin(), usage.end(), '\n'));
+  EXPECT_LE(lines, 30) << "a short usage";
+  for (size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
+}
+
+struct FolderCase {
+  const char* name;
+  bool absolute;
+};
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class GameFolderArgument : public ::testing::TestWithParam<FolderCase> {};
+
+// Started elsewhere, the editor works in the folder named: its chooser shows
+// that folder's slots and the log is written there, nothing in the folder
+// it was started from.
+TEST_P(GameFolderArgument, IsWhereTheSlotsAndTheLogAre) {
+  ScratchDir dir;
+  mkdir(dir.file("elsewhere").c_str(), 0755);
+  make_game(dir.file("games"), "Outer");
+  make_game(dir.file("games/DAGGER"), "Dagger");
+  const std::string folder = GetParam().absolute ? dir.file("games/DAGGER") : "../games/DAGGER";
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.file("elsewhere"), {folder}));
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.wait_for_text(4, 47, "<none>")) << s.screen_text();
+  click(s, 73, 34);
+  ASSERT_TRUE(s.wait_until([&] { return s.find("Load Daggerfall Save Game"); })) << s.screen_text();
+  EXPECT_TRUE(s.wait_for_text(18, 14, "Dagger SAVE0")) << s.screen_text();
+  EXPECT_TRUE(s.wait_for_text(50, 14, "Dagger SAVE3")) << s.screen_text();
+  s.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(s.wait_until([&] { return !s.find("Load Daggerfall Save Game"); }, 5000));
+  s.character('x', VTERM_MOD_ALT);
+  ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
+  EXPECT_EQ(s.exit_status(), 1);
+  EXPECT_NE(read_file(dir.file("games/DAGGER/relkit.log")).find("Closing log file..."),
+            std::string::npos);
+  EXPECT_EQ(everything_under(dir.file("elsewhere")), std::vector<std::string>{});
+  EXPECT_FALSE(std::ifstream(dir.file("games/relkit.log")).good()) << "only the named folder has a log";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, GameFolderArgument,
+                         ::testing::Values(FolderCase{"Absolute", true}, FolderCase{"Relative", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A folder that cannot be entered: one line, status 2, and the terminal
+// exactly as it was (not even a control sequence was sent).
+TEST(GameFolderArgument, ThatCannotBeEnteredLeavesTheTerminalUntouched) {
+  ScratchDir dir;
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path(), {"missing"}));
+  ASSERT_TRUE(s.wait_for_exit());
+  EXPECT_EQ(s.exit_status(), 2);
+  const std::string line = "relkit: cannot start: missing: No such file or directory.";
+  ASSERT_TRUE(s.wait_until([&] { return s.row_text(1) == line; })) << s.screen_text();
+  s.settle();
+  EXPECT_EQ(s.row_text(2), "");
+  EXPECT_EQ(s.bytes_received(), line.size() + 2) << "the line and its line end, nothing else";
+  EXPECT_FALSE(s.alt_screen());
+  EXPECT_TRUE(s.cursor_visible());
+  EXPECT_TRUE(e2e::same_settings(s.settings(), s.initial_settings()));
+  EXPECT_EQ(everything_under(dir.path()), std::vector<std::string>{});
+}
+
+}  // namespace
