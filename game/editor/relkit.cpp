@@ -343,16 +343,8 @@ static void copy_name(char (&out)[ITEM_NAME_SIZE + 1], const char* record_name) 
 // `key`; the first entry when none is.
 static void select_entry(DRAGLIST_TEXT& list, uint16_t key) {
   LIST_TYPE* entries = list.list;
-  int16_t found = 0;
-  // The list reads the value of its selected entry only, so each position is
-  // selected in turn: a few hundred entries, once per record shown.
-  for (int16_t position = 0; position < entries->count(); ++position) {
-    entries->selected = position;
-    if (uint16_t(uint32_t(entries->get_dual_value()) & 0xFFFF) == key) {
-      found = position;
-      break;
-    }
-  }
+  int16_t found = entries->find_dual_value(key, 0xFFFF);
+  if (found < 0) found = 0;
   entries->selected = found;
   entries->top = found;
   // The thumb follows the selection when the list opens.
