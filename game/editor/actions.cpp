@@ -93,7 +93,6 @@ int16_t may_discard_changes(const char* question) {
   int16_t yes = prompt_window("Unsaved Changes",
                               "The changes to the items are not saved.\n\n%s without saving [Y/N]?",
                               question);
-  forget_key();
   return yes;
 }
 
@@ -178,7 +177,9 @@ int16_t menu_sell() {
   get_values();
   drop_focus();
   sell_item(current_item);
-  forget_key();
+  // Without an item to sell no prompt was opened to take the key that asked
+  // for the sale, and the rest of the pass would read it.
+  forget_key_snapshot();
   redraw = 1;
   post_values();
   return 1;
@@ -360,14 +361,6 @@ int16_t save_loaded_tree() {
 
 }  // namespace
 
-int16_t menu_load() {
-  int16_t result = load_chosen_slot();
-  forget_key();
-  return result;
-}
+int16_t menu_load() { return load_chosen_slot(); }
 
-int16_t menu_save() {
-  int16_t result = save_loaded_tree();
-  forget_key();
-  return result;
-}
+int16_t menu_save() { return save_loaded_tree(); }

@@ -13,7 +13,6 @@
 
 #include "common/genutil.h"
 #include "common/keyboard.h"
-#include "common/mouse.h"
 #include "game/common/dagfile.h"
 #include "game/editor/editor_internal.h"
 #include "platform/pc.h"
@@ -680,15 +679,9 @@ static bool matches(int16_t index, const char* pattern) {
   return row != -1 && contains_lowered(item_types[row].name, pattern);
 }
 
-void forget_key() {
-  keyboard.key_code = 0;
-  keyboard.key_char = 0;
-}
-
 int16_t find_searchitem(const int16_t start, const int16_t step, const char* pattern) {
   if (!pattern || !*pattern) {
     error_window("Search Error", "Nothing to search for!");
-    forget_key();
     return start;
   }
   int16_t n = dagfile.num_records;
@@ -696,7 +689,6 @@ int16_t find_searchitem(const int16_t start, const int16_t step, const char* pat
   int16_t found = walk_records(start, step, [pattern](int16_t i) { return matches(i, pattern); });
   if (found != -1) return found;
   msg_window("Search Warning", "No items matching '%s' were found", pattern);
-  forget_key();
   return is_item_record(start) ? start : int16_t(-1);
 }
 
@@ -731,7 +723,6 @@ int16_t menu_find() {
   drop_focus();
   int16_t accepted =
       input_window(search_string, 32, "Find Item", "Enter desired search string below");
-  forget_key();
   if (accepted) {
     lower_ascii(search_string);
     search_label.change_text(search_string);
@@ -786,9 +777,7 @@ void relkit_pass() {
     drop_focus();
     draw_fields();
   }
-  keyboard.check();
-  mouse.check(0);
-  GUI_RETURN pass = main_window.event_loop();
+  GUI_RETURN pass = window_pass(main_window);
 
   if (pass.code == GUI_ACTIVATED && current_item != -1 && file_loaded) {
     for (int i = 0; i < 10; ++i) {
