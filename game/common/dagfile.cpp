@@ -79,15 +79,6 @@ bool write_remainder(const BASE_RECORD* record, FILE* stream) {
          write_block(stream, record->data, record->data_size);
 }
 
-// A name as text for the log: it may fill its 32 bytes without a terminator.
-struct NameText {
-  char text[ITEM_NAME_SIZE + 1];
-  explicit NameText(const char* name) {
-    memcpy(text, name, ITEM_NAME_SIZE);
-    text[ITEM_NAME_SIZE] = '\0';
-  }
-};
-
 BASE_RECORD* new_record(int8_t type) {
   BASE_RECORD* record;
   if (type == RECORD_ITEM) {

@@ -332,12 +332,6 @@ BASE_RECORD* decoded_record(int16_t index, int8_t type) {
   return record && record->type == type && record->loaded ? record : nullptr;
 }
 
-// The name of a record as text: it may fill all 32 bytes with no terminator.
-static void copy_name(char (&out)[ITEM_NAME_SIZE + 1], const char* record_name) {
-  memcpy(out, record_name, ITEM_NAME_SIZE);
-  out[ITEM_NAME_SIZE] = '\0';
-}
-
 // Selects and shows at the top the first entry whose value's low 16 bits are
 // `key`; the first entry when none is.
 static void select_entry(DRAGLIST_TEXT& list, uint16_t key) {
@@ -466,9 +460,7 @@ int16_t post_values() {
   ITEM_RECORD* item = item_record(current_item);
   if (!item) return 0;
 
-  char shown_name[ITEM_NAME_SIZE + 1];
-  copy_name(shown_name, item->name);
-  name.change_text(shown_name);
+  name.change_text(NameText(item->name).text);
   show_kind(item);
   show_material(item);
   show_numbers(item);
@@ -576,11 +568,10 @@ int16_t get_values() {
 
   // The name is written only when it was edited, so a name that fills all
   // 32 bytes stays whole; a new one is cut to 31 characters and ended.
-  char shown_name[ITEM_NAME_SIZE + 1];
-  copy_name(shown_name, item->name);
-  shown_name[ITEM_NAME_SIZE - 1] = '\0';
+  NameText shown(item->name);
+  shown.text[ITEM_NAME_SIZE - 1] = '\0';
   const char* new_name = field_text(name);
-  if (strcmp(shown_name, new_name) != 0) {
+  if (strcmp(shown.text, new_name) != 0) {
     size_t length = strnlen(new_name, ITEM_NAME_SIZE - 1);
     memcpy(item->name, new_name, length);
     item->name[length] = '\0';
@@ -672,9 +663,7 @@ static bool contains_lowered(const char* text, const char* pattern) {
 static bool matches(int16_t index, const char* pattern) {
   ITEM_RECORD* item = item_record(index);
   if (!item) return false;
-  char item_name[ITEM_NAME_SIZE + 1];
-  copy_name(item_name, item->name);
-  if (contains_lowered(item_name, pattern)) return true;
+  if (contains_lowered(NameText(item->name).text, pattern)) return true;
   int16_t row = find_item(item->group, item->subgroup);
   return row != -1 && contains_lowered(item_types[row].name, pattern);
 }
