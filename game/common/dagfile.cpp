@@ -79,6 +79,18 @@ bool write_remainder(const BASE_RECORD* record, FILE* stream) {
          write_block(stream, record->data, record->data_size);
 }
 
+// A decoded record's body: its fields encoded, then the remainder. Without a
+// stream, code 1; a failed write leaves the code alone.
+bool write_decoded_body(const BASE_RECORD& record, FILE* stream) {
+  if (!stream) {
+    df_err_code = DF_ERR_NOT_OPEN;
+    return false;
+  }
+  uint8_t b[MAX_DECODED_SIZE];
+  const uint32_t n = record.encode_fields(b);
+  return write_block(stream, b, n) && write_remainder(&record, stream);
+}
+
 BASE_RECORD* new_record(int8_t type) {
   BASE_RECORD* record;
   if (type == RECORD_ITEM) {
@@ -291,14 +303,8 @@ uint32_t CHAR_RECORD::encode_fields(uint8_t* b) const {
 }
 
 short CHAR_RECORD::save_record(FILE* stream) {
-  if (!stream) {
-    df_err_code = DF_ERR_NOT_OPEN;
-    return 0;
-  }
-  uint8_t b[CHAR_DECODED_SIZE];
-  encode_fields(b);
-  if (!write_block(stream, b, sizeof b) || !write_remainder(this, stream)) {
-    df_err_code = DF_ERR_WRITE;
+  if (!write_decoded_body(*this, stream)) {
+    if (stream) df_err_code = DF_ERR_WRITE;
     return 0;
   }
   df_err_code = DF_ERR_NONE;
@@ -379,15 +385,8 @@ uint32_t ITEM_RECORD::encode_fields(uint8_t* b) const {
   return ITEM_DECODED_SIZE;
 }
 
-short ITEM_RECORD::save_record(FILE* stream) {
-  if (!stream) {
-    df_err_code = DF_ERR_NOT_OPEN;
-    return 0;
-  }
-  uint8_t b[ITEM_DECODED_SIZE];
-  encode_fields(b);
-  return write_block(stream, b, sizeof b) && write_remainder(this, stream) ? 1 : 0;
-}
+// A failed write leaves the code to the container.
+short ITEM_RECORD::save_record(FILE* stream) { return write_decoded_body(*this, stream) ? 1 : 0; }
 
 // ---- DAG_FILE ---------------------------------------------------------------
 
