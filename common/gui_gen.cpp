@@ -828,14 +828,27 @@ char* LIST_TYPE::get_name() {
   return entry;
 }
 
-int32_t LIST_TYPE::get_dual_value() {
-  const char* name = get_name();
-  if (!name || !entries.current) return 0;
-  size_t n = strlen(name);
-  if (entries.current->size < n + 5) return 0;
+// The value stored after the name of the entry under the list's cursor; 0
+// for an entry without one.
+int32_t LIST_TYPE::current_dual_value() const {
+  const DBLENTRY* entry = entries.current;
+  if (!entry || !entry->body) return 0;
+  const char* name = static_cast<const char*>(entry->body);
+  size_t n = strnlen(name, entry->size);
+  if (entry->size < n + 5) return 0;
   const unsigned char* v = reinterpret_cast<const unsigned char*>(name) + n + 1;
   return int32_t(uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 |
                  uint32_t(v[3]) << 24);
+}
+
+int32_t LIST_TYPE::get_dual_value() { return get_name() ? current_dual_value() : 0; }
+
+int16_t LIST_TYPE::find_dual_value(int32_t value, uint32_t mask) {
+  const uint32_t wanted = uint32_t(value) & mask;
+  int16_t position = 0;
+  for (char* entry = get_head(); entry; entry = next(), ++position)
+    if ((uint32_t(current_dual_value()) & mask) == wanted) return position;
+  return -1;
 }
 
 int16_t LIST_TYPE::move_abs(const short wanted) {

@@ -313,6 +313,9 @@ class LIST_TYPE : public BASE_GUI {
 
   char* get_name();
   int32_t get_dual_value();
+  // The position of the first entry whose value, masked, equals `value`
+  // masked; -1 when none does.
+  int16_t find_dual_value(int32_t value, uint32_t mask = 0xFFFFFFFFu);
   void destroy();
 
   int16_t width;
@@ -333,6 +336,7 @@ class LIST_TYPE : public BASE_GUI {
 
  private:
   int16_t added();
+  int32_t current_dual_value() const;
   int16_t add_sorted_body(const char* name, const void* body, unsigned size);
 };
 

@@ -56,6 +56,14 @@ const Fault* find_fault(FileOp op, const char* dos_path) {
   return nullptr;
 }
 
+// Whether a fault planted for either path refuses `op`; errno is then EIO.
+bool refused(FileOp op, const char* dos_path, const char* other_dos_path = nullptr) {
+  if (!find_fault(op, dos_path) && !(other_dos_path && find_fault(op, other_dos_path)))
+    return false;
+  errno = EIO;
+  return true;
+}
+
 struct ReadHook {
   std::string suffix;
   long after_bytes;
@@ -67,6 +75,17 @@ struct ReadHook {
 std::vector<std::shared_ptr<ReadHook>>& read_hooks() {
   static auto* h = new std::vector<std::shared_ptr<ReadHook>>;
   return *h;
+}
+
+// The first hook yet to run whose suffix ends the normalised path.
+std::shared_ptr<ReadHook> read_hook_for(const std::string& normalised) {
+  const std::string& p = normalised;
+  for (const auto& h : read_hooks()) {
+    if (h->hook && p.size() >= h->suffix.size() &&
+        p.compare(p.size() - h->suffix.size(), h->suffix.size(), h->suffix) == 0)
+      return h;
+  }
+  return nullptr;
 }
 
 std::map<std::string, long long>& written_by_folder() {
@@ -255,6 +274,45 @@ bool copy_fd(int in, int out, long long* written) {
   }
 }
 
+// A path handed out: cut to fit `out`, always ended; its whole length.
+size_t copy_out(const std::string& path, char* out, size_t out_size) {
+  if (out_size) {
+    size_t n = path.size() < out_size - 1 ? path.size() : out_size - 1;
+    memcpy(out, path.data(), n);
+    out[n] = '\0';
+  }
+  return path.size();
+}
+
+// The name of `part` inside the folder `resolved` as it is spelt on disk:
+// the part itself when it exists so, else the first entry equal to it but
+// for letter case; empty when there is none.
+std::string spelling_on_disk(const std::string& resolved, const std::string& part) {
+  struct stat st;
+  std::string exact = (resolved.empty() || resolved == "/" ? resolved : resolved + "/") + part;
+  if (stat(exact.c_str(), &st) == 0) return part;
+  std::string found;
+  if (DIR* d = opendir(resolved.empty() ? "." : resolved.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (strcasecmp(e->d_name, part.c_str()) == 0) {
+        found = e->d_name;
+        break;
+      }
+    }
+    closedir(d);
+  }
+  return found;
+}
+
+// The descriptor for `path` opened with a mode's flags: a file written from
+// its start is made anew; one appended to must be our own file (no link is
+// followed); any other must exist.
+int open_for_mode(const std::string& path, int flags) {
+  if (flags & O_TRUNC) return create_new(path, flags & O_ACCMODE);
+  if (flags & O_CREAT) return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return open_existing(path, flags);
+}
+
 }  // namespace
 
 size_t resolve_path(const char* dos_path, char* out, size_t out_size) {
@@ -274,38 +332,19 @@ size_t resolve_path(const char* dos_path, char* out, size_t out_size) {
     std::string part = in.substr(pos, slash - pos);
     pos = slash + 1;
     if (part.empty()) continue;
-    std::string dir = result.empty() ? "." : result;
     std::string chosen = part;
     if (walking && part != "." && part != "..") {
-      struct stat st;
-      std::string exact = (result.empty() || result == "/" ? result : result + "/") + part;
-      if (stat(exact.c_str(), &st) != 0) {
-        chosen.clear();
-        if (DIR* d = opendir(dir.c_str())) {
-          while (dirent* e = readdir(d)) {
-            if (strcasecmp(e->d_name, part.c_str()) == 0) {
-              chosen = e->d_name;
-              break;
-            }
-          }
-          closedir(d);
-        }
-        if (chosen.empty()) {
-          chosen = part;
-          walking = false;
-        }
+      chosen = spelling_on_disk(result, part);
+      if (chosen.empty()) {
+        chosen = part;
+        walking = false;
       }
     }
     if (!result.empty() && result != "/") result += '/';
     result += chosen;
   }
   if (result.empty()) result = ".";
-  if (out_size) {
-    size_t n = result.size() < out_size - 1 ? result.size() : out_size - 1;
-    memcpy(out, result.data(), n);
-    out[n] = '\0';
-  }
-  return result.size();
+  return copy_out(result, out, out_size);
 }
 
 FILE* file_open(const char* dos_path, const char* mode) {
@@ -323,38 +362,24 @@ FILE* file_open(const char* dos_path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  std::string path = host_path(dos_path);
-  int fd;
-  if (flags & O_TRUNC)
-    fd = create_new(path, flags & O_ACCMODE);
-  else if (flags & O_CREAT)
-    fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);  // append: our own file only
-  else
-    fd = open_existing(path, flags);
+  int fd = open_for_mode(host_path(dos_path), flags);
   if (fd < 0) return nullptr;
 
   const Fault* wf = find_fault(FileOp::kWrite, dos_path);
   const Fault* rf = find_fault(FileOp::kRead, dos_path);
-  auto* s = new SeamStream{fd, wf ? wf->after_bytes : -1, rf ? rf->after_bytes : -1,
-                           &written_by_folder()[folder_of(normalise(dos_path))], nullptr};
-  std::string p = normalise(dos_path);
-  for (const auto& h : read_hooks()) {
-    if (h->hook && p.size() >= h->suffix.size() &&
-        p.compare(p.size() - h->suffix.size(), h->suffix.size(), h->suffix) == 0) {
-      s->read_hook = h;
-      break;
-    }
-  }
+  const std::string p = normalise(dos_path);
+  std::shared_ptr<ReadHook> hook = read_hook_for(p);
   // A plain stream for plain reading: glibc seeks inside the buffer of such
   // a stream, which a cookie stream cannot, and a load steps from record to
   // record by seeks.
   FILE* f;
-  if ((flags & O_ACCMODE) == O_RDONLY && !rf && !s->read_hook) {
-    delete s;
-    s = nullptr;
+  SeamStream* s = nullptr;
+  if ((flags & O_ACCMODE) == O_RDONLY && !rf && !hook) {
     f = fdopen(fd, mode);
     if (!f) ::close(fd);
   } else {
+    s = new SeamStream{fd, wf ? wf->after_bytes : -1, rf ? rf->after_bytes : -1,
+                       &written_by_folder()[folder_of(p)], hook};
     f = fopencookie(s, mode, cookie_io_functions_t{seam_read, seam_write, seam_seek, seam_close});
     if (!f) seam_close(s);
   }
@@ -422,19 +447,11 @@ size_t file_target(const char* dos_path, char* out, size_t out_size) {
       free(real);
     }
   }
-  if (out_size) {
-    size_t n = path.size() < out_size - 1 ? path.size() : out_size - 1;
-    memcpy(out, path.data(), n);
-    out[n] = '\0';
-  }
-  return path.size();
+  return copy_out(path, out, out_size);
 }
 
 int file_copy(const char* src_dos_path, const char* dst_dos_path) {
-  if (find_fault(FileOp::kCopy, src_dos_path) || find_fault(FileOp::kCopy, dst_dos_path)) {
-    errno = EIO;
-    return -1;
-  }
+  if (refused(FileOp::kCopy, src_dos_path, dst_dos_path)) return -1;
   std::string src = host_path(src_dos_path);
   std::string dst = host_path(dst_dos_path);
   std::string temp = dst + ".relkit-copy";
@@ -484,10 +501,7 @@ int file_backup(const char* src_dos_path, const char* dst_dos_path) {
 }
 
 int file_replace(const char* new_dos_path, const char* old_dos_path) {
-  if (find_fault(FileOp::kRename, new_dos_path) || find_fault(FileOp::kRename, old_dos_path)) {
-    errno = EIO;
-    return -1;
-  }
+  if (refused(FileOp::kRename, new_dos_path, old_dos_path)) return -1;
   std::string src = host_path(new_dos_path);
   std::string dst = host_path(old_dos_path);
   struct stat old;
@@ -508,10 +522,7 @@ int file_replace(const char* new_dos_path, const char* old_dos_path) {
 int folder_sync(const char* dos_path) {
   std::string p = normalise(dos_path);
   std::string folder = folder_of(p);
-  if (find_fault(FileOp::kFolderSync, folder.empty() ? "." : folder.c_str())) {
-    errno = EIO;
-    return -1;
-  }
+  if (refused(FileOp::kFolderSync, folder.empty() ? "." : folder.c_str())) return -1;
   std::string host = host_path(dos_path);
   size_t slash = host.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
@@ -529,20 +540,14 @@ int folder_sync(const char* dos_path) {
 }
 
 int file_rename(const char* src_dos_path, const char* dst_dos_path) {
-  if (find_fault(FileOp::kRename, src_dos_path) || find_fault(FileOp::kRename, dst_dos_path)) {
-    errno = EIO;
-    return -1;
-  }
+  if (refused(FileOp::kRename, src_dos_path, dst_dos_path)) return -1;
   std::string src = host_path(src_dos_path);
   std::string dst = host_path(dst_dos_path);
   return ::rename(src.c_str(), dst.c_str()) == 0 ? 0 : -1;
 }
 
 int file_remove(const char* dos_path) {
-  if (find_fault(FileOp::kRemove, dos_path)) {
-    errno = EIO;
-    return -1;
-  }
+  if (refused(FileOp::kRemove, dos_path)) return -1;
   return ::unlink(host_path(dos_path).c_str()) == 0 ? 0 : -1;
 }
 

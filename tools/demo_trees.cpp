@@ -75,7 +75,9 @@ class TreeWriter {
 
  private:
   void length(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes += char((v >> (8 * i)) & 0xFF);
+    uint8_t b[4];
+    put32(b, v);
+    bytes.append(reinterpret_cast<const char*>(b), sizeof b);
   }
   Random& r_;
 };

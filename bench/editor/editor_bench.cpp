@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench/support/copy_ratio.h"
+#include "bench/support/headless_editor.h"
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
@@ -37,22 +38,12 @@ pc::term::ScreenPainter make_painter() {
 
 // A save tree of 300 item records between other records.
 void write_tree(const char* path) {
-  std::string bytes(19, '\x01');
-  auto put32 = [&bytes](uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes += char((v >> (8 * i)) & 0xFF);
-  };
+  std::string bytes(HEADER_SIZE, '\x01');
   for (int i = 0; i < 300; ++i) {
-    put32(20);
-    bytes += char(9);
-    bytes += std::string(19, '\0');
-    std::string body(177, '\0');
-    snprintf(&body[70], 32, "Item %d", i);
-    body[102] = 3;                      // a dagger
-    body[120] = char(0x85), body[121] = 0x67;  // Dagger #1
-    for (int s = 0; s < 40; ++s) body[137 + s] = char(0xFF);
-    put32(178);
-    bytes += char(2);
-    bytes += body;
+    bytes += record_bytes(9, std::string(19, '\0'));
+    char name[ITEM_NAME_SIZE];
+    snprintf(name, sizeof name, "Item %d", i);
+    bytes += record_bytes(RECORD_ITEM, dagger_body(name, 0x6785));  // Dagger #1
   }
   FILE* f = fopen(path, "wb");
   fwrite(bytes.data(), 1, bytes.size(), f);

@@ -10,20 +10,17 @@
 #include <string>
 
 #include "bench/support/copy_ratio.h"
+#include "bench/support/headless_editor.h"
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
-#include "platform/headless.h"
 #include "platform/pc.h"
 #include "tools/demo_trees.h"
 
 namespace {
 
-namespace hl = pc::headless;
-
 constexpr const char* kTree = "save5\\savetree.dat";
 constexpr const char* kTreeOnDisk = "save5/SAVETREE.DAT";  // the yardsticks' host path
-constexpr int kSlot5Column = 43, kSlot5Row = 24;  // inside the Save5 button
 std::string g_dir;
 long long g_tree_size = 0;
 
@@ -37,8 +34,7 @@ void BM_PlainCopy(benchmark::State& state) {
 // and the pass that paints the first item.
 void BM_SlotButtonToFirstItem(benchmark::State& state) {
   for (auto _ : state) {
-    hl::click(kSlot5Column, kSlot5Row);
-    menu_load();
+    load_slot5();
     relkit_pass();
     if (!file_loaded || current_item < 0) state.SkipWithError(df_err_msg[df_err_code]);
   }
@@ -62,20 +58,14 @@ int main(int argc, char** argv) {
   }
   pc::file_stat(kTree, &g_tree_size, nullptr);
 
-  hl::install();
-  hl::echo_console(false);
-  open_log_file("relkit.log");
-  relkit_init();
-  main_window.draw();
-  post_values();
+  start_headless_editor();
   printf("Big tree: %lld bytes\n", g_tree_size);
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_beside("slot button to first item", "BM_SlotButtonToFirstItem",
                         {{"plain read", "BM_PlainRead"}, {"plain copy", "BM_PlainCopy"}});
-  close_log_file();
-  dagfile.destroy();
+  stop_headless_editor();
   if (chdir("/") != 0) return 1;
   return remove_scratch_dir(g_dir) ? 0 : 1;
 }

@@ -14,10 +14,9 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "bench/support/copy_ratio.h"
-#include "common/genutil.h"
+#include "bench/support/headless_editor.h"
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
 #include "platform/headless.h"
@@ -29,42 +28,25 @@ namespace {
 
 namespace hl = pc::headless;
 
-constexpr const char* kTree = "save5\\savetree.dat";
-constexpr int kSlot5Column = 43, kSlot5Row = 24;  // inside the Save5 button
 // 0 stands for the big demo tree.
 constexpr int kSizesMb[] = {1, 4, 16, 64, 0};
 std::string g_dir;
 std::map<int, long long> g_tree_size;  // by size in MB, once written
-
-void put32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = char(uint8_t(v >> (8 * i)));
-}
-
-std::string record(uint8_t type, const std::string& body) {
-  std::string r(5, '\0');
-  put32(r, 0, uint32_t(body.size() + 1));
-  r[4] = char(type);
-  return r + body;
-}
 
 // A character, 300 daggers the editor decodes and 1699 records of other
 // kinds it copies from the file, their bodies sized to reach `bytes`.
 std::string tree_of(long long bytes) {
   std::string tree(HEADER_SIZE, '\x01');
   std::string character(CHAR_DECODED_SIZE, '\0');
-  character.replace(70, 4, "Hero");
-  tree += record(RECORD_CHARACTER, character);
-  for (int i = 0; i < 300; ++i) {
-    std::string item(ITEM_DECODED_SIZE, '\0');
-    item.replace(70, 6, "Dagger");
-    item[102] = 3;                                      // group: weapons; subgroup 0
-    for (size_t b = 137; b < ITEM_DECODED_SIZE; ++b) item[b] = '\xFF';  // no enchantments
-    tree += record(RECORD_ITEM, item);
-  }
+  character.replace(char_offset::name, 4, "Hero");
+  tree += record_bytes(RECORD_CHARACTER, character);
+  const std::string dagger = record_bytes(RECORD_ITEM, dagger_body("Dagger", 0));
+  for (int i = 0; i < 300; ++i) tree += dagger;
   const int others = MAX_RECORDS - 301;
   long long left = bytes - (long long)tree.size();
   size_t body = left > others * 6 ? size_t(left / others - 5) : 1;
-  for (int i = 0; i < others; ++i) tree += record(uint8_t(9 + i % 3), std::string(body, char('a' + i % 26)));
+  for (int i = 0; i < others; ++i)
+    tree += record_bytes(uint8_t(9 + i % 3), std::string(body, char('a' + i % 26)));
   return tree;
 }
 
@@ -115,8 +97,7 @@ void BM_WholeSave(benchmark::State& state) {
   const int mb = int(state.range(0));
   const long long size = ensure_game(mb);
   enter_game(mb);
-  hl::click(kSlot5Column, kSlot5Row);
-  menu_load();
+  load_slot5();
   if (!file_loaded) {
     state.SkipWithError("the tree did not load");
     return;
@@ -133,36 +114,6 @@ void BM_WholeSave(benchmark::State& state) {
   state.counters["syscall_bytes/tree"] = double(syscall_bytes() - sys0 - (log_size() - log0)) / saves;
   state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }
-
-// Keeps each run's time per iteration by its name with arguments (the
-// median when repeated) and the counters of the save.
-class SaveReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool aggregate = run.run_type == Run::RT_Aggregate;
-      if (aggregate && run.aggregate_name != "median") continue;
-      const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-      if (!aggregate && medians_.count(name)) continue;
-      if (aggregate) medians_[name] = true;
-      times_[name] = run.GetAdjustedRealTime();
-      for (const auto& [counter, value] : run.counters) counters_[name + " " + counter] = value.value;
-    }
-  }
-  double time(const std::string& name) const { return get(times_, name); }
-  double counter(const std::string& name) const { return get(counters_, name); }
-
- private:
-  static double get(const std::map<std::string, double>& m, const std::string& key) {
-    auto it = m.find(key);
-    return it == m.end() ? 0 : it->second;
-  }
-  std::map<std::string, double> times_;
-  std::map<std::string, double> counters_;
-  std::map<std::string, bool> medians_;
-};
 
 }  // namespace
 
@@ -181,14 +132,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "could not make a scratch folder\n");
     return 1;
   }
-  hl::install();
-  hl::echo_console(false);
-  open_log_file("relkit.log");
-  relkit_init();
-  main_window.draw();
-  post_values();
+  start_headless_editor();
 
-  SaveReporter reporter;
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (int mb : kSizesMb) {
     const std::string arg = "/" + std::to_string(mb);
@@ -197,11 +143,11 @@ int main(int argc, char** argv) {
     if (copy <= 0 || save <= 0) continue;
     printf("%s tree (%lld bytes): whole save / copy with one fsync = %.2f   "
            "bytes written into the slot / tree = %.3f (write(2) bytes / tree = %.3f)\n",
-           mb ? (std::to_string(mb) + " MB").c_str() : "big demo", g_tree_size[mb], save / copy, reporter.counter("BM_WholeSave" + arg + " slot_bytes/tree"),
-           reporter.counter("BM_WholeSave" + arg + " syscall_bytes/tree"));
+           mb ? (std::to_string(mb) + " MB").c_str() : "big demo", g_tree_size[mb], save / copy,
+           reporter.counter("BM_WholeSave" + arg, "slot_bytes/tree"),
+           reporter.counter("BM_WholeSave" + arg, "syscall_bytes/tree"));
   }
-  close_log_file();
-  dagfile.destroy();
+  stop_headless_editor();
   if (chdir("/") != 0) return 1;
   return remove_scratch_dir(g_dir) ? 0 : 1;
 }

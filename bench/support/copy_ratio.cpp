@@ -86,15 +86,24 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     bool aggregate = run.run_type == Run::RT_Aggregate;
     if (aggregate && run.aggregate_name != "median") continue;
     std::string name = run.run_name.function_name;
+    if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
     if (!aggregate && medians_.count(name)) continue;
     times_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    for (const auto& [counter, value] : run.counters) counters_[name][counter] = value.value;
     if (aggregate) medians_[name] = true;
   }
 }
 
-double RatioReporter::time(const char* name) const {
+double RatioReporter::time(const std::string& name) const {
   auto it = times_.find(name);
   return it == times_.end() ? 0 : it->second;
+}
+
+double RatioReporter::counter(const std::string& name, const std::string& counter) const {
+  auto run = counters_.find(name);
+  if (run == counters_.end()) return 0;
+  auto it = run->second.find(counter);
+  return it == run->second.end() ? 0 : it->second;
 }
 
 void RatioReporter::print_beside(

@@ -25,12 +25,16 @@ void measure_plain_copy(benchmark::State& state, const char* from, const char* t
 void measure_copy_with_fsync(benchmark::State& state, const char* from, const char* to,
                              long long bytes);
 
-// Keeps each benchmark's time per iteration (the median when repeated).
+// Keeps each benchmark's time per iteration and its counters (the median
+// run's when repeated), by its function name and, for one with arguments,
+// "/" and them: "BM_PlainCopy", "BM_WholeSave/16".
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override;
-  // The time in seconds kept for the benchmark function `name`, 0 if none ran.
-  double time(const char* name) const;
+  // The time in seconds kept for the benchmark `name`, 0 if none ran.
+  double time(const std::string& name) const;
+  // The value of the benchmark's counter `counter`, 0 if none was kept.
+  double counter(const std::string& name, const std::string& counter) const;
   // "<label> <time> ms" and after it, for each yardstick, how many times its
   // time that is and the yardstick's own: "= 0.71 x plain copy (8.02 ms)".
   void print_beside(const char* label, const char* name,
@@ -38,5 +42,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> times_;
+  std::map<std::string, std::map<std::string, double>> counters_;
   std::map<std::string, bool> medians_;
 };

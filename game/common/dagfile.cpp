@@ -65,6 +65,17 @@ bool read_length(FILE* stream, uint32_t* value) {
 
 // The remainder after a decoded part, kept in `data`; false when the record
 // is too short for the part, the remainder reaches 64 KiB, or it reads short.
+// The leading `n` bytes of a record's body that its fields are decoded
+// from. Without a stream, code 1; a record too short for them or a short
+// read leaves the code alone.
+bool read_decoded_part(const BASE_RECORD& record, FILE* stream, uint8_t* b, uint32_t n) {
+  if (!stream) {
+    df_err_code = DF_ERR_NOT_OPEN;
+    return false;
+  }
+  return record.size >= n + 1 && fread(b, 1, n, stream) == n;
+}
+
 bool read_remainder(BASE_RECORD* record, FILE* stream, uint32_t decoded) {
   if (record->size < decoded + 1) return false;
   uint32_t rest = record->size - 1 - decoded;
@@ -79,14 +90,17 @@ bool write_remainder(const BASE_RECORD* record, FILE* stream) {
          write_block(stream, record->data, record->data_size);
 }
 
-// A name as text for the log: it may fill its 32 bytes without a terminator.
-struct NameText {
-  char text[ITEM_NAME_SIZE + 1];
-  explicit NameText(const char* name) {
-    memcpy(text, name, ITEM_NAME_SIZE);
-    text[ITEM_NAME_SIZE] = '\0';
+// A decoded record's body: its fields encoded, then the remainder. Without a
+// stream, code 1; a failed write leaves the code alone.
+bool write_decoded_body(const BASE_RECORD& record, FILE* stream) {
+  if (!stream) {
+    df_err_code = DF_ERR_NOT_OPEN;
+    return false;
   }
-};
+  uint8_t b[MAX_DECODED_SIZE];
+  const uint32_t n = record.encode_fields(b);
+  return write_block(stream, b, n) && write_remainder(&record, stream);
+}
 
 BASE_RECORD* new_record(int8_t type) {
   BASE_RECORD* record;
@@ -267,13 +281,9 @@ uint32_t BASE_RECORD::encode_fields(uint8_t*) const { return 0; }
 CHAR_RECORD::~CHAR_RECORD() = default;
 
 short CHAR_RECORD::load_record(FILE* stream) {
-  if (!stream) {
-    df_err_code = DF_ERR_NOT_OPEN;
-    return 0;
-  }
   uint8_t b[CHAR_DECODED_SIZE];
-  if (size < CHAR_DECODED_SIZE + 1 || fread(b, 1, sizeof b, stream) != sizeof b) {
-    df_err_code = DF_ERR_PAST_EOF;
+  if (!read_decoded_part(*this, stream, b, sizeof b)) {
+    if (stream) df_err_code = DF_ERR_PAST_EOF;
     return 0;
   }
   memcpy(record_header, b + char_offset::record_header, sizeof record_header);
@@ -300,14 +310,8 @@ uint32_t CHAR_RECORD::encode_fields(uint8_t* b) const {
 }
 
 short CHAR_RECORD::save_record(FILE* stream) {
-  if (!stream) {
-    df_err_code = DF_ERR_NOT_OPEN;
-    return 0;
-  }
-  uint8_t b[CHAR_DECODED_SIZE];
-  encode_fields(b);
-  if (!write_block(stream, b, sizeof b) || !write_remainder(this, stream)) {
-    df_err_code = DF_ERR_WRITE;
+  if (!write_decoded_body(*this, stream)) {
+    if (stream) df_err_code = DF_ERR_WRITE;
     return 0;
   }
   df_err_code = DF_ERR_NONE;
@@ -318,13 +322,10 @@ short CHAR_RECORD::save_record(FILE* stream) {
 
 ITEM_RECORD::~ITEM_RECORD() = default;
 
+// A record too short or cut leaves the code to the container.
 short ITEM_RECORD::load_record(FILE* stream) {
-  if (!stream) {
-    df_err_code = DF_ERR_NOT_OPEN;
-    return 0;
-  }
   uint8_t b[ITEM_DECODED_SIZE];
-  if (size < ITEM_DECODED_SIZE + 1 || fread(b, 1, sizeof b, stream) != sizeof b) return 0;
+  if (!read_decoded_part(*this, stream, b, sizeof b)) return 0;
   namespace at = item_offset;
   memcpy(header1, b + at::header1, sizeof header1);
   header_word = get16(b + at::header_word);
@@ -388,15 +389,8 @@ uint32_t ITEM_RECORD::encode_fields(uint8_t* b) const {
   return ITEM_DECODED_SIZE;
 }
 
-short ITEM_RECORD::save_record(FILE* stream) {
-  if (!stream) {
-    df_err_code = DF_ERR_NOT_OPEN;
-    return 0;
-  }
-  uint8_t b[ITEM_DECODED_SIZE];
-  encode_fields(b);
-  return write_block(stream, b, sizeof b) && write_remainder(this, stream) ? 1 : 0;
-}
+// A failed write leaves the code to the container.
+short ITEM_RECORD::save_record(FILE* stream) { return write_decoded_body(*this, stream) ? 1 : 0; }
 
 // ---- DAG_FILE ---------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "platform/pc.h"
@@ -163,6 +164,15 @@ inline void put16(uint8_t* p, uint16_t v) {
 inline void put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
+
+// A record's name as text: the name may fill all 32 bytes with no terminator.
+struct NameText {
+  char text[ITEM_NAME_SIZE + 1];
+  explicit NameText(const char* name) {
+    memcpy(text, name, ITEM_NAME_SIZE);
+    text[ITEM_NAME_SIZE] = '\0';
+  }
+};
 
 class CHAR_RECORD : public BASE_RECORD {
  public:

@@ -93,7 +93,6 @@ int16_t may_discard_changes(const char* question) {
   int16_t yes = prompt_window("Unsaved Changes",
                               "The changes to the items are not saved.\n\n%s without saving [Y/N]?",
                               question);
-  forget_key();
   return yes;
 }
 
@@ -178,7 +177,9 @@ int16_t menu_sell() {
   get_values();
   drop_focus();
   sell_item(current_item);
-  forget_key();
+  // Without an item to sell no prompt was opened to take the key that asked
+  // for the sale, and the rest of the pass would read it.
+  forget_key_snapshot();
   redraw = 1;
   post_values();
   return 1;
@@ -195,32 +196,35 @@ int16_t menu_fix() {
 
 // ---- Loading and saving -------------------------------------------------------
 
-int16_t load_game() {
-  for (int k = 0; k < 6; ++k) {
-    char path[32];
-    snprintf(path, sizeof path, "save%01d\\savetree.dat", k);
-    const bool present = fileexists(path) != 0;
-    game_but[k].visible = present;
-    game_label[k].visible = present;
+namespace {
 
-    snprintf(path, sizeof path, "save%01d\\savename.txt", k);
-    if (FILE* f = openfile(path, "rb", 0)) {
-      char slot_name[21] = "";
-      size_t n = fread(slot_name, 1, 20, f);
-      slot_name[n] = '\0';
-      game_label[k].change_text(slot_name);
-      pc::file_close(f);
-    } else {
-      game_label[k].change_text("<unknown>");
-    }
-    // A label draws whatever its visible flag says: an empty text keeps a
-    // hidden slot's name off the chooser.
-    if (!present) game_label[k].change_text("");
+// Slot k's button and label shown when its tree exists, the label reading
+// the slot's SAVENAME.TXT.
+void show_slot(int k) {
+  char path[32];
+  snprintf(path, sizeof path, "save%01d\\savetree.dat", k);
+  const bool present = fileexists(path) != 0;
+  game_but[k].visible = present;
+  game_label[k].visible = present;
+
+  snprintf(path, sizeof path, "save%01d\\savename.txt", k);
+  if (FILE* f = openfile(path, "rb", 0)) {
+    char slot_name[21] = "";
+    size_t n = fread(slot_name, 1, 20, f);
+    slot_name[n] = '\0';
+    game_label[k].change_text(slot_name);
+    pc::file_close(f);
+  } else {
+    game_label[k].change_text("<unknown>");
   }
+  // A label draws whatever its visible flag says: an empty text keeps a
+  // hidden slot's name off the chooser.
+  if (!present) game_label[k].change_text("");
+}
 
-  load_window.get_back();
-  load_window.draw();
-
+// The chooser's loop: 1 with `filename` naming the chosen slot's tree, 0
+// when it is cancelled.
+int16_t choose_slot() {
   int16_t result = 0;
   run_modal(load_window, [&result](const GUI_RETURN& pass) {
     bool closes = false;
@@ -243,7 +247,16 @@ int16_t load_game() {
     }
     return closes;
   });
+  return result;
+}
 
+}  // namespace
+
+int16_t load_game() {
+  for (int k = 0; k < 6; ++k) show_slot(k);
+  load_window.get_back();
+  load_window.draw();
+  const int16_t result = choose_slot();
   load_window.put_back();
   file_label.change_text(filename);
   return result;
@@ -280,67 +293,92 @@ int16_t load_chosen_slot() {
   return 1;
 }
 
-int16_t save_loaded_tree() {
-  drop_focus();
-  if (!file_loaded) {
-    error_window("Warning", "Nothing to save!");
-    return 1;
-  }
-  get_values();
+void report_failed_save(const char* why) {
+  error_window("File Error", "Could not save file '%s'\n     %s", filename, why);
+}
 
-  // A linked tree is saved where the link points, its temporary file beside
-  // that file; the backup stays in the slot folder.
-  char tree[4096], target[4096];
-  pc::resolve_path(filename, tree, sizeof tree);
-  pc::file_target(filename, target, sizeof target);
-  const bool linked = strcmp(tree, target) != 0;
+// Where a save writes. A linked tree is saved where the link points (the
+// target), its temporary file beside that file; the backup stays in the
+// slot folder.
+struct SavePaths {
+  char tree[4096];
+  char target[4096];
   char temporary[4096];
-  sibling_path(target, "tmp", temporary, sizeof temporary);
-  if (strcmp(temporary, target) == 0) strncat(temporary, ".tmp", sizeof temporary - strlen(temporary) - 1);
+  char backup[4096];
+  bool linked;
+};
 
+void find_save_paths(SavePaths& paths) {
+  pc::resolve_path(filename, paths.tree, sizeof paths.tree);
+  pc::file_target(filename, paths.target, sizeof paths.target);
+  paths.linked = strcmp(paths.tree, paths.target) != 0;
+  char* temporary = paths.temporary;
+  sibling_path(paths.target, "tmp", temporary, sizeof paths.temporary);
+  if (strcmp(temporary, paths.target) == 0)
+    strncat(temporary, ".tmp", sizeof paths.temporary - strlen(temporary) - 1);
+  paths.backup[0] = '\0';
+}
+
+// The tree in memory written to the temporary file, unless the slot's tree
+// may not be written or changed on disk since the load; false, reported,
+// when there is nothing to put in its place.
+bool write_temporary(const SavePaths& paths) {
   // Root may write anything: the permission bits themselves are asked.
-  if (pc::file_write_protected(target)) {
-    error_window("File Error", "Could not save file '%s'\n     %s", filename, kWriteProtected);
-    return 1;
+  if (pc::file_write_protected(paths.target)) {
+    report_failed_save(kWriteProtected);
+    return false;
   }
   if (tree_changed_on_disk()) {
-    error_window("File Error", "Could not save file '%s'\n     %s", filename, kChangedOnDisk);
-    return 1;
+    report_failed_save(kChangedOnDisk);
+    return false;
   }
-  if (!dagfile.save(filename, temporary, kDecodeItemsAndCharacters)) {
-    error_window("File Error", "Could not save file '%s'\n     %s", filename,
-                 error_text(df_err_code));
-    pc::file_remove(temporary);  // incomplete; the tree itself is untouched
-    return 1;
+  if (!dagfile.save(filename, paths.temporary, kDecodeItemsAndCharacters)) {
+    report_failed_save(error_text(df_err_code));
+    pc::file_remove(paths.temporary);  // incomplete; the tree itself is untouched
+    return false;
   }
   // A change while the save read its records makes the temporary file a mix.
   if (tree_changed_on_disk()) {
-    error_window("File Error", "Could not save file '%s'\n     %s", filename, kChangedOnDisk);
-    pc::file_remove(temporary);
-    return 1;
+    report_failed_save(kChangedOnDisk);
+    pc::file_remove(paths.temporary);
+    return false;
   }
+  return true;
+}
 
-  // The old tree itself becomes the backup (a second name, nothing copied),
-  // and replaces an old backup only once it is in place.
-  char backup[4096];
-  sibling_path(filename, "bak", backup, sizeof backup);
-  if (pc::file_backup(target, backup) != 0) {
-    if (!prompt_window("File Error", "Failed to create backup....Continue [Y/N]?")) return 0;
+// The old tree itself becomes the backup (a second name, nothing copied),
+// and replaces an old backup only once it is in place. False when it could
+// not and the user chose not to go on.
+bool back_up_old_tree(SavePaths& paths) {
+  sibling_path(filename, "bak", paths.backup, sizeof paths.backup);
+  if (pc::file_backup(paths.target, paths.backup) != 0) {
+    if (!prompt_window("File Error", "Failed to create backup....Continue [Y/N]?")) return false;
   }
   restamp_after_own_step();
+  return true;
+}
 
-  // One rename: the slot holds either the whole old tree or the whole new one.
-  if (pc::file_replace(temporary, target) != 0) {
+// One rename: the slot holds either the whole old tree or the whole new one.
+bool replace_tree(const SavePaths& paths) {
+  if (pc::file_replace(paths.temporary, paths.target) != 0) {
     error_window("File Error", "Could not save file '%s'", filename);
-    return 1;
+    return false;
   }
   // The rename took the temporary name with it; this only clears a leftover.
-  pc::file_remove(temporary);
-  // The renames last through a power cut only once their folders are synced.
-  const bool synced = pc::folder_sync(backup) == 0 && (!linked || pc::folder_sync(target) == 0);
+  pc::file_remove(paths.temporary);
+  return true;
+}
 
-  // The container must describe the file now on disk: later saves copy the
-  // undecoded records from the positions of this load.
+// The renames last through a power cut only once their folders are synced.
+bool sync_folders(const SavePaths& paths) {
+  return pc::folder_sync(paths.backup) == 0 &&
+         (!paths.linked || pc::folder_sync(paths.target) == 0);
+}
+
+// The container must describe the file now on disk: later saves copy the
+// undecoded records from the positions of this load. The save is reported
+// before a failed reload is.
+void reload_saved_tree(bool synced) {
   const bool reloaded = dagfile.load(filename, kDecodeItemsAndCharacters) != 0;
   const int16_t reload_error = df_err_code;
   if (reloaded) stamp_loaded_tree();
@@ -348,26 +386,33 @@ int16_t save_loaded_tree() {
   if (synced)
     msg_window("Saved File", "Successfully saved file '%s'", filename);
   else
-    error_window("File Error", "Could not save file '%s'\n     %s", filename, error_text(4));
+    report_failed_save(error_text(DF_ERR_WRITE));
 
   if (!reloaded) {
     forget_failed_load(reload_error);
     redraw = 1;
     post_values();
   }
+}
+
+int16_t save_loaded_tree() {
+  drop_focus();
+  if (!file_loaded) {
+    error_window("Warning", "Nothing to save!");
+    return 1;
+  }
+  get_values();
+  SavePaths paths;
+  find_save_paths(paths);
+  if (!write_temporary(paths)) return 1;
+  if (!back_up_old_tree(paths)) return 0;
+  if (!replace_tree(paths)) return 1;
+  reload_saved_tree(sync_folders(paths));
   return 1;
 }
 
 }  // namespace
 
-int16_t menu_load() {
-  int16_t result = load_chosen_slot();
-  forget_key();
-  return result;
-}
+int16_t menu_load() { return load_chosen_slot(); }
 
-int16_t menu_save() {
-  int16_t result = save_loaded_tree();
-  forget_key();
-  return result;
-}
+int16_t menu_save() { return save_loaded_tree(); }

@@ -1,5 +1,5 @@
 // What the editor's sources share beyond its interface in relkit.h: the
-// record lookup and the steps every action around a dialog takes.
+// record lookup, the unknown-enchantment text and dropping the focus.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,3 @@ inline ITEM_RECORD* item_record(int16_t index) {
 
 // No child keeps the focus; the cursor goes until a field takes it again.
 void drop_focus();
-
-// The key that closed a dialog belongs to the dialog. The window pass whose
-// callback opened it goes on to hand the same snapshot to the focused child,
-// the button that opened the dialog, and the hot keys after that pass read
-// it too: an Enter left there would run the action again (bring the dialog
-// straight back, save once more over the backup).
-void forget_key();

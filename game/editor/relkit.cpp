@@ -13,7 +13,6 @@
 
 #include "common/genutil.h"
 #include "common/keyboard.h"
-#include "common/mouse.h"
 #include "game/common/dagfile.h"
 #include "game/editor/editor_internal.h"
 #include "platform/pc.h"
@@ -333,26 +332,12 @@ BASE_RECORD* decoded_record(int16_t index, int8_t type) {
   return record && record->type == type && record->loaded ? record : nullptr;
 }
 
-// The name of a record as text: it may fill all 32 bytes with no terminator.
-static void copy_name(char (&out)[ITEM_NAME_SIZE + 1], const char* record_name) {
-  memcpy(out, record_name, ITEM_NAME_SIZE);
-  out[ITEM_NAME_SIZE] = '\0';
-}
-
 // Selects and shows at the top the first entry whose value's low 16 bits are
 // `key`; the first entry when none is.
 static void select_entry(DRAGLIST_TEXT& list, uint16_t key) {
   LIST_TYPE* entries = list.list;
-  int16_t found = 0;
-  // The list reads the value of its selected entry only, so each position is
-  // selected in turn: a few hundred entries, once per record shown.
-  for (int16_t position = 0; position < entries->count(); ++position) {
-    entries->selected = position;
-    if (uint16_t(uint32_t(entries->get_dual_value()) & 0xFFFF) == key) {
-      found = position;
-      break;
-    }
-  }
+  int16_t found = entries->find_dual_value(key, 0xFFFF);
+  if (found < 0) found = 0;
   entries->selected = found;
   entries->top = found;
   // The thumb follows the selection when the list opens.
@@ -475,9 +460,7 @@ int16_t post_values() {
   ITEM_RECORD* item = item_record(current_item);
   if (!item) return 0;
 
-  char shown_name[ITEM_NAME_SIZE + 1];
-  copy_name(shown_name, item->name);
-  name.change_text(shown_name);
+  name.change_text(NameText(item->name).text);
   show_kind(item);
   show_material(item);
   show_numbers(item);
@@ -585,11 +568,10 @@ int16_t get_values() {
 
   // The name is written only when it was edited, so a name that fills all
   // 32 bytes stays whole; a new one is cut to 31 characters and ended.
-  char shown_name[ITEM_NAME_SIZE + 1];
-  copy_name(shown_name, item->name);
-  shown_name[ITEM_NAME_SIZE - 1] = '\0';
+  NameText shown(item->name);
+  shown.text[ITEM_NAME_SIZE - 1] = '\0';
   const char* new_name = field_text(name);
-  if (strcmp(shown_name, new_name) != 0) {
+  if (strcmp(shown.text, new_name) != 0) {
     size_t length = strnlen(new_name, ITEM_NAME_SIZE - 1);
     memcpy(item->name, new_name, length);
     item->name[length] = '\0';
@@ -681,22 +663,14 @@ static bool contains_lowered(const char* text, const char* pattern) {
 static bool matches(int16_t index, const char* pattern) {
   ITEM_RECORD* item = item_record(index);
   if (!item) return false;
-  char item_name[ITEM_NAME_SIZE + 1];
-  copy_name(item_name, item->name);
-  if (contains_lowered(item_name, pattern)) return true;
+  if (contains_lowered(NameText(item->name).text, pattern)) return true;
   int16_t row = find_item(item->group, item->subgroup);
   return row != -1 && contains_lowered(item_types[row].name, pattern);
-}
-
-void forget_key() {
-  keyboard.key_code = 0;
-  keyboard.key_char = 0;
 }
 
 int16_t find_searchitem(const int16_t start, const int16_t step, const char* pattern) {
   if (!pattern || !*pattern) {
     error_window("Search Error", "Nothing to search for!");
-    forget_key();
     return start;
   }
   int16_t n = dagfile.num_records;
@@ -704,7 +678,6 @@ int16_t find_searchitem(const int16_t start, const int16_t step, const char* pat
   int16_t found = walk_records(start, step, [pattern](int16_t i) { return matches(i, pattern); });
   if (found != -1) return found;
   msg_window("Search Warning", "No items matching '%s' were found", pattern);
-  forget_key();
   return is_item_record(start) ? start : int16_t(-1);
 }
 
@@ -739,7 +712,6 @@ int16_t menu_find() {
   drop_focus();
   int16_t accepted =
       input_window(search_string, 32, "Find Item", "Enter desired search string below");
-  forget_key();
   if (accepted) {
     lower_ascii(search_string);
     search_label.change_text(search_string);
@@ -794,9 +766,7 @@ void relkit_pass() {
     drop_focus();
     draw_fields();
   }
-  keyboard.check();
-  mouse.check(0);
-  GUI_RETURN pass = main_window.event_loop();
+  GUI_RETURN pass = window_pass(main_window);
 
   if (pass.code == GUI_ACTIVATED && current_item != -1 && file_loaded) {
     for (int i = 0; i < 10; ++i) {

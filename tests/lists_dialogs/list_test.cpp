@@ -89,6 +89,30 @@ TEST_F(ListTest, DualEntryBytesAndValues) {
   }
 }
 
+TEST_F(ListTest, FindDualValueGivesTheFirstMatchUnderTheMaskAndKeepsTheSelection) {
+  LIST_TEXT list;
+  list.add_dual_tail("Fire", 0x00010007);
+  list.add_tail("Plain");
+  list.add_dual_tail("Ice", -1);
+  list.add_dual_tail("Frost", 0x00020007);
+  list.selected = 2;
+  struct {
+    int32_t value;
+    uint32_t mask;
+    int16_t position;
+    const char* what;
+  } cases[] = {{0x00020007, 0xFFFFFFFFu, 3, "the whole value"},
+               {7, 0xFFFF, 0, "the low half: the first of two"},
+               {0xFFFF, 0xFFFF, 2, "-1 by its low half"},
+               {0, 0xFFFFFFFFu, 1, "an entry without a value reads as 0"},
+               {5, 0xFFFFFFFFu, -1, "none"}};
+  for (auto& c : cases) EXPECT_EQ(list.find_dual_value(c.value, c.mask), c.position) << c.what;
+  EXPECT_EQ(list.selected, 2);
+  EXPECT_EQ(list.get_dual_value(), -1);
+  LIST_TEXT empty;
+  EXPECT_EQ(empty.find_dual_value(0), -1);
+}
+
 TEST_F(ListTest, AddingSelectsTheFirstEntryAndFollowsTheCountWithoutDrawing) {
   fill_screen(0x07);
   LIST_TEXT list(5, 5, 12, 6, 6);

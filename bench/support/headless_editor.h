@@ -1,0 +1,23 @@
+// What the editor's benchmarks share: the editor headless in the current
+// folder as the program starts and ends it, the Save5 slot loaded as the
+// Load button does it, and the records of the trees they write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The headless back end installed, the log opened, the form built and drawn
+// with nothing loaded.
+void start_headless_editor();
+// The log closed and the loaded tree released.
+void stop_headless_editor();
+
+// The slot chooser's Save5 button pressed and its tree loaded.
+void load_slot5();
+
+// A record as a tree holds it: the length of the type byte and body, the
+// type byte, the body.
+std::string record_bytes(uint8_t type, const std::string& body);
+// The body of an item record the editor decodes: a dagger named `name` with
+// the picture `picture` and no enchantments.
+std::string dagger_body(const char* name, uint16_t picture);
