@@ -187,12 +187,17 @@ std::string host_path(const char* dos_path) {
 }
 
 // Clears the way for a new file: whatever entry has the name goes (a link
-// itself, not its target). A folder stays and makes the creation fail.
+// itself, not its target). A folder stays and makes the creation fail, and
+// so does a device: a name such as /dev/null is no file of ours to replace.
 int clear_name(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : -1;
   if (S_ISDIR(st.st_mode)) {
     errno = EISDIR;
+    return -1;
+  }
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    errno = EEXIST;
     return -1;
   }
   return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : -1;

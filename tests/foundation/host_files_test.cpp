@@ -2,6 +2,7 @@
 // modes, hard-link backups, folder syncs and the counts of bytes written.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,16 @@ TEST_F(HostFiles, AFolderWhereAFileWouldBeMadeStaysAndTheOpenFails) {
   EXPECT_EQ(pc::file_open("slot\\new.tmp", "wb"), nullptr);
   EXPECT_EQ(errno, EISDIR);
   EXPECT_TRUE(S_ISDIR(stat_of("slot/new.tmp").st_mode));
+}
+
+// Removing what stands under a name must not reach a device: run as root,
+// a log opened as /dev/null once replaced the system's null device.
+TEST_F(HostFiles, ADeviceWhereAFileWouldBeMadeStaysAndTheOpenFails) {
+  if (mknod("slot/new.tmp", S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "mknod needs root";
+  errno = 0;
+  EXPECT_EQ(pc::file_open("slot\\new.tmp", "wb"), nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_TRUE(S_ISCHR(stat_of("slot/new.tmp").st_mode));
 }
 
 // A FIFO has no writer: a blocking open would wait for ever.

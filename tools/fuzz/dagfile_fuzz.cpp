@@ -13,11 +13,12 @@
 
 namespace {
 
-std::string g_dir, g_in, g_out;
+std::string g_dir, g_in, g_out, g_log;
 
 void remove_files() {
   unlink(g_in.c_str());
   unlink(g_out.c_str());
+  unlink(g_log.c_str());
   rmdir(g_dir.c_str());
 }
 
@@ -31,10 +32,8 @@ void set_up() {
   g_dir = templ;
   g_in = g_dir + "/SAVETREE.DAT";
   g_out = g_dir + "/SAVETREE.TMP";
+  g_log = g_dir + "/relkit.log";
   atexit(remove_files);
-  // Every log line is formatted (names without terminators included) and
-  // thrown away.
-  open_log_file("/dev/null");
 }
 
 [[noreturn]] void fail(const char* what, short flags) {
@@ -97,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     perror("dagfile_fuzz: writing the input");
     abort();
   }
+  // Every log line is formatted (names without terminators included); the
+  // log is made anew for each input, so it holds only the last one.
+  open_log_file(g_log.c_str());
   for (short flags : {short(6), short(0), short(DF_LOAD_ALL)}) round_trip(data, size, flags);
   dagfile.destroy();
   return 0;
