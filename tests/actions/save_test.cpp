@@ -528,7 +528,12 @@ TEST(Save, ALinkedTreeIsSavedWhereTheLinkPoints) {
   chmod("elsewhere/game.dat", 0600);
   ASSERT_EQ(symlink("../elsewhere/game.dat", kTree0), 0);
   hl::Script s;
-  edit_and_save(s);
+  // The backup is the old tree itself, not a second link to the target,
+  // which would hold the new tree.
+  edit_and_save(s).check([original] {
+    CHILD_CHECK(S_ISREG(stat_of("save0/SAVETREE.BAK").st_mode));
+    CHILD_CHECK_EQ(read_file("save0/SAVETREE.BAK"), original);
+  });
   retype(s, form::kName, "Edited");
   save_and_confirm(s);  // a second save through the same link
   end_editor(s);
@@ -538,7 +543,35 @@ TEST(Save, ALinkedTreeIsSavedWhereTheLinkPoints) {
   EXPECT_EQ(stat_of("elsewhere/game.dat").st_mode & 07777, 0600u);
   EXPECT_EQ(folder_listing("elsewhere"), std::vector<std::string>{"game.dat"});
   EXPECT_TRUE(holds_the_edit(t, original, read_file("save0/SAVETREE.BAK")));
+  EXPECT_TRUE(S_ISREG(stat_of("save0/SAVETREE.BAK").st_mode));
   EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+}
+
+// The target's rename lives in its own folder: until that folder is synced
+// the save is not durable, as for a tree in the slot folder.
+TEST(Save, ALinkedTreeWhoseFolderCannotBeSyncedIsReported) {
+  ScratchDir dir;
+  const SaveTree t = typical_tree();
+  const std::string original = t.bytes();
+  mkdir("save0", 0755);
+  mkdir("elsewhere", 0755);
+  write_file("elsewhere/game.dat", original);
+  ASSERT_EQ(symlink("../elsewhere/game.dat", kTree0), 0);
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check([] { pc::testing::fail_file_op(FileOp::kFolderSync, "elsewhere"); });
+  press(s, form::kSave).check([] {
+    CHILD_CHECK(screen_shows("File Error"));
+    CHILD_CHECK(screen_shows("Could not save file 'save0\\savetree.dat'"));
+    CHILD_CHECK(screen_shows("     Failed writing data to file"));
+    CHILD_CHECK(!screen_shows("Saved File"));
+  });
+  s.key(hl::kEnter);
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_TRUE(holds_the_edit(t, original, read_file("elsewhere/game.dat")));
+  EXPECT_EQ(read_file("save0/SAVETREE.BAK"), original);
 }
 
 // A FIFO has no writer: opening it to read would wait for ever.

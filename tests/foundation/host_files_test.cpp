@@ -173,6 +173,11 @@ TEST_F(HostFiles, ALinkedFileIsSavedWhereTheLinkPoints) {
   EXPECT_EQ(std::string(target), dir.file("outside/victim"));
   pc::file_target("slot\\TREE.DAT", target, sizeof target);
   EXPECT_EQ(std::string(target), "slot/tree.dat") << "a file is its own target";
+  // A backup of a link is a second name of the file it points to, never a
+  // second link that would follow the file to its next contents.
+  ASSERT_EQ(pc::file_backup("slot\\link.dat", "slot\\link.bak"), 0);
+  EXPECT_TRUE(S_ISREG(stat_of("slot/link.bak").st_mode));
+  EXPECT_EQ(stat_of("slot/link.bak").st_ino, stat_of("outside/victim").st_ino);
 }
 
 TEST_F(HostFiles, ABackupIsASecondNameOfTheOldFileWithACopyWhereLinksAreRefused) {
