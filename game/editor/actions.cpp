@@ -312,10 +312,12 @@ void find_save_paths(SavePaths& paths) {
   pc::resolve_path(filename, paths.tree, sizeof paths.tree);
   pc::file_target(filename, paths.target, sizeof paths.target);
   paths.linked = strcmp(paths.tree, paths.target) != 0;
-  char* temporary = paths.temporary;
-  sibling_path(paths.target, "tmp", temporary, sizeof paths.temporary);
-  if (strcmp(temporary, paths.target) == 0)
-    strncat(temporary, ".tmp", sizeof paths.temporary - strlen(temporary) - 1);
+  // Beside a linked tree's target lie the player's own files: the temporary
+  // file there takes a name of ours that no other file is likely to have.
+  if (paths.linked)
+    snprintf(paths.temporary, sizeof paths.temporary, "%s.relkit-tmp", paths.target);
+  else
+    sibling_path(paths.target, "tmp", paths.temporary, sizeof paths.temporary);
   paths.backup[0] = '\0';
 }
 

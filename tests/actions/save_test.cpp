@@ -526,6 +526,7 @@ TEST(Save, ALinkedTreeIsSavedWhereTheLinkPoints) {
   mkdir("elsewhere", 0755);
   write_file("elsewhere/game.dat", original);
   chmod("elsewhere/game.dat", 0600);
+  write_file("elsewhere/game.tmp", "the player's own file");
   ASSERT_EQ(symlink("../elsewhere/game.dat", kTree0), 0);
   hl::Script s;
   // The backup is the old tree itself, not a second link to the target,
@@ -541,7 +542,8 @@ TEST(Save, ALinkedTreeIsSavedWhereTheLinkPoints) {
   EXPECT_TRUE(S_ISLNK(stat_of(kTree0).st_mode));
   EXPECT_TRUE(holds_the_edit(t, original, read_file("elsewhere/game.dat")));
   EXPECT_EQ(stat_of("elsewhere/game.dat").st_mode & 07777, 0600u);
-  EXPECT_EQ(folder_listing("elsewhere"), std::vector<std::string>{"game.dat"});
+  EXPECT_EQ(folder_listing("elsewhere"), (std::vector<std::string>{"game.dat", "game.tmp"}));
+  EXPECT_EQ(read_file("elsewhere/game.tmp"), "the player's own file");
   EXPECT_TRUE(holds_the_edit(t, original, read_file("save0/SAVETREE.BAK")));
   EXPECT_TRUE(S_ISREG(stat_of("save0/SAVETREE.BAK").st_mode));
   EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
