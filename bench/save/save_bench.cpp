@@ -104,9 +104,15 @@ void BM_WholeSave(benchmark::State& state) {
   }
   const long long slot0 = slot_bytes(), sys0 = syscall_bytes(), log0 = log_size();
   for (auto _ : state) {
+    // A save renames a new file over the tree; a refused one leaves the
+    // tree's inode, and shows an error box instead of "Saved File".
+    const auto before = dagfile.stamp.inode;
     hl::key(hl::kEnter);
     menu_save();
-    if (!file_loaded) state.SkipWithError("the save failed");
+    if (!file_loaded || dagfile.stamp.inode == before) {
+      state.SkipWithError("the save failed");
+      break;
+    }
   }
   const double saves = double(state.iterations()) * double(size);
   state.counters["slot_bytes/tree"] = double(slot_bytes() - slot0) / saves;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -59,8 +60,9 @@ std::string make_scratch_dir(const char* prefix) {
 }
 
 bool remove_scratch_dir(const std::string& dir) {
-  std::string clean = "rm -rf '" + dir + "'";
-  return system(clean.c_str()) == 0;
+  std::error_code error;
+  std::filesystem::remove_all(dir, error);
+  return !error;
 }
 
 void measure_plain_read(benchmark::State& state, const char* path, long long bytes) {

@@ -63,8 +63,6 @@ bool read_length(FILE* stream, uint32_t* value) {
   return true;
 }
 
-// The remainder after a decoded part, kept in `data`; false when the record
-// is too short for the part, the remainder reaches 64 KiB, or it reads short.
 // The leading `n` bytes of a record's body that its fields are decoded
 // from. Without a stream, code 1; a record too short for them or a short
 // read leaves the code alone.
@@ -76,6 +74,8 @@ bool read_decoded_part(const BASE_RECORD& record, FILE* stream, uint8_t* b, uint
   return record.size >= n + 1 && fread(b, 1, n, stream) == n;
 }
 
+// The remainder after a decoded part, kept in `data`; false when the record
+// is too short for the part, the remainder reaches 64 KiB, or it reads short.
 bool read_remainder(BASE_RECORD* record, FILE* stream, uint32_t decoded) {
   if (record->size < decoded + 1) return false;
   uint32_t rest = record->size - 1 - decoded;

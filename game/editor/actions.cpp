@@ -314,9 +314,10 @@ void find_save_paths(SavePaths& paths) {
   paths.linked = strcmp(paths.tree, paths.target) != 0;
   // Beside a linked tree's target lie the player's own files: the temporary
   // file there takes a name of ours that no other file is likely to have.
-  if (paths.linked)
-    snprintf(paths.temporary, sizeof paths.temporary, "%s.relkit-tmp", paths.target);
-  else
+  if (paths.linked) {
+    int n = snprintf(paths.temporary, sizeof paths.temporary, "%s.relkit-tmp", paths.target);
+    if (n < 0 || size_t(n) >= sizeof paths.temporary) paths.temporary[0] = '\0';  // cut: no file
+  } else
     sibling_path(paths.target, "tmp", paths.temporary, sizeof paths.temporary);
   paths.backup[0] = '\0';
 }

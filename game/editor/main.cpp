@@ -9,7 +9,8 @@
 
 namespace {
 
-// A terminal too small for the form hides it; Alt+X still ends the editor.
+// A terminal too small for the form hides it; Alt+X still passes. With
+// unsaved edits it opens the prompt, which only a larger terminal shows.
 pc::terminal::TooSmall too_small_notice() {
   pc::terminal::TooSmall too_small;
   too_small.notice = [](int needed_columns, int needed_rows, int columns, int rows) {
@@ -17,7 +18,7 @@ pc::terminal::TooSmall too_small_notice() {
     return std::vector<std::string>{
         "Relkit needs a terminal of at least " + size(needed_columns, needed_rows) + ".",
         "This one is " + size(columns, rows) + ": please make it larger.", "",
-        "Alt+X ends the program."};
+        "Alt+X ends the program (with unsaved edits, make it larger to answer)."};
   };
   too_small.key_word = pc::key_word(pc::scan::kX);
   too_small.key_flags = pc::kAlt | pc::kLeftAlt | pc::kRightAlt;
