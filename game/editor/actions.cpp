@@ -361,9 +361,21 @@ bool back_up_old_tree(SavePaths& paths) {
   return true;
 }
 
+// After a refused replace the backup link still names the tree itself: a
+// later rewrite of the tree in place (the game saving) would rewrite the
+// backup with it. It becomes a copy of its own.
+void keep_backup_apart(const SavePaths& paths) {
+  pc::FileStamp tree, backup;
+  if (pc::file_stamp(paths.target, &tree) != 0 || pc::file_stamp(paths.backup, &backup) != 0 ||
+      tree.device != backup.device || tree.inode != backup.inode)
+    return;
+  if (pc::file_copy(paths.target, paths.backup) == 0) restamp_after_own_step();
+}
+
 // One rename: the slot holds either the whole old tree or the whole new one.
 bool replace_tree(const SavePaths& paths) {
   if (pc::file_replace(paths.temporary, paths.target) != 0) {
+    keep_backup_apart(paths);
     error_window("File Error", "Could not save file '%s'", filename);
     return false;
   }

@@ -608,6 +608,8 @@ TEST(Save, ASaveWhoseReplaceFailedAfterTheBackupIsRetriedAtOnce) {
   press(s, form::kSave).check([] {
     CHILD_CHECK(screen_shows("Could not save file 'save0\\savetree.dat'"));
     CHILD_CHECK_EQ(read_file("save0/SAVETREE.BAK"), read_file(kTree0));
+    // A copy of its own: the game rewriting the tree in place leaves it alone.
+    CHILD_CHECK(stat_of("save0/SAVETREE.BAK").st_ino != stat_of(kTree0).st_ino);
   });
   s.key(hl::kEnter).check([] { pc::testing::clear_file_faults(); });
   save_and_confirm(s);
