@@ -217,8 +217,9 @@ int open_existing(const std::string& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int error = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
+  const bool known = ::fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    int error = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
     ::close(fd);
     errno = error;
     return -1;
@@ -310,11 +311,11 @@ std::string spelling_on_disk(const std::string& resolved, const std::string& par
 }
 
 // The descriptor for `path` opened with a mode's flags: a file written from
-// its start is made anew; one appended to must be our own file (no link is
-// followed); any other must exist.
+// its start is made anew; one appended to is made if missing, else must be a
+// regular file that no link leads to; any other must exist.
 int open_for_mode(const std::string& path, int flags) {
   if (flags & O_TRUNC) return create_new(path, flags & O_ACCMODE);
-  if (flags & O_CREAT) return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (flags & O_CREAT) return open_existing(path, flags | O_NOFOLLOW);
   return open_existing(path, flags);
 }
 
@@ -492,9 +493,9 @@ int file_backup(const char* src_dos_path, const char* dst_dos_path) {
   std::string dst = host_path(dst_dos_path);
   std::string temp = dst + ".relkit-link";
   if (clear_name(temp) != 0) return -1;
-  bool refused = find_fault(FileOp::kLink, src_dos_path) || find_fault(FileOp::kLink, dst_dos_path);
   // AT_SYMLINK_FOLLOW: the link names the file, never a symbolic link to it.
-  if (refused || ::linkat(AT_FDCWD, src.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0)
+  if (refused(FileOp::kLink, src_dos_path, dst_dos_path) ||
+      ::linkat(AT_FDCWD, src.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0)
     return file_copy(src_dos_path, dst_dos_path);  // FAT, another file system, a network folder
   int r = ::rename(temp.c_str(), dst.c_str());
   int saved = errno;

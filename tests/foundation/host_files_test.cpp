@@ -109,6 +109,15 @@ TEST_F(HostFiles, OnlyRegularFilesAreOpenedForReadingAndNothingBlocks) {
     EXPECT_EQ(errno, ENOENT) << "answered as a missing file";
     EXPECT_EQ(fileexists(name), 0);
   }
+  // Appending neither blocks on the FIFO nor writes through a link.
+  for (const char* name : {"slot\\fifo.dat", "slot\\link.dat"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(pc::file_open(name, "ab"), nullptr);
+  }
+  EXPECT_EQ(read_file("slot/tree.dat"), "the old tree");
+  FILE* appended = pc::file_open("slot\\new.log", "ab");
+  ASSERT_NE(appended, nullptr) << "a missing file is made for appending";
+  pc::file_close(appended);
   FILE* f = pc::file_open("slot\\link.dat", "rb");
   ASSERT_NE(f, nullptr) << "a link to a regular file is read";
   char text[32] = "";
