@@ -6,11 +6,20 @@ TEST_BUILD ?= build-test
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all demo test deps install package clean
+INSTALL_BUILD ?= build-install
+
+.PHONY: all demo test deps install-build install package clean
 
 all: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The program alone, without tests and benchmarks: installing as root must
+# not install the test tool chain (deps) nor need it.
+install-build:
+	cmake -S . -B $(INSTALL_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DRELKIT_TESTS=OFF -DRELKIT_BENCH=OFF
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target relkit
 
 deps:
 	@tools/deps.sh
@@ -23,11 +32,11 @@ test: deps
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-install: all
-	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+install: install-build
+	cmake --install $(INSTALL_BUILD) --prefix $(PREFIX) --strip
 
-package: all
-	cd $(BUILD) && cpack -G DEB
+package: install-build
+	cd $(INSTALL_BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(INSTALL_BUILD)
