@@ -90,10 +90,8 @@ int16_t unsaved_changes() { return file_loaded && loaded_records.differs(dagfile
 int16_t may_discard_changes(const char* question) {
   if (!unsaved_changes()) return 1;
   drop_focus();
-  int16_t yes = prompt_window("Unsaved Changes",
-                              "The changes to the items are not saved.\n\n%s without saving [Y/N]?",
-                              question);
-  return yes;
+  return prompt_window("Unsaved Changes",
+                       "The changes to the items are not saved.\n\n%s without saving [Y/N]?", question);
 }
 
 void remember_loaded_records() { loaded_records.take(dagfile); }
@@ -301,7 +299,6 @@ void report_failed_save(const char* why) {
 // target), its temporary file beside that file; the backup stays in the
 // slot folder.
 struct SavePaths {
-  char tree[4096];
   char target[4096];
   char temporary[4096];
   char backup[4096];
@@ -309,9 +306,10 @@ struct SavePaths {
 };
 
 void find_save_paths(SavePaths& paths) {
-  pc::resolve_path(filename, paths.tree, sizeof paths.tree);
+  char tree[4096];
+  pc::resolve_path(filename, tree, sizeof tree);
   pc::file_target(filename, paths.target, sizeof paths.target);
-  paths.linked = strcmp(paths.tree, paths.target) != 0;
+  paths.linked = strcmp(tree, paths.target) != 0;
   // Beside a linked tree's target lie the player's own files: the temporary
   // file there takes a name of ours that no other file is likely to have.
   if (paths.linked) {
@@ -319,7 +317,7 @@ void find_save_paths(SavePaths& paths) {
     if (n < 0 || size_t(n) >= sizeof paths.temporary) paths.temporary[0] = '\0';  // cut: no file
   } else
     sibling_path(paths.target, "tmp", paths.temporary, sizeof paths.temporary);
-  paths.backup[0] = '\0';
+  sibling_path(filename, "bak", paths.backup, sizeof paths.backup);
 }
 
 // The tree in memory written to the temporary file, unless the slot's tree
@@ -352,8 +350,7 @@ bool write_temporary(const SavePaths& paths) {
 // The old tree itself becomes the backup (a second name, nothing copied),
 // and replaces an old backup only once it is in place. False when it could
 // not and the user chose not to go on.
-bool back_up_old_tree(SavePaths& paths) {
-  sibling_path(filename, "bak", paths.backup, sizeof paths.backup);
+bool back_up_old_tree(const SavePaths& paths) {
   if (pc::file_backup(paths.target, paths.backup) != 0) {
     if (!prompt_window("File Error", "Failed to create backup....Continue [Y/N]?")) return false;
   }
