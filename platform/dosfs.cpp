@@ -211,26 +211,28 @@ int create_new(const std::string& path, int access) {
   return ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
-// An existing regular file. O_NONBLOCK keeps a FIFO from blocking the open;
-// what is not a regular file is answered as missing (a folder as EISDIR).
+// Closes a descriptor that is given up on, keeping the errno that says why.
+int close_failed(int fd) {
+  int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return -1;
+}
+
+// A regular file (made first where the flags hold O_CREAT). O_NONBLOCK keeps
+// a FIFO from blocking the open; what is not a regular file is answered as
+// missing (a folder as EISDIR).
 int open_existing(const std::string& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   struct stat st;
   const bool known = ::fstat(fd, &st) == 0;
   if (!known || !S_ISREG(st.st_mode)) {
-    int error = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
-    ::close(fd);
-    errno = error;
-    return -1;
+    if (known) errno = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
+    return close_failed(fd);
   }
   int fl = ::fcntl(fd, F_GETFL);
-  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
-    int error = errno;
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
+  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return close_failed(fd);
   return fd;
 }
 
@@ -397,10 +399,7 @@ FILE* file_open(const char* dos_path, const char* mode) {
 int file_sync(FILE* stream) {
   if (!stream) return -1;
   auto it = open_streams().find(stream);
-  if (it != open_streams().end() && find_fault(FileOp::kSync, it->second.dos_path.c_str())) {
-    errno = EIO;
-    return -1;
-  }
+  if (it != open_streams().end() && refused(FileOp::kSync, it->second.dos_path.c_str())) return -1;
   if (fflush(stream) != 0) return -1;
   int fd = it != open_streams().end() ? it->second.fd : fileno(stream);
   if (fd >= 0 && fsync(fd) != 0 && errno != EINVAL) return -1;
@@ -464,12 +463,7 @@ int file_copy(const char* src_dos_path, const char* dst_dos_path) {
   int in = open_existing(src, O_RDONLY);
   if (in < 0) return -1;
   int out = create_new(temp, O_WRONLY);
-  if (out < 0) {
-    int saved = errno;
-    ::close(in);
-    errno = saved;
-    return -1;
-  }
+  if (out < 0) return close_failed(in);
   struct stat from;
   bool ok = ::fstat(in, &from) == 0;
   ok = ok && take_mode_and_owner(out, from);
@@ -514,13 +508,8 @@ int file_replace(const char* new_dos_path, const char* old_dos_path) {
   if (::stat(dst.c_str(), &old) == 0) {
     int fd = ::open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
-    bool ok = take_mode_and_owner(fd, old);
-    int saved = errno;
+    if (!take_mode_and_owner(fd, old)) return close_failed(fd);
     ::close(fd);
-    if (!ok) {
-      errno = saved;
-      return -1;
-    }
   }
   return ::rename(src.c_str(), dst.c_str()) == 0 ? 0 : -1;
 }
