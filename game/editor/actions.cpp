@@ -76,6 +76,13 @@ void sibling_path(const char* tree, const char* extension, char* out, size_t siz
   }
 }
 
+// The length of a text up to its first line break or other control byte.
+size_t one_line_length(const char* text) {
+  size_t n = 0;
+  while (text[n] != '\0' && uint8_t(text[n]) >= 0x20 && uint8_t(text[n]) != 0x7F) ++n;
+  return n;
+}
+
 // Appends a character unless the text already fills a buffer of `size`.
 void append_bounded(char* text, size_t size, char c) {
   if (strlen(text) + 1 < size) chrcat(text, c);
@@ -92,6 +99,17 @@ int16_t may_discard_changes(const char* question) {
   drop_focus();
   return prompt_window("Unsaved Changes",
                        "The changes to the items are not saved.\n\n%s without saving [Y/N]?", question);
+}
+
+int16_t menu_undo() {
+  if (!file_loaded || !item_record(current_item)) return 1;
+  const bool edited = form_edited();
+  get_values();
+  const bool restored = loaded_records.restore(dagfile, current_item) != 0;
+  if (!restored && !edited) return 1;
+  post_values();
+  redraw = 1;
+  return 1;
 }
 
 void remember_loaded_records() { loaded_records.take(dagfile); }
@@ -210,6 +228,9 @@ void show_slot(int k) {
     char slot_name[21] = "";
     size_t n = fread(slot_name, 1, 20, f);
     slot_name[n] = '\0';
+    // One line: the label would draw a line break as a move to the next
+    // row, below the chooser where nothing puts the screen back.
+    slot_name[one_line_length(slot_name)] = '\0';
     game_label[k].change_text(slot_name);
     pc::file_close(f);
   } else {

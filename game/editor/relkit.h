@@ -125,6 +125,9 @@ int16_t menu_fix();
 int16_t menu_load();
 int16_t menu_save();
 int16_t menu_exit();
+// Puts the item shown back as it was loaded or last saved and shows it;
+// does nothing when it already is and the form holds no edit.
+int16_t menu_undo();
 
 // ---- Unsaved changes -----------------------------------------------------------
 
