@@ -27,16 +27,6 @@ std::string decoded_part(const ItemSpec& spec) {
   return item_body(spec).substr(0, ITEM_DECODED_SIZE);
 }
 
-std::string first_difference(const std::string& got, const std::string& want) {
-  for (size_t i = 0; i < std::min(got.size(), want.size()); ++i)
-    if (got[i] != want[i])
-      return "byte " + std::to_string(i) + ": " + std::to_string(uint8_t(got[i])) + " vs " +
-             std::to_string(uint8_t(want[i]));
-  if (got.size() != want.size())
-    return "sizes " + std::to_string(got.size()) + " vs " + std::to_string(want.size());
-  return "";
-}
-
 void expect_same_bytes(const std::string& got, const std::string& want, const std::string& what) {
   std::string diff = first_difference(got, want);
   child_check(diff.empty(), what + " differs at " + diff);
@@ -120,8 +110,7 @@ TEST_P(LookingOnly, WritesBackEveryByteAsItWasRead) {
     CHILD_CHECK_EQ(unsaved_changes(), 0);
   });
   if (GetParam().ending == Ending::kSaveThenLeave) {
-    press(s, form::kSave).check([] { CHILD_CHECK(screen_shows("Saved File")); });
-    s.key(hl::kEnter);
+    save_and_confirm(s);
   }
   end_editor(s);
   ChildResult r = run_editor(no_setup, s);
@@ -283,8 +272,7 @@ TEST(Undo, PutsBackTheShownItemAloneAndASaveKeepsTheOtherEdit) {
     CHILD_CHECK_EQ(std::string(item_at(3)->name), "Bravo Renamed");
     CHILD_CHECK_EQ(unsaved_changes(), 1);
   });
-  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows("Saved File")); });
-  s.key(hl::kEnter);
+  save_and_confirm(s);
   end_editor(s);
   ChildResult r = run_editor(no_setup, s);
   expect_status(r, 1);
@@ -300,8 +288,7 @@ TEST(Undo, AfterASavePutsBackTheSavedItem) {
   hl::Script s;
   load_slot(s, 0);
   retype(s, form::kUses, "7");
-  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows("Saved File")); });
-  s.key(hl::kEnter);
+  save_and_confirm(s);
   retype(s, form::kUses, "8");
   retype(s, form::kWeight, "1");
   s.key(hl::kPgUp).key(hl::kPgDn).check([] {
