@@ -90,7 +90,7 @@ void append_bounded(char* text, size_t size, char c) {
 
 }  // namespace
 
-// ---- Unsaved changes ----------------------------------------------------------
+// ---- Unsaved changes and undo ----------------------------------------------
 
 int16_t unsaved_changes() { return file_loaded && loaded_records.differs(dagfile) ? 1 : 0; }
 

@@ -603,9 +603,9 @@ constexpr size_t kTextFields = sizeof kTextStores / sizeof kTextStores[0];
 struct ShownForm {
   int16_t item = -1;  // the record the form shows, -1 none
   char texts[kTextFields][ITEM_NAME_SIZE + 1] = {};
-  int32_t kind = 0;         // the Type list's value
-  int16_t material = -1;    // the Material list's position
-  int32_t picture = 0;      // the Picture list's value
+  int32_t kind = 0;       // the Type list's value
+  int16_t material = -1;  // the Material list's position
+  int32_t picture = 0;    // the Picture list's value
   int32_t enchantments[NUM_ENCHANTMENTS] = {};
 } shown;
 
