@@ -33,6 +33,10 @@ struct TreeStamp {
 // tree in memory is compared with to find edits that are not saved.
 DAG_SNAPSHOT loaded_records;
 
+// What each record's sales since then added to total_cost: undoing the
+// record takes its sales out of the total again.
+int32_t sold_since_loaded[MAX_RECORDS];
+
 void stamp_loaded_tree() {
   loaded_stamp.known = true;
   loaded_stamp.file = dagfile.stamp;
@@ -107,12 +111,19 @@ int16_t menu_undo() {
   get_values();
   const bool restored = loaded_records.restore(dagfile, current_item) != 0;
   if (!restored && !edited) return 1;
+  if (restored) {
+    total_cost = int32_t(uint32_t(total_cost) - uint32_t(sold_since_loaded[current_item]));
+    sold_since_loaded[current_item] = 0;
+  }
   post_values();
   redraw = 1;
   return 1;
 }
 
-void remember_loaded_records() { loaded_records.take(dagfile); }
+void remember_loaded_records() {
+  loaded_records.take(dagfile);
+  memset(sold_since_loaded, 0, sizeof sold_since_loaded);
+}
 
 void forget_loaded_records() { loaded_records.destroy(); }
 
@@ -178,6 +189,8 @@ int16_t sell_item(const int16_t record_index) {
     return 0;
 
   total_cost = int32_t(uint32_t(total_cost) + uint32_t(price));
+  sold_since_loaded[record_index] =
+      int32_t(uint32_t(sold_since_loaded[record_index]) + uint32_t(price));
   item->cost = price;
   item->group = LETTER_OF_CREDIT_GROUP;
   item->subgroup = LETTER_OF_CREDIT_SUBGROUP;

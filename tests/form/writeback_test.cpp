@@ -306,6 +306,43 @@ TEST(Undo, AfterASavePutsBackTheSavedItem) {
   expect_status(run_editor(no_setup, s), 1);
 }
 
+// An undone sale is no sale: its price leaves the total again, while a
+// sale that was saved stays sold and counted.
+TEST(Undo, TakesAnUndoneSaleOutOfTheTotal) {
+  ScratchDir dir;
+  SaveTree t;
+  t.add_character(50).add_item(stock_item("Alpha", 14, 3)).add_item(stock_item("Bravo", 3, 0));
+  make_slot("save0", t.bytes(), "Sales");
+  static long first_price, second_price;
+  hl::Script s;
+  load_slot(s, 0);
+  press(s, form::kSell);
+  s.type("y").check([] {
+    first_price = long(total_cost);
+    CHILD_CHECK(first_price > 0);
+  });
+  s.key(hl::kPgUp);
+  press(s, form::kSell);
+  s.type("y").check([] {
+    second_price = long(total_cost) - first_price;
+    CHILD_CHECK(second_price > 0);
+  });
+  s.key(hl::kPgDn);
+  alt(s, 'u').check([] {
+    CHILD_CHECK_EQ(text_at(form::kName, 31), "Alpha");
+    CHILD_CHECK_EQ(long(total_cost), second_price);
+  });
+  alt(s, 'u').check([] { CHILD_CHECK_EQ(long(total_cost), second_price); });  // nothing more
+  s.key(hl::kPgUp);
+  save_and_confirm(s);
+  alt(s, 'u').check([] {
+    CHILD_CHECK_EQ(text_at(form::kName, 31), "Letter of Credit");
+    CHILD_CHECK_EQ(long(total_cost), second_price);
+  });
+  end_editor(s);
+  expect_status(run_editor(no_setup, s), 1);
+}
+
 enum class Before { kNothing, kEditTypedBack, kNoSave };
 struct NothingCase {
   const char* name;
