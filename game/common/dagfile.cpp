@@ -276,6 +276,8 @@ short BASE_RECORD::save_record(FILE* stream) {
 
 uint32_t BASE_RECORD::encode_fields(uint8_t*) const { return 0; }
 
+void BASE_RECORD::decode_fields(const uint8_t*) {}
+
 // ---- CHAR_RECORD --------------------------------------------------------------
 
 CHAR_RECORD::~CHAR_RECORD() = default;
@@ -286,11 +288,7 @@ short CHAR_RECORD::load_record(FILE* stream) {
     if (stream) df_err_code = DF_ERR_PAST_EOF;
     return 0;
   }
-  memcpy(record_header, b + char_offset::record_header, sizeof record_header);
-  memcpy(name, b + char_offset::name, sizeof name);
-  for (int i = 0; i < 8; ++i) stats[i] = int16_t(get16(b + char_offset::stats + 2 * i));
-  memcpy(char_bytes, b + char_offset::char_bytes, sizeof char_bytes);
-  gold = int32_t(get32(b + char_offset::gold));
+  decode_fields(b);
   write_log_entry("Found Character '%s', Gold = %ld", NameText(name).text, long(gold));
   if (!read_remainder(this, stream, CHAR_DECODED_SIZE)) {
     df_err_code = DF_ERR_PAST_EOF;
@@ -298,6 +296,14 @@ short CHAR_RECORD::load_record(FILE* stream) {
   }
   loaded = 1;
   return 1;
+}
+
+void CHAR_RECORD::decode_fields(const uint8_t* b) {
+  memcpy(record_header, b + char_offset::record_header, sizeof record_header);
+  memcpy(name, b + char_offset::name, sizeof name);
+  for (int i = 0; i < 8; ++i) stats[i] = int16_t(get16(b + char_offset::stats + 2 * i));
+  memcpy(char_bytes, b + char_offset::char_bytes, sizeof char_bytes);
+  gold = int32_t(get32(b + char_offset::gold));
 }
 
 uint32_t CHAR_RECORD::encode_fields(uint8_t* b) const {
@@ -326,6 +332,13 @@ ITEM_RECORD::~ITEM_RECORD() = default;
 short ITEM_RECORD::load_record(FILE* stream) {
   uint8_t b[ITEM_DECODED_SIZE];
   if (!read_decoded_part(*this, stream, b, sizeof b)) return 0;
+  decode_fields(b);
+  if (!read_remainder(this, stream, ITEM_DECODED_SIZE)) return 0;
+  loaded = 1;
+  return 1;
+}
+
+void ITEM_RECORD::decode_fields(const uint8_t* b) {
   namespace at = item_offset;
   memcpy(header1, b + at::header1, sizeof header1);
   header_word = get16(b + at::header_word);
@@ -353,9 +366,6 @@ short ITEM_RECORD::load_record(FILE* stream) {
   long_133 = get32(b + at::long_133);
   for (int i = 0; i < NUM_ENCHANTMENTS; ++i)
     enchantments[i] = int32_t(get32(b + at::enchantments + 4 * i));
-  if (!read_remainder(this, stream, ITEM_DECODED_SIZE)) return 0;
-  loaded = 1;
-  return 1;
 }
 
 uint32_t ITEM_RECORD::encode_fields(uint8_t* b) const {
@@ -593,6 +603,18 @@ short DAG_SNAPSHOT::differs(const DAG_FILE& tree) const {
     at += n;
   }
   return at != size ? 1 : 0;
+}
+
+short DAG_SNAPSHOT::restore(DAG_FILE& tree, const int16_t index) const {
+  if (!taken || tree.num_records != num_records || index < 0 || index >= num_records) return 0;
+  uint8_t fields[MAX_DECODED_SIZE];
+  uint32_t at = 0;
+  for (int16_t i = 0; i < index && at <= size; ++i) at += encoded_fields(tree.records[i], fields);
+  BASE_RECORD* record = tree.records[index];
+  const uint32_t n = encoded_fields(record, fields);
+  if (n == 0 || at > size || n > size - at || memcmp(fields, bytes + at, n) == 0) return 0;
+  record->decode_fields(bytes + at);
+  return 1;
 }
 
 // ---- Lookups ------------------------------------------------------------------

@@ -64,6 +64,8 @@ class BASE_RECORD {
   // The decoded fields as the file holds them, into `out` (room for
   // MAX_DECODED_SIZE bytes); their count, 0 for a record without fields.
   virtual uint32_t encode_fields(uint8_t* out) const;
+  // The decoded fields set from bytes laid out as encode_fields writes them.
+  virtual void decode_fields(const uint8_t* in);
   // Virtual: the container releases every record through this class.
   virtual ~BASE_RECORD();
   void destroy();
@@ -185,6 +187,7 @@ class CHAR_RECORD : public BASE_RECORD {
   short load_record(FILE* stream) override;
   short save_record(FILE* stream) override;
   uint32_t encode_fields(uint8_t* out) const override;
+  void decode_fields(const uint8_t* in) override;
   ~CHAR_RECORD() override;
 };
 
@@ -219,6 +222,7 @@ class ITEM_RECORD : public BASE_RECORD {
   short load_record(FILE* stream) override;
   short save_record(FILE* stream) override;
   uint32_t encode_fields(uint8_t* out) const override;
+  void decode_fields(const uint8_t* in) override;
   virtual int32_t compute_cost();
   ~ITEM_RECORD() override;
 };
@@ -233,6 +237,10 @@ class DAG_SNAPSHOT {
   // 1 when a decoded record of `tree` differs from its copy (or nothing was
   // taken, or the records are not the same ones).
   short differs(const DAG_FILE& tree) const;
+  // Puts the decoded fields of record `index` of `tree` back as they were
+  // taken; 1 when that changed the record, 0 when it already held them or
+  // the snapshot is not of this tree.
+  short restore(DAG_FILE& tree, const int16_t index) const;
   void destroy();
 
  private:

@@ -33,6 +33,10 @@ struct TreeStamp {
 // tree in memory is compared with to find edits that are not saved.
 DAG_SNAPSHOT loaded_records;
 
+// What each record's sales since then added to total_cost: undoing the
+// record takes its sales out of the total again.
+int32_t sold_since_loaded[MAX_RECORDS];
+
 void stamp_loaded_tree() {
   loaded_stamp.known = true;
   loaded_stamp.file = dagfile.stamp;
@@ -76,6 +80,13 @@ void sibling_path(const char* tree, const char* extension, char* out, size_t siz
   }
 }
 
+// The length of a text up to its first line break or other control byte.
+size_t one_line_length(const char* text) {
+  size_t n = 0;
+  while (text[n] != '\0' && uint8_t(text[n]) >= 0x20 && uint8_t(text[n]) != 0x7F) ++n;
+  return n;
+}
+
 // Appends a character unless the text already fills a buffer of `size`.
 void append_bounded(char* text, size_t size, char c) {
   if (strlen(text) + 1 < size) chrcat(text, c);
@@ -83,7 +94,7 @@ void append_bounded(char* text, size_t size, char c) {
 
 }  // namespace
 
-// ---- Unsaved changes ----------------------------------------------------------
+// ---- Unsaved changes and undo ----------------------------------------------
 
 int16_t unsaved_changes() { return file_loaded && loaded_records.differs(dagfile) ? 1 : 0; }
 
@@ -94,7 +105,25 @@ int16_t may_discard_changes(const char* question) {
                        "The changes to the items are not saved.\n\n%s without saving [Y/N]?", question);
 }
 
-void remember_loaded_records() { loaded_records.take(dagfile); }
+int16_t menu_undo() {
+  if (!file_loaded || !item_record(current_item)) return 1;
+  const bool edited = form_edited();
+  get_values();
+  const bool restored = loaded_records.restore(dagfile, current_item) != 0;
+  if (!restored && !edited) return 1;
+  if (restored) {
+    total_cost = int32_t(uint32_t(total_cost) - uint32_t(sold_since_loaded[current_item]));
+    sold_since_loaded[current_item] = 0;
+  }
+  post_values();
+  redraw = 1;
+  return 1;
+}
+
+void remember_loaded_records() {
+  loaded_records.take(dagfile);
+  memset(sold_since_loaded, 0, sizeof sold_since_loaded);
+}
 
 void forget_loaded_records() { loaded_records.destroy(); }
 
@@ -160,6 +189,8 @@ int16_t sell_item(const int16_t record_index) {
     return 0;
 
   total_cost = int32_t(uint32_t(total_cost) + uint32_t(price));
+  sold_since_loaded[record_index] =
+      int32_t(uint32_t(sold_since_loaded[record_index]) + uint32_t(price));
   item->cost = price;
   item->group = LETTER_OF_CREDIT_GROUP;
   item->subgroup = LETTER_OF_CREDIT_SUBGROUP;
@@ -210,6 +241,9 @@ void show_slot(int k) {
     char slot_name[21] = "";
     size_t n = fread(slot_name, 1, 20, f);
     slot_name[n] = '\0';
+    // One line: the label would draw a line break as a move to the next
+    // row, below the chooser where nothing puts the screen back.
+    slot_name[one_line_length(slot_name)] = '\0';
     game_label[k].change_text(slot_name);
     pc::file_close(f);
   } else {

@@ -1,5 +1,6 @@
 // What the editor's sources share beyond its interface in relkit.h: the
-// record lookup, the unknown-enchantment text and dropping the focus.
+// record lookup, the unknown-enchantment text, whether the form holds edits
+// and dropping the focus.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,10 @@ BASE_RECORD* decoded_record(int16_t index, int8_t type);
 inline ITEM_RECORD* item_record(int16_t index) {
   return static_cast<ITEM_RECORD*>(decoded_record(index, RECORD_ITEM));
 }
+
+// Whether the player changed a field of the form since it showed
+// current_item or last stored it (get_values).
+bool form_edited();
 
 // No child keeps the focus; the cursor goes until a field takes it again.
 void drop_focus();

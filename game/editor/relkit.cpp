@@ -451,10 +451,13 @@ static void show_picture(const ITEM_RECORD* item) {
   }
 }
 
+static void remember_shown(int16_t index);
+
 // The steps in this order: each lookup logs what the catalogue lacks.
 int16_t post_values() {
   if (current_item < 0) {
     empty_form();
+    remember_shown(-1);
     return 1;
   }
   ITEM_RECORD* item = item_record(current_item);
@@ -471,6 +474,7 @@ int16_t post_values() {
   item_label.change_text(text);
   show_number(calc_cost, long(item->compute_cost()));
   show_picture(item);
+  remember_shown(current_item);
   return 1;
 }
 
@@ -562,45 +566,118 @@ static int8_t parse_weight(const char* text) {
 
 static const char* field_text(const TEXT_FIELD& field) { return field.text ? field.text : ""; }
 
+// A new name is cut to 31 characters and ended; the bytes after its end
+// stay as they were.
+static void store_name(ITEM_RECORD& item, const char* text) {
+  size_t length = strnlen(text, ITEM_NAME_SIZE - 1);
+  memcpy(item.name, text, length);
+  item.name[length] = '\0';
+}
+
+namespace {
+
+// A text field of the form and how its text goes into the record.
+struct TextStore {
+  TEXT_FIELD_TEXT* field;
+  void (*store)(ITEM_RECORD& item, const char* text);
+};
+
+const TextStore kTextStores[] = {
+    {&name, store_name},
+    {&usage, [](ITEM_RECORD& r, const char* t) { r.uses = parse_signed16(t); }},
+    {&max_usage, [](ITEM_RECORD& r, const char* t) { r.max_uses = parse_signed16(t); }},
+    {&cost, [](ITEM_RECORD& r, const char* t) { r.cost = int32_t(parse_integer(t, false)); }},
+    {&weight, [](ITEM_RECORD& r, const char* t) { r.weight = parse_weight(t); }},
+    {&enchant_points,
+     [](ITEM_RECORD& r, const char* t) { r.enchantment_points = parse_signed16(t); }},
+    {&construction, [](ITEM_RECORD& r, const char* t) { r.construction = parse_unsigned8(t); }},
+    {&color, [](ITEM_RECORD& r, const char* t) { r.color = parse_unsigned8(t); }},
+};
+constexpr size_t kTextFields = sizeof kTextStores / sizeof kTextStores[0];
+
+// What the form showed of its record, field by field, since it was posted
+// or last stored. Only a field whose text or choice differs from it is
+// stored: a field the player left alone keeps the record's own bytes, even
+// where its text is cut (a negative weight) or its list cannot name the
+// value (a kind for a whole group).
+struct ShownForm {
+  int16_t item = -1;  // the record the form shows, -1 none
+  char texts[kTextFields][ITEM_NAME_SIZE + 1] = {};
+  int32_t kind = 0;       // the Type list's value
+  int16_t material = -1;  // the Material list's position
+  int32_t picture = 0;    // the Picture list's value
+  int32_t enchantments[NUM_ENCHANTMENTS] = {};
+} shown;
+
+bool text_edited(size_t i) {
+  return strcmp(field_text(*kTextStores[i].field), shown.texts[i]) != 0;
+}
+
+void remember_text(size_t i) {
+  snprintf(shown.texts[i], sizeof shown.texts[i], "%s", field_text(*kTextStores[i].field));
+}
+
+}  // namespace
+
+static void remember_shown(int16_t index) {
+  shown.item = index;
+  for (size_t i = 0; i < kTextFields; ++i) remember_text(i);
+  shown.kind = type.get_value();
+  shown.material = material.list->selected;
+  shown.picture = picture.get_value();
+  memcpy(shown.enchantments, enchant_values, sizeof shown.enchantments);
+}
+
+bool form_edited() {
+  if (shown.item < 0 || shown.item != current_item) return false;
+  for (size_t i = 0; i < kTextFields; ++i)
+    if (text_edited(i)) return true;
+  return type.get_value() != shown.kind || material.list->selected != shown.material ||
+         picture.get_value() != shown.picture ||
+         memcmp(enchant_values, shown.enchantments, sizeof shown.enchantments) != 0;
+}
+
 int16_t get_values() {
   ITEM_RECORD* item = item_record(current_item);
-  if (!item) return 0;
+  // A form that shows another record has nothing of this one to store.
+  if (!item || shown.item != current_item) return 0;
 
-  // The name is written only when it was edited, so a name that fills all
-  // 32 bytes stays whole; a new one is cut to 31 characters and ended.
-  NameText shown(item->name);
-  shown.text[ITEM_NAME_SIZE - 1] = '\0';
-  const char* new_name = field_text(name);
-  if (strcmp(shown.text, new_name) != 0) {
-    size_t length = strnlen(new_name, ITEM_NAME_SIZE - 1);
-    memcpy(item->name, new_name, length);
-    item->name[length] = '\0';
+  for (size_t i = 0; i < kTextFields; ++i) {
+    if (!text_edited(i)) continue;
+    kTextStores[i].store(*item, field_text(*kTextStores[i].field));
+    remember_text(i);
   }
 
-  int32_t kind = type.get_value();
-  if (kind == -1) {
-    item->group = item_group;
-    item->subgroup = item_subgroup;
-  } else if (kind >= 0 && kind < NUM_ITEM_TYPES) {
-    item->group = item_types[kind].group;
-    item->subgroup = item_types[kind].subgroup;
+  const int32_t kind = type.get_value();
+  if (kind != shown.kind) {
+    if (kind == -1) {
+      item->group = item_group;
+      item->subgroup = item_subgroup;
+    } else if (kind >= 0 && kind < NUM_ITEM_TYPES) {
+      item->group = item_types[kind].group;
+      item->subgroup = item_types[kind].subgroup;
+    }
+    shown.kind = kind;
   }
 
-  if (material.list->selected >= 0 && material.list->selected < material.list->count())
+  const int16_t position = material.list->selected;
+  if (position != shown.material && position >= 0 && position < material.list->count()) {
     item->material = int8_t(uint8_t(uint32_t(material.get_value()) & 0xFF));
+    shown.material = position;
+  }
 
-  item->uses = parse_signed16(field_text(usage));
-  item->max_uses = parse_signed16(field_text(max_usage));
-  item->cost = int32_t(parse_integer(field_text(cost), false));
-  item->weight = parse_weight(field_text(weight));
-  item->enchantment_points = parse_signed16(field_text(enchant_points));
-  item->construction = parse_unsigned8(field_text(construction));
-  item->color = parse_unsigned8(field_text(color));
-  for (int i = 0; i < 10; ++i) item->enchantments[i] = enchant_values[i];
+  for (int i = 0; i < NUM_ENCHANTMENTS; ++i) {
+    if (enchant_values[i] == shown.enchantments[i]) continue;
+    item->enchantments[i] = enchant_values[i];
+    shown.enchantments[i] = enchant_values[i];
+  }
 
-  int32_t shown_picture = picture.get_value();
-  item->picture = shown_picture != -1 ? uint16_t(uint32_t(shown_picture) & 0xFFFF)
-                                      : uint16_t(picture_value);
+  const int32_t chosen_picture = picture.get_value();
+  if (chosen_picture != shown.picture) {
+    item->picture = chosen_picture != -1 ? uint16_t(uint32_t(chosen_picture) & 0xFFFF)
+                                         : uint16_t(picture_value);
+    shown.picture = chosen_picture;
+  }
   return 1;
 }
 
@@ -791,6 +868,8 @@ void relkit_pass() {
     menu_sell();
   else if (keyboard.get_alt_key(pc::scan::kF))
     menu_fix();
+  else if (keyboard.get_alt_key(pc::scan::kU))
+    menu_undo();
 }
 
 int relkit_main() {

@@ -125,6 +125,9 @@ int16_t menu_fix();
 int16_t menu_load();
 int16_t menu_save();
 int16_t menu_exit();
+// Puts the item shown back as it was loaded or last saved and shows it;
+// does nothing when it already is and the form holds no edit.
+int16_t menu_undo();
 
 // ---- Unsaved changes -----------------------------------------------------------
 
@@ -135,7 +138,8 @@ int16_t unsaved_changes();
 // whether to `question` ("Leave", ...) without saving.
 int16_t may_discard_changes(const char* question);
 // Copies the records just loaded into dagfile, as what later edits are
-// compared with; after every successful load.
+// compared with and undo puts back; after every successful load. Sales from
+// then on are what an undo takes out of total_cost again.
 void remember_loaded_records();
 // Releases that copy, at shutdown.
 void forget_loaded_records();

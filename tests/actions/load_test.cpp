@@ -31,6 +31,47 @@ TEST(Chooser, OffersOnlySlotsHoldingATreeWithTheirNames) {
   expect_ended_normally(run_editor(no_setup, s));
 }
 
+// A name file's line breaks and control bytes end the name: the label stays
+// on its own row inside the chooser, and closing the chooser gives back the
+// screen as it was, every row of it.
+TEST(Chooser, ASlotNameEndsAtItsFirstLineBreakOrControlByte) {
+  ScratchDir dir;
+  const std::string tree = typical_tree().bytes();
+  struct NameCase {
+    int slot;
+    const char* file;
+    const char* shown;
+  };
+  static const NameCase kNames[] = {
+      {0, "Line one\r\nLine two", "Line one"},
+      {1, "Tab\there", "Tab"},
+      {2, "A\nB\nC\nD\nE\nF\nG\nH\nI\nJ", "A"},  // J would land below the chooser
+      {3, "\nStarts on a new row", ""},
+      {4, "Caf\x82\x01X", "Caf\x82"},  // a code-page letter stays
+      {5, "Del\x7fX", "Del"},
+  };
+  for (const NameCase& c : kNames) make_slot("save" + std::to_string(c.slot), tree, c.file);
+  static std::string before;
+  hl::Script s;
+  load_slot(s, 0).check([] { before = whole_screen(); });
+  press(s, form::kLoad).check([] {
+    CHILD_CHECK(screen_shows("Load Daggerfall Save Game"));
+    for (const NameCase& c : kNames)
+      CHILD_CHECK_EQ(text_at(form::slot_label(c.slot), 22), std::string(c.shown));
+    // The chooser covers rows 10 to 31: the rows below it are untouched.
+    std::string now = whole_screen(), was = before;
+    auto rows_from = [](const std::string& screen, int row) {
+      size_t at = 0;
+      for (int r = 1; r < row; ++r) at = screen.find('\n', at) + 1;
+      return screen.substr(at);
+    };
+    CHILD_CHECK_EQ(rows_from(now, 32), rows_from(was, 32));
+  });
+  s.key(hl::kEsc).check([] { CHILD_CHECK_EQ(whole_screen(), before); });
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
 struct CloseCase {
   const char* name;
   bool escape;  // else the Cancel button

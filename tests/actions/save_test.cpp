@@ -42,14 +42,6 @@ bool only_name_differs(const SaveTree& t, size_t record, const std::string& a, c
   return true;
 }
 
-hl::Script& save_and_confirm(hl::Script& s) {
-  press(s, form::kSave).check([] {
-    CHILD_CHECK(screen_shows("Saved File"));
-    CHILD_CHECK(screen_shows("Successfully saved file 'save0\\savetree.dat'"));
-  });
-  return s.key(hl::kEnter);
-}
-
 struct Spelling {
   const char* name;
   const char* folder;

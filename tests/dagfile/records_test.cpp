@@ -264,3 +264,71 @@ TEST_F(RecordsTest, ShortWritesFail) {
 }
 
 }  // namespace
+
+// ---- What was loaded, put back into one record ------------------------------
+
+struct RestoreCase {
+  const char* what;
+  bool taken;                             // the snapshot was taken after the load
+  std::function<void(DAG_FILE&)> change;  // after it
+  int16_t index;
+  short restored;
+};
+
+// Records 0 and 3 are items, 1 a record that is not decoded, 2 a character.
+std::string restore_tree() {
+  return Tree()
+      .record(2, item_body(4, 3))
+      .record(9, pattern(12, 9))
+      .record(3, char_body(2, 5))
+      .record(2, item_body(0, 7));
+}
+
+std::string encoded(const BASE_RECORD* r) {
+  uint8_t b[MAX_DECODED_SIZE];
+  return std::string(reinterpret_cast<const char*>(b), r->encode_fields(b));
+}
+
+auto* item_in(DAG_FILE& t, int i) { return static_cast<ITEM_RECORD*>(t.records[i]); }
+
+TEST_F(RecordsTest, ASnapshotPutsOneRecordBackAsItWasTaken) {
+  auto edit_items = [](DAG_FILE& t) {
+    item_in(t, 0)->cost = 77;
+    item_in(t, 3)->weight = -3;
+    item_in(t, 3)->name[5] = 'x';
+  };
+  const RestoreCase cases[] = {
+      {"an edited item", true, edit_items, 3, 1},
+      {"an edited character", true,
+       [](DAG_FILE& t) { static_cast<CHAR_RECORD*>(t.records[2])->gold = 1; }, 2, 1},
+      {"an item as it was", true, [](DAG_FILE&) {}, 3, 0},
+      {"a record not decoded", true, edit_items, 1, 0},
+      {"an index past the end", true, edit_items, 4, 0},
+      {"a negative index", true, edit_items, -1, 0},
+      {"a tree with another count of records", true,
+       [](DAG_FILE& t) {
+         item_in(t, 3)->weight = -3;
+         t.del_record(1);
+       },
+       2, 0},
+      {"nothing taken", false, edit_items, 3, 0},
+  };
+  for (const RestoreCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(load_bytes(restore_tree(), DF_LOAD_ITEMS | DF_LOAD_CHARACTERS), 1);
+    std::string loaded[4];
+    for (int i = 0; i < 4; ++i) loaded[i] = encoded(dagfile.records[i]);
+    DAG_SNAPSHOT snapshot;
+    if (c.taken) snapshot.take(dagfile);
+    c.change(dagfile);
+    std::string before[4];
+    for (int i = 0; i < dagfile.num_records; ++i) before[i] = encoded(dagfile.records[i]);
+
+    EXPECT_EQ(snapshot.restore(dagfile, c.index), c.restored);
+    for (int i = 0; i < dagfile.num_records; ++i) {
+      // The record put back holds what was loaded; every other is untouched.
+      const std::string& want = c.restored && i == c.index ? loaded[i] : before[i];
+      EXPECT_EQ(encoded(dagfile.records[i]), want) << "record " << i;
+    }
+  }
+}

@@ -427,17 +427,6 @@ TEST(StoreRecord, TypedTextsAreParsedIntoTheRecord) {
   expect_status(r, 1);
 }
 
-std::string first_difference(const std::string& got, const std::string& want) {
-  size_t n = std::min(got.size(), want.size());
-  for (size_t i = 0; i < n; ++i)
-    if (got[i] != want[i])
-      return "byte " + std::to_string(i) + ": " + std::to_string(uint8_t(got[i])) + " vs " +
-             std::to_string(uint8_t(want[i]));
-  if (got.size() != want.size())
-    return "sizes " + std::to_string(got.size()) + " vs " + std::to_string(want.size());
-  return "";
-}
-
 void check_saved(const SaveTree& expected) {
   CHILD_CHECK(dagfile.save(kTreePath, "saved.dat", 6));
   std::string diff = first_difference(read_file("saved.dat"), expected.bytes());

@@ -29,6 +29,14 @@ hl::Script& load_slot(hl::Script& s, int k) {
   return press(s, form::slot_button(k));
 }
 
+hl::Script& save_and_confirm(hl::Script& s) {
+  press(s, form::kSave).check([] {
+    CHILD_CHECK(screen_shows("Saved File"));
+    CHILD_CHECK(screen_shows("Successfully saved file 'save0\\savetree.dat'"));
+  });
+  return s.key(hl::kEnter);
+}
+
 hl::Script& clear_field(hl::Script& s, Cell field, int width) {
   press(s, field).key(hl::kEnd);
   for (int i = 0; i < width; ++i) s.key(hl::kBackspace);

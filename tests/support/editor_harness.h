@@ -66,6 +66,8 @@ hl::Script& end_editor(hl::Script& s);
 hl::Script& leave_without_saving(hl::Script& s);
 // Load, then the slot's button.
 hl::Script& load_slot(hl::Script& s, int k);
+// Save, the message that slot 0's tree was saved, Enter.
+hl::Script& save_and_confirm(hl::Script& s);
 // Clicks into a field, goes to its end and takes back `width` characters.
 hl::Script& clear_field(hl::Script& s, Cell field, int width);
 // Empties a field as clear_field does and types a new text.

@@ -1,5 +1,6 @@
 #include "tests/support/save_tree.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/support/child.h"
@@ -16,6 +17,17 @@ std::string record(uint8_t type, const std::string& body) {
 }
 
 }  // namespace
+
+std::string first_difference(const std::string& got, const std::string& want) {
+  size_t n = std::min(got.size(), want.size());
+  for (size_t i = 0; i < n; ++i)
+    if (got[i] != want[i])
+      return "byte " + std::to_string(i) + ": " + std::to_string(uint8_t(got[i])) + " vs " +
+             std::to_string(uint8_t(want[i]));
+  if (got.size() != want.size())
+    return "sizes " + std::to_string(got.size()) + " vs " + std::to_string(want.size());
+  return "";
+}
 
 std::string le16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
 

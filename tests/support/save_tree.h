@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// Where two files' bytes first differ, for a failure message ("byte 7: 1
+// vs 2", "sizes 9 vs 8"); empty when they are the same.
+std::string first_difference(const std::string& got, const std::string& want);
+
 // Numbers as a save tree stores them, least significant byte first.
 std::string le16(uint16_t v);
 std::string le32(uint32_t v);

@@ -169,7 +169,8 @@ TEST(CommandLineHelp, NamesTheFolderTheKeysTheLogAndTheStatuses) {
   const std::string usage = run_without_terminal({"-h"}).out;
   EXPECT_EQ(usage.rfind(kUsageStart, 0), 0u) << usage;
   for (const char* part : {"relkit -h | --help", "relkit -V | --version", "GAME_FOLDER", "SAVE0",
-                           "Page Up", "Alt+X", "Alt+S", "relkit.log", "Exit status", "128+N"})
+                           "Page Up", "Alt+X", "Alt+S", "Alt+U", "relkit.log", "Exit status",
+                           "128+N"})
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   int lines = int(std::count(usage.begin(), usage.end(), '\n'));
   EXPECT_LE(lines, 30) << "a short usage";
