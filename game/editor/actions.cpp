@@ -94,6 +94,46 @@ int16_t may_discard_changes(const char* question) {
                        "The changes to the items are not saved.\n\n%s without saving [Y/N]?", question);
 }
 
+namespace {
+
+// The mark's two halves: the records other than the one shown when they were
+// last compared, and the shown one as the form would store it.
+int16_t others_unsaved = 0;
+int16_t others_left_out = -1;
+int16_t shown_unsaved = 0;
+
+// The shown item as get_values would leave it, compared with what was
+// loaded. get_values runs on a stand-in with the record's fields, in the
+// record's place, so the record itself is not touched.
+int16_t shown_item_unsaved() {
+  ITEM_RECORD* item = item_record(current_item);
+  if (!item) return 0;
+  ITEM_RECORD stand_in;
+  stand_in = *item;
+  stand_in.data = nullptr;  // the record's raw bytes: not the stand-in's to free
+  stand_in.data_size = 0;
+  dagfile.records[current_item] = &stand_in;
+  get_values();
+  dagfile.records[current_item] = item;
+  return loaded_records.record_differs(current_item, stand_in);
+}
+
+}  // namespace
+
+void refresh_unsaved_mark(bool after_action) {
+  if (!file_loaded) {
+    others_unsaved = shown_unsaved = 0;
+    return;
+  }
+  if (after_action || others_left_out != current_item) {
+    others_unsaved = loaded_records.differs_except(dagfile, current_item);
+    others_left_out = current_item;
+  }
+  shown_unsaved = shown_item_unsaved();
+}
+
+int16_t unsaved_mark() { return file_loaded && (others_unsaved || shown_unsaved) ? 1 : 0; }
+
 void remember_loaded_records() { loaded_records.take(dagfile); }
 
 void forget_loaded_records() { loaded_records.destroy(); }

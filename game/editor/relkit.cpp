@@ -13,6 +13,7 @@
 
 #include "common/genutil.h"
 #include "common/keyboard.h"
+#include "common/mouse.h"
 #include "game/common/dagfile.h"
 #include "game/editor/editor_internal.h"
 #include "platform/pc.h"
@@ -76,6 +77,7 @@ WINDOW_TEXT load_window;
 BUTTON_TEXT loadcancel_but;
 BUTTON_TEXT game_but[6];
 LABEL_TEXT game_label[6];
+LABEL_TEXT status_label;
 
 // The windows are built first and so destroyed last, after their children:
 // this last-built object unlinks the children first, while they all live.
@@ -254,6 +256,8 @@ std::vector<FormPart> main_form() {
     parts.push_back(
         button(enchant_but[i], 8, "Change", nullptr, {44, y}, &enchant_but_index[i], kSlotButton));
   }
+  // Last, so every other child keeps its index.
+  parts.push_back(label(status_label, initial_status_text().c_str(), 14, 1, {3, 48}));
   return parts;
 }
 
@@ -766,7 +770,11 @@ void relkit_pass() {
     drop_focus();
     draw_fields();
   }
-  GUI_RETURN pass = window_pass(main_window);
+  take_snapshots();
+  // What this pass takes may change what the status line says.
+  const bool took_input = keyboard.key_char != 0 || keyboard.key_code != 0 ||
+                          mouse.event != MOUSE_NO_EVENT || mouse.wheel() != 0;
+  GUI_RETURN pass = main_window.event_loop();
 
   if (pass.code == GUI_ACTIVATED && current_item != -1 && file_loaded) {
     for (int i = 0; i < 10; ++i) {
@@ -791,6 +799,13 @@ void relkit_pass() {
     menu_sell();
   else if (keyboard.get_alt_key(pc::scan::kF))
     menu_fix();
+  else if (keyboard.key_code == pc::scan::kF1)
+    menu_help();
+
+  // An action sets redraw (or, as a save, is a button's); typing and
+  // choosing only change the shown item.
+  const bool after_action = redraw || pass.code == GUI_ACTIVATED;
+  if (took_input || after_action) show_status(after_action);
 }
 
 int relkit_main() {
@@ -800,6 +815,7 @@ int relkit_main() {
   main_window.draw();
   post_values();
   redraw = 1;
+  show_status(true);
 
   do {
     relkit_pass();
