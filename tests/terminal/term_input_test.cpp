@@ -216,16 +216,22 @@ TEST(TerminalKeys, MetaBytesAndTheirUtf8FormAreAltLetters) {
     for (const auto& c : cases) EXPECT_EQ(show(decode(term, c.bytes)), c.shown) << term << ": " << c.name;
 }
 
+// `byte` fed at 1000 ms is still held 1 ms before the time-out.
+void expect_held_at_1000(InputDecoder& d, char byte, std::vector<InputEvent>& out) {
+  const int timeout = InputDecoder::kEscapeTimeoutMs;
+  d.feed(&byte, 1, 1000, out);
+  d.expire(1000 + timeout - 1, out);
+  EXPECT_EQ(show(out), "") << "still within the time-out";
+  EXPECT_EQ(d.ms_until_expiry(1000 + timeout - 1), 1);
+}
+
 // A meta byte that starts a UTF-8 character waits for its continuation only
 // until the Escape time-out; a byte that cannot continue it ends the wait.
 TEST(TerminalTiming, AMetaByteThatMayStartACharacterWaitsForTheTimeOutOnly) {
   const int timeout = InputDecoder::kEscapeTimeoutMs;
   InputDecoder d = decoder_for("xterm-256color");
   std::vector<InputEvent> out;
-  d.feed("\xf3", 1, 1000, out);
-  d.expire(1000 + timeout - 1, out);
-  EXPECT_EQ(show(out), "") << "maybe a character still";
-  EXPECT_EQ(d.ms_until_expiry(1000 + timeout - 1), 1);
+  expect_held_at_1000(d, '\xf3', out);
   d.expire(1000 + timeout, out);
   EXPECT_EQ(show(out), "K 1F00 0208;") << "Alt+S";
   EXPECT_EQ(d.ms_until_expiry(1000 + timeout), -1);
@@ -246,10 +252,7 @@ TEST(TerminalTiming, ALoneEscapeWaitsForTheTimeOutAndAPrefixWithinItIsAlt) {
   const int timeout = InputDecoder::kEscapeTimeoutMs;
   InputDecoder d = decoder_for("xterm-256color");
   std::vector<InputEvent> out;
-  d.feed("\x1b", 1, 1000, out);
-  d.expire(1000 + timeout - 1, out);
-  EXPECT_EQ(show(out), "") << "still within the time-out";
-  EXPECT_EQ(d.ms_until_expiry(1000 + timeout - 1), 1);
+  expect_held_at_1000(d, '\x1b', out);
   d.feed("x", 1, 1000 + timeout - 1, out);
   EXPECT_EQ(show(out), "K 2D00 0208;") << "Alt+X";
 
