@@ -4,6 +4,7 @@
 // loops of the drop-down list and the dialogs.
 #include "common/gui_gen.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -896,8 +897,22 @@ int16_t LIST_TYPE::process_keys() {
   return moved ? GUI_CHANGED : GUI_NOTHING;
 }
 
+// The wheel moves the rows shown, three a step, not the selection; only
+// over the list's own rows and bar.
+int16_t LIST_TYPE::scroll_by_wheel() {
+  int16_t px = mouse.x(), py = mouse.y();
+  if (px < x || px > x + width - 1 || py < y || py > y + rows - 1) return 0;
+  int last_top = count() > rows ? count() - rows : 0;
+  int moved = std::clamp(top + 3 * mouse.wheel(), 0, last_top);
+  if (moved == top) return 0;
+  top = int16_t(moved);
+  draw();
+  return 1;
+}
+
 int16_t LIST_TYPE::check() {
   if (!enabled || !visible) return GUI_NOTHING;
+  if (mouse.wheel() != 0) scroll_by_wheel();
   int16_t bx = mouse.buttonx(), by = mouse.buttony();
 
   // The bar first. A pass that only ends a drag of the thumb is the bar's:

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/guitxasm.h"
+#include "common/keyboard.h"
 #include "common/mouse.h"
 #include "platform/pc.h"
 
@@ -768,6 +769,28 @@ void error_window(const char* title, const char* format, ...) {
   DialogMessage message(format, args);
   va_end(args);
   show_message(true, title, message);
+}
+
+void text_window(const char* title, const char* text) {
+  MESSAGE_TEXT d;
+  WINDOW_TEXT* window = static_cast<WINDOW_TEXT*>(d.window);
+  // A click on the frame closes it as anywhere else; it does not drag it.
+  window->movable = 0;
+  place_across(window, d.label, keep_on_screen(limit_width(int16_t(w_strlen(text) + 2), 15)), 39);
+  d.ok_button->x = 37;
+  place_down(window, d.label, w_strhgt(text), 8);
+  d.ok_button->y = int16_t(window->y + window->height - 4);
+  window->change_title(title);
+  d.label->change_text(text);
+  window->draw();
+  run_modal(
+      *window,
+      [&d](const GUI_RETURN& r) {
+        return (r.code == GUI_ACTIVATED && r.index == d.ok_index) || keyboard.get_esc_state() ||
+               keyboard.get_enter_state() || mouse.event == MOUSE_RELEASED;
+      },
+      SnapshotOrder::kMouseFirst);
+  window->put_back();
 }
 
 int16_t prompt_window(const char* title, const char* format, ...) {

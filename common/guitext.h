@@ -175,6 +175,10 @@ class INPUT_TEXT : public INPUT_TYPE {
 void msg_window(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void error_window(const char* title, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+// A message box for a text longer than a message's 256 bytes, shown as it
+// stands: the message dialog's look, closed by its button, Escape, Enter or
+// a click anywhere; the screen under it is put back.
+void text_window(const char* title, const char* text);
 // 1 for yes, 0 for no.
 int16_t prompt_window(const char* title, const char* format, ...)
     __attribute__((format(printf, 2, 3)));

@@ -31,6 +31,8 @@ class MOUSE_TYPE {
   int16_t buttonx() const { return pixel_coords ? ButtonX : text_butx(); }
   int16_t buttony() const { return pixel_coords ? ButtonY : text_buty(); }
   int16_t button_status() const { return MouseButtonStatus; }
+  // Wheel steps of this pass's pointer reading (negative away from the user).
+  int16_t wheel() const { return MouseWheel; }
   void hide() { hide_mouse(); }
   void show() { show_mouse(); }
 

@@ -10,6 +10,7 @@ int16_t MouseY = 0;
 int16_t MouseButtonCount = 0;
 int16_t ButtonX = 0;
 int16_t ButtonY = 0;
+int16_t MouseWheel = 0;
 
 int16_t mouse_init() {
   if (MouseButtonCount != 0) return MouseInstalled;
@@ -32,11 +33,12 @@ int16_t mouse_remove() { return 0; }
 
 int16_t get_mouse_pos() {
   if (!MouseInstalled) return 0;
-  int x, y, b;
-  pc::mouse_position(&x, &y, &b);
+  int x, y, b, wheel;
+  pc::mouse_position(&x, &y, &b, &wheel);
   MouseX = int16_t(x);
   MouseY = int16_t(y);
   MouseButtonStatus = int16_t(b);
+  MouseWheel = int16_t(wheel);
   return 1;
 }
 

@@ -11,6 +11,8 @@ extern int16_t MouseY;
 extern int16_t MouseButtonCount;
 extern int16_t ButtonX;
 extern int16_t ButtonY;
+// Wheel steps taken by the last get_mouse_pos (negative away from the user).
+extern int16_t MouseWheel;
 
 int16_t mouse_init();
 int16_t mouse_remove();

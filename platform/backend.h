@@ -20,9 +20,10 @@ struct ScreenView {
 ScreenView screen_view();
 
 // Input as it arrives: a BIOS key word with the modifiers held, and the
-// left, right or middle button (0, 1, 2) at a cell counted from 1.
+// left, right or middle button (0, 1, 2) at a cell counted from 1, or one
+// step of the wheel there (the button is not read).
 void push_key(uint16_t word, uint16_t shift_flags);
-enum class MouseAction { kMove, kPress, kRelease };
+enum class MouseAction { kMove, kPress, kRelease, kWheelUp, kWheelDown };
 void push_mouse(MouseAction action, int button, int column, int row);
 void set_live_shift_flags(uint16_t shift_flags);
 bool input_pending();

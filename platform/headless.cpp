@@ -167,6 +167,13 @@ void click(int column, int row) {
 }
 void hold_modifiers(uint16_t shift_flags) { set_live_shift_flags(shift_flags); }
 
+static MouseAction wheel_action(int steps) {
+  return steps < 0 ? MouseAction::kWheelUp : MouseAction::kWheelDown;
+}
+void wheel(int column, int row, int steps) {
+  for (int i = 0; i < std::abs(steps); ++i) push_mouse(wheel_action(steps), 0, column, row);
+}
+
 Script& Script::key(uint16_t word, uint16_t shift_flags) {
   Step s{Step::kKey};
   s.word = word;
@@ -196,6 +203,11 @@ Script& Script::press(int column, int row, int button) {
 }
 Script& Script::release(int column, int row, int button) {
   return mouse_step(*this, Step::kMouse, MouseAction::kRelease, button, column, row);
+}
+Script& Script::wheel(int column, int row, int steps) {
+  for (int i = 0; i < std::abs(steps); ++i)
+    mouse_step(*this, Step::kMouse, wheel_action(steps), 0, column, row);
+  return *this;
 }
 Script& Script::click(int column, int row) {
   return mouse_step(*this, Step::kClick, MouseAction::kPress, 0, column, row);

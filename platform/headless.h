@@ -33,6 +33,8 @@ void mouse_move(int column, int row);
 void mouse_press(int column, int row, int button = 0);
 void mouse_release(int column, int row, int button = 0);
 void click(int column, int row);  // press and release before the next poll
+// Wheel steps at a cell: negative away from the user (up), positive towards.
+void wheel(int column, int row, int steps);
 // Modifiers as held right now (a key's flags last until the next key test).
 void hold_modifiers(uint16_t shift_flags);
 
@@ -48,6 +50,7 @@ class Script {
   Script& press(int column, int row, int button = 0);
   Script& release(int column, int row, int button = 0);
   Script& click(int column, int row);  // one step: press and release
+  Script& wheel(int column, int row, int steps);  // one step a notch, as wheel()
   Script& idle(int passes = 1);        // polls that bring nothing
   Script& wait_ms(unsigned milliseconds);  // the clock moves on, one step
   Script& check(std::function<void()> checkpoint);

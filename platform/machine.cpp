@@ -94,6 +94,7 @@ struct MachineState {
   bool mouse_hidden = true;
   int mouse_x = 0, mouse_y = 0;
   int mouse_buttons = 0;
+  int wheel_steps = 0;  // the wheel driver's counter, a signed byte
   int x_min, x_max, y_min, y_max;  // the pointer's limits, in driver units
   std::deque<ButtonEvent> button_events[3];
   // True until the first pointer read: a lone read before any loop (a
@@ -156,7 +157,7 @@ struct Machine : MachineState {
 
   bool pending() const {
     return !keys.empty() || !button_events[0].empty() || !button_events[1].empty() ||
-           !button_events[2].empty();
+           !button_events[2].empty() || wheel_steps != 0;
   }
 };
 
@@ -317,6 +318,7 @@ int mouse_reset(int* buttons) {
   m.mouse_hidden = true;
   m.reach_whole_screen();
   for (auto& q : m.button_events) q.clear();
+  m.wheel_steps = 0;
   if (buttons) *buttons = 3;
   return 0xFFFF;
 }
@@ -325,12 +327,16 @@ void mouse_show() { machine().mouse_hidden = false; }
 void mouse_hide() { machine().mouse_hidden = true; }
 bool mouse_pointer_hidden() { return machine().mouse_hidden; }
 
-void mouse_position(int* x, int* y, int* buttons) {
+void mouse_position(int* x, int* y, int* buttons, int* wheel) {
   Machine& m = machine();
   m.poll(false, true);
   if (x) *x = m.mouse_x;
   if (y) *y = m.mouse_y;
   if (buttons) *buttons = m.mouse_buttons;
+  if (wheel) {
+    *wheel = m.wheel_steps;
+    m.wheel_steps = 0;
+  }
 }
 
 static int take_button_event(int button, bool press, int* x, int* y) {
@@ -373,6 +379,11 @@ void push_mouse(MouseAction action, int button, int column, int row) {
   m.mouse_x = (column - 1) * 8;
   m.mouse_y = (row - 1) * 8;
   m.clamp_pointer();
+  if (action == MouseAction::kWheelUp || action == MouseAction::kWheelDown) {
+    int step = action == MouseAction::kWheelUp ? -1 : 1;
+    m.wheel_steps = std::clamp(m.wheel_steps + step, -128, 127);
+    return;
+  }
   if (action == MouseAction::kMove || button < 0 || button > 2) return;
   bool press = action == MouseAction::kPress;
   if (press)

@@ -77,7 +77,9 @@ void set_vector(int number, InterruptHandler handler);
 int mouse_reset(int* buttons);                          // 0: status, 0 = none
 void mouse_show();                                      // 1
 void mouse_hide();                                      // 2
-void mouse_position(int* x, int* y, int* buttons);      // 3
+// 3. With `wheel`, as the wheel drivers' function 3 in BH: the wheel's steps
+// since the last such read (negative away from the user), then cleared.
+void mouse_position(int* x, int* y, int* buttons, int* wheel = nullptr);
 int mouse_press_info(int button, int* x, int* y);       // 5: count
 int mouse_release_info(int button, int* x, int* y);     // 6: count
 void mouse_horizontal_limits(int minimum, int maximum); // 7

@@ -125,6 +125,30 @@ int utf8_length(unsigned char lead) {
 
 constexpr char32_t kMalformed = 0xFFFFFFFF;
 
+// The letter whose Alt an 8-bit meta byte (0x80 | letter) gives, or 0. The
+// same number read as a character (U+00C1 .. U+00FA) is xterm's UTF-8 form
+// of that byte.
+char meta_letter(char32_t c) {
+  char32_t low = c ^ 0x80;
+  if (c < 0x80 || c > 0xFF) return 0;
+  return (low >= 'A' && low <= 'Z') || (low >= 'a' && low <= 'z') ? char(low) : 0;
+}
+
+// The code page 437 byte above 0x7F that shows `c`, or 0.
+uint8_t cp437_byte(char32_t c) {
+  for (int byte = 0x80; byte < 0x100; ++byte)
+    if (kCp437[byte] == c) return uint8_t(byte);
+  return 0;
+}
+
+// True when a byte after the lead is no continuation byte: the character is
+// malformed already, whatever else arrives.
+bool broken_before(const std::string& p, size_t available) {
+  for (size_t i = 1; i < available; ++i)
+    if ((uint8_t(p[i]) & 0xC0) != 0x80) return true;
+  return false;
+}
+
 // Decodes a complete UTF-8 character of `length` bytes; kMalformed when a
 // continuation byte is missing.
 char32_t utf8_decode(const char* p, int length) {
@@ -219,13 +243,9 @@ bool bios_char(char32_t c, uint8_t modifiers, InputEvent* event) {
     *event = key_event(alt ? key_word(alt_code(scan)) : key_word(scan, uint8_t(c)), flags);
     return true;
   }
-  if (c >= 0x80) {
-    for (int byte = 0x80; byte < 0x100; ++byte) {
-      if (kCp437[byte] == c) {
-        *event = key_event(uint16_t(byte), flags & ~uint16_t(kAlt | kLeftAlt));
-        return true;
-      }
-    }
+  if (uint8_t byte = c >= 0x80 ? cp437_byte(c) : 0) {
+    *event = key_event(byte, flags & ~uint16_t(kAlt | kLeftAlt));
+    return true;
   }
   return false;
 }
@@ -249,6 +269,9 @@ void InputDecoder::expire(uint64_t now_ms, std::vector<InputEvent>& out) {
   } else if (pending_.size() == 2 && pending_[0] == kEsc &&
              (pending_[1] == '[' || pending_[1] == 'O')) {
     emit_char(char32_t(pending_[1]), kModAlt, out);
+  } else if (char letter = meta_letter(uint8_t(pending_[0]))) {
+    // A meta byte that could start a UTF-8 character, and none followed.
+    emit_char(char32_t(letter), kModAlt, out);
   }
   // Anything else left is a sequence cut short: dropped.
   pending_.clear();
@@ -274,17 +297,32 @@ bool InputDecoder::decode_one(std::vector<InputEvent>& out) {
   }
 }
 
-// A character in UTF-8; a byte that starts none, or a malformed one, is dropped.
+// A character in UTF-8. A byte that starts none, or starts a malformed one,
+// is Alt+letter when it is an 8-bit meta byte, else dropped. A character
+// that is also the UTF-8 form of a meta byte is typed text when code page
+// 437 has it (so e, a, o with accents still reach the fields), else Alt.
 bool InputDecoder::decode_character(std::vector<InputEvent>& out) {
-  int length = utf8_length(uint8_t(pending_[0]));
-  if (length == 0) {
+  const uint8_t lead = uint8_t(pending_[0]);
+  const int length = utf8_length(lead);
+  char32_t c = kMalformed;
+  if (length > 0) {
+    size_t available = std::min(pending_.size(), size_t(length));
+    if (!broken_before(pending_, available)) {
+      if (available < size_t(length)) return false;
+      c = utf8_decode(pending_.data(), length);
+    }
+  }
+  if (c == kMalformed) {
+    if (char letter = meta_letter(lead)) emit_char(char32_t(letter), kModAlt, out);
     pending_.erase(0, 1);
     return true;
   }
-  if (pending_.size() < size_t(length)) return false;
-  char32_t c = utf8_decode(pending_.data(), length);
-  if (c != kMalformed) emit_char(c, 0, out);
-  pending_.erase(0, size_t(c == kMalformed ? 1 : length));
+  char letter = meta_letter(c);
+  if (letter && !cp437_byte(c))
+    emit_char(char32_t(letter), kModAlt, out);
+  else
+    emit_char(c, 0, out);
+  pending_.erase(0, size_t(length));
   return true;
 }
 
@@ -371,13 +409,19 @@ void InputDecoder::emit_key(Key key, uint8_t modifiers, std::vector<InputEvent>&
 
 void InputDecoder::emit_mouse(int code, int column, int row, bool release,
                               std::vector<InputEvent>& out) {
-  if (code < 0 || (code & (64 | 128))) return;  // wheel and extra buttons
+  if (code < 0 || (code & 128)) return;  // extra buttons
   static const int kDriverButton[3] = {0, 2, 1};  // reports count left, middle, right
   InputEvent e;
   e.kind = InputEvent::kMouse;
   e.column = column;
   e.row = row;
   int reported = code & 3;
+  if (code & 64) {  // the wheel: 64 away from the user, 65 towards; 66, 67 sideways
+    if (release || (code & 32) || reported > 1) return;
+    e.action = reported == 0 ? MouseAction::kWheelUp : MouseAction::kWheelDown;
+    out.push_back(e);
+    return;
+  }
   if (code & 32) {
     e.action = MouseAction::kMove;
     out.push_back(e);

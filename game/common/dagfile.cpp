@@ -558,13 +558,16 @@ short DAG_FILE::del_record(const short index) {
 
 // ---- DAG_SNAPSHOT ---------------------------------------------------------------
 
-DAG_SNAPSHOT::DAG_SNAPSHOT() : bytes(nullptr), size(0), num_records(0), taken(false) {}
+DAG_SNAPSHOT::DAG_SNAPSHOT()
+    : bytes(nullptr), starts(nullptr), size(0), num_records(0), taken(false) {}
 
 DAG_SNAPSHOT::~DAG_SNAPSHOT() { destroy(); }
 
 void DAG_SNAPSHOT::destroy() {
   pc::heap_free(bytes);
   bytes = nullptr;
+  pc::heap_free(starts);
+  starts = nullptr;
   size = 0;
   num_records = 0;
   taken = false;
@@ -588,21 +591,40 @@ void DAG_SNAPSHOT::take(const DAG_FILE& tree) {
     bytes = static_cast<uint8_t*>(pc::heap_alloc(total));
     if (!bytes) bug("Could not allocate memory for pointer!", "DAG_SNAPSHOT::take() - bytes");
   }
-  for (int16_t i = 0; i < tree.num_records; ++i) size += encoded_fields(tree.records[i], bytes + size);
+  starts = static_cast<uint32_t*>(pc::heap_alloc(sizeof(uint32_t) * (size_t(tree.num_records) + 1)));
+  if (!starts) bug("Could not allocate memory for pointer!", "DAG_SNAPSHOT::take() - starts");
+  for (int16_t i = 0; i < tree.num_records; ++i) {
+    starts[i] = size;
+    size += encoded_fields(tree.records[i], bytes + size);
+  }
+  starts[tree.num_records] = size;
   num_records = tree.num_records;
   taken = true;
 }
 
-short DAG_SNAPSHOT::differs(const DAG_FILE& tree) const {
-  if (!taken || tree.num_records != num_records) return 1;
+namespace {
+
+bool same_fields(const BASE_RECORD* record, const uint8_t* copy, uint32_t copy_size) {
   uint8_t fields[MAX_DECODED_SIZE];
-  uint32_t at = 0;
-  for (int16_t i = 0; i < tree.num_records; ++i) {
-    uint32_t n = encoded_fields(tree.records[i], fields);
-    if (n > size - at || memcmp(fields, bytes + at, n) != 0) return 1;
-    at += n;
-  }
-  return at != size ? 1 : 0;
+  uint32_t n = encoded_fields(record, fields);
+  return n == copy_size && memcmp(fields, copy, n) == 0;
+}
+
+}  // namespace
+
+short DAG_SNAPSHOT::differs(const DAG_FILE& tree) const { return differs_except(tree, -1); }
+
+short DAG_SNAPSHOT::differs_except(const DAG_FILE& tree, int16_t skip) const {
+  if (!taken || tree.num_records != num_records) return 1;
+  for (int16_t i = 0; i < tree.num_records; ++i)
+    if (i != skip && !same_fields(tree.records[i], bytes + starts[i], starts[i + 1] - starts[i]))
+      return 1;
+  return 0;
+}
+
+short DAG_SNAPSHOT::record_differs(int16_t index, const BASE_RECORD& record) const {
+  if (!taken || index < 0 || index >= num_records) return 1;
+  return same_fields(&record, bytes + starts[index], starts[index + 1] - starts[index]) ? 0 : 1;
 }
 
 short DAG_SNAPSHOT::restore(DAG_FILE& tree, const int16_t index) const {

@@ -241,10 +241,16 @@ class DAG_SNAPSHOT {
   // taken; 1 when that changed the record, 0 when it already held them or
   // the snapshot is not of this tree.
   short restore(DAG_FILE& tree, const int16_t index) const;
+  // The same, the record at `skip` left out.
+  short differs_except(const DAG_FILE& tree, int16_t skip) const;
+  // 1 when `record` differs from the copy of the record at `index` (or
+  // nothing was taken there).
+  short record_differs(int16_t index, const BASE_RECORD& record) const;
   void destroy();
 
  private:
   uint8_t* bytes;  // each decoded record's fields, in record order
+  uint32_t* starts;  // where record i's copy begins in bytes; num_records + 1 of them
   uint32_t size;
   int16_t num_records;
   bool taken;

@@ -120,6 +120,44 @@ int16_t menu_undo() {
   return 1;
 }
 
+namespace {
+
+// The mark's two halves: the records other than the one shown when they were
+// last compared, and the shown one as the form would store it.
+int16_t others_unsaved = 0;
+int16_t others_left_out = -1;
+int16_t shown_unsaved = 0;
+
+// The shown item as get_values would leave it, compared with what was
+// loaded: the form is stored into a stand-in with the record's fields, so
+// neither the record nor what the form remembers of it is touched.
+int16_t shown_item_unsaved() {
+  ITEM_RECORD* item = item_record(current_item);
+  if (!item) return 0;
+  ITEM_RECORD stand_in;
+  stand_in = *item;
+  stand_in.data = nullptr;  // the record's raw bytes: not the stand-in's to free
+  stand_in.data_size = 0;
+  if (form_edited()) store_form(stand_in);
+  return loaded_records.record_differs(current_item, stand_in);
+}
+
+}  // namespace
+
+void refresh_unsaved_mark(bool after_action) {
+  if (!file_loaded) {
+    others_unsaved = shown_unsaved = 0;
+    return;
+  }
+  if (after_action || others_left_out != current_item) {
+    others_unsaved = loaded_records.differs_except(dagfile, current_item);
+    others_left_out = current_item;
+  }
+  shown_unsaved = shown_item_unsaved();
+}
+
+int16_t unsaved_mark() { return file_loaded && (others_unsaved || shown_unsaved) ? 1 : 0; }
+
 void remember_loaded_records() {
   loaded_records.take(dagfile);
   memset(sold_since_loaded, 0, sizeof sold_since_loaded);

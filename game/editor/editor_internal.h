@@ -21,6 +21,9 @@ inline ITEM_RECORD* item_record(int16_t index) {
 // Whether the player changed a field of the form since it showed
 // current_item or last stored it (get_values).
 bool form_edited();
+// Stores the fields the player changed on the form into `item`, as
+// get_values does for the shown record, without taking them as shown.
+void store_form(ITEM_RECORD& item);
 
 // No child keeps the focus; the cursor goes until a field takes it again.
 void drop_focus();

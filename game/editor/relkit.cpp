@@ -13,6 +13,7 @@
 
 #include "common/genutil.h"
 #include "common/keyboard.h"
+#include "common/mouse.h"
 #include "game/common/dagfile.h"
 #include "game/editor/editor_internal.h"
 #include "platform/pc.h"
@@ -76,6 +77,7 @@ WINDOW_TEXT load_window;
 BUTTON_TEXT loadcancel_but;
 BUTTON_TEXT game_but[6];
 LABEL_TEXT game_label[6];
+LABEL_TEXT status_label;
 
 // The windows are built first and so destroyed last, after their children:
 // this last-built object unlinks the children first, while they all live.
@@ -254,6 +256,8 @@ std::vector<FormPart> main_form() {
     parts.push_back(
         button(enchant_but[i], 8, "Change", nullptr, {44, y}, &enchant_but_index[i], kSlotButton));
   }
+  // Last, so every other child keeps its index.
+  parts.push_back(label(status_label, initial_status_text().c_str(), 14, 1, {3, 48}));
   return parts;
 }
 
@@ -637,47 +641,42 @@ bool form_edited() {
          memcmp(enchant_values, shown.enchantments, sizeof shown.enchantments) != 0;
 }
 
-int16_t get_values() {
-  ITEM_RECORD* item = item_record(current_item);
-  // A form that shows another record has nothing of this one to store.
-  if (!item || shown.item != current_item) return 0;
-
-  for (size_t i = 0; i < kTextFields; ++i) {
-    if (!text_edited(i)) continue;
-    kTextStores[i].store(*item, field_text(*kTextStores[i].field));
-    remember_text(i);
-  }
+void store_form(ITEM_RECORD& item) {
+  for (size_t i = 0; i < kTextFields; ++i)
+    if (text_edited(i)) kTextStores[i].store(item, field_text(*kTextStores[i].field));
 
   const int32_t kind = type.get_value();
   if (kind != shown.kind) {
     if (kind == -1) {
-      item->group = item_group;
-      item->subgroup = item_subgroup;
+      item.group = item_group;
+      item.subgroup = item_subgroup;
     } else if (kind >= 0 && kind < NUM_ITEM_TYPES) {
-      item->group = item_types[kind].group;
-      item->subgroup = item_types[kind].subgroup;
+      item.group = item_types[kind].group;
+      item.subgroup = item_types[kind].subgroup;
     }
-    shown.kind = kind;
   }
 
   const int16_t position = material.list->selected;
-  if (position != shown.material && position >= 0 && position < material.list->count()) {
-    item->material = int8_t(uint8_t(uint32_t(material.get_value()) & 0xFF));
-    shown.material = position;
-  }
+  if (position != shown.material && position >= 0 && position < material.list->count())
+    item.material = int8_t(uint8_t(uint32_t(material.get_value()) & 0xFF));
 
-  for (int i = 0; i < NUM_ENCHANTMENTS; ++i) {
-    if (enchant_values[i] == shown.enchantments[i]) continue;
-    item->enchantments[i] = enchant_values[i];
-    shown.enchantments[i] = enchant_values[i];
-  }
+  for (int i = 0; i < NUM_ENCHANTMENTS; ++i)
+    if (enchant_values[i] != shown.enchantments[i]) item.enchantments[i] = enchant_values[i];
 
   const int32_t chosen_picture = picture.get_value();
-  if (chosen_picture != shown.picture) {
-    item->picture = chosen_picture != -1 ? uint16_t(uint32_t(chosen_picture) & 0xFFFF)
-                                         : uint16_t(picture_value);
-    shown.picture = chosen_picture;
-  }
+  if (chosen_picture != shown.picture)
+    item.picture = chosen_picture != -1 ? uint16_t(uint32_t(chosen_picture) & 0xFFFF)
+                                        : uint16_t(picture_value);
+}
+
+int16_t get_values() {
+  ITEM_RECORD* item = item_record(current_item);
+  // A form that shows another record has nothing of this one to store.
+  if (!item || shown.item != current_item) return 0;
+  store_form(*item);
+  // What is stored is what the form now shows: an unchanged text compares
+  // equal against the value just written.
+  remember_shown(current_item);
   return 1;
 }
 
@@ -843,7 +842,11 @@ void relkit_pass() {
     drop_focus();
     draw_fields();
   }
-  GUI_RETURN pass = window_pass(main_window);
+  take_snapshots();
+  // What this pass takes may change what the status line says.
+  const bool took_input = keyboard.key_char != 0 || keyboard.key_code != 0 ||
+                          mouse.event != MOUSE_NO_EVENT || mouse.wheel() != 0;
+  GUI_RETURN pass = main_window.event_loop();
 
   if (pass.code == GUI_ACTIVATED && current_item != -1 && file_loaded) {
     for (int i = 0; i < 10; ++i) {
@@ -870,6 +873,13 @@ void relkit_pass() {
     menu_fix();
   else if (keyboard.get_alt_key(pc::scan::kU))
     menu_undo();
+  else if (keyboard.key_code == pc::scan::kF1)
+    menu_help();
+
+  // An action sets redraw (or, as a save, is a button's); typing and
+  // choosing only change the shown item.
+  const bool after_action = redraw || pass.code == GUI_ACTIVATED;
+  if (took_input || after_action) show_status(after_action);
 }
 
 int relkit_main() {
@@ -879,6 +889,7 @@ int relkit_main() {
   main_window.draw();
   post_values();
   redraw = 1;
+  show_status(true);
 
   do {
     relkit_pass();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/guitext.h"
 
@@ -68,6 +69,8 @@ extern WINDOW_TEXT load_window;
 extern BUTTON_TEXT loadcancel_but;
 extern BUTTON_TEXT game_but[6];
 extern LABEL_TEXT game_label[6];
+// The status rows' last line (row 49): how to start, the unsaved-edits mark.
+extern LABEL_TEXT status_label;
 
 // Child indexes the windows gave the buttons and the list when placed.
 extern int16_t enchant_but_index[10];
@@ -128,6 +131,16 @@ int16_t menu_exit();
 // Puts the item shown back as it was loaded or last saved and shows it;
 // does nothing when it already is and the form holds no edit.
 int16_t menu_undo();
+// F1: the help box over the form, which is left as it was.
+int16_t menu_help();
+
+// ---- The status line -------------------------------------------------------------
+
+// The start line the form is built with, the help key at its end.
+const std::string& initial_status_text();
+// Brings the status line up to date after a pass that took input;
+// `after_action` when the pass ran an action that may have changed any record.
+void show_status(bool after_action);
 
 // ---- Unsaved changes -----------------------------------------------------------
 
@@ -137,6 +150,11 @@ int16_t unsaved_changes();
 // 1 to go on: nothing is unsaved, or the player answered yes when asked
 // whether to `question` ("Leave", ...) without saving.
 int16_t may_discard_changes(const char* question);
+// The mark's answer: unsaved_changes() as it would be after get_values,
+// which is not run (the shown record is left as it is). Every record is
+// compared again only `after_action`; otherwise only the shown one.
+void refresh_unsaved_mark(bool after_action);
+int16_t unsaved_mark();
 // Copies the records just loaded into dagfile, as what later edits are
 // compared with and undo puts back; after every successful load. Sales from
 // then on are what an undo takes out of total_cost again.

@@ -62,6 +62,13 @@ TEST_P(Leaving, AsksOnlyWhenTheTreeHoldsUnsavedChanges) {
   hl::Script s;
   load_slot(s, 0);
   make_change(s, c.change);
+  // The status line's mark answers as the guard does, which takes the form
+  // first as leaving will.
+  s.check([] {
+    const bool marked = screen_shows("[+] Unsaved edits");
+    get_values();
+    CHILD_CHECK_EQ(marked, unsaved_changes() != 0);
+  });
   if (c.by == Leave::kAltX)
     alt(s, 'x');
   else

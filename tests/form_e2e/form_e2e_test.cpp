@@ -1,11 +1,14 @@
 // The real editor in a pseudo-terminal: its first screen as a person sees
 // it, moving through the form with Tab and the mouse, choosing from a
-// drop-down list, and what still happens while the idle program sleeps.
+// drop-down list, the help box and the status line, the wheel and 8-bit
+// meta keys, and what still happens while the idle program sleeps.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/support/child.h"
+#include "tests/support/game_folder.h"
 #include "tests/support/vterm_session.h"
 
 namespace {
@@ -53,7 +56,7 @@ const char* const kFormBottom[] = {
     "║  Record   0 of   0                                                           ║",
     "║  <none>                                                                      ║",
     "║  Find:                                                                       ║",
-    "║                                                                              ║",
+    "║  No save loaded: click Load, or Tab to it and press Enter.            F1 Help║",
     "╚══════════════════════════════════════════════════════════════════════════════╝",
 };
 
@@ -291,6 +294,200 @@ TEST(AsleepInATerminal, AHoverThatEndedUnderADialogIsPutRightBeforeItSleeps) {
   ASSERT_TRUE(s.wait_until([&] { return !s.find(dialog); })) << s.screen_text();
   ASSERT_TRUE(s.wait_until_asleep());
   EXPECT_EQ(s.cell(56, 33).foreground.index, plain) << "still lit while the program sleeps";
+  end(s);
+}
+
+// ---- Help, the status line, the wheel and meta keys ---------------------------
+
+// Every cell's text and colours, to tell a screen put back exactly.
+std::string whole_screen(VtermSession& s) {
+  std::string out;
+  for (int row = 1; row <= 50; ++row)
+    for (int column = 1; column <= 80; ++column) {
+      e2e::CellView c = s.cell(column, row);
+      out += c.text + char('A' + c.foreground.index % 26) + char('A' + c.background.index % 26);
+    }
+  return out;
+}
+
+const char* const kStatusRowAtStart =
+    "No save loaded: click Load, or Tab to it and press Enter.            F1 Help";
+
+// F1 opens the help box over the form; each way of closing it gives the
+// form back cell for cell, a field's cursor included.
+TEST(EditorInATerminal, F1ShowsTheHelpAndEachWayOfClosingItPutsTheFormBack) {
+  const struct {
+    const char* name;
+    std::function<void(VtermSession&)> close;
+  } closers[] = {
+      {"Escape", [](VtermSession& s) { s.key(VTERM_KEY_ESCAPE); }},
+      {"Enter", [](VtermSession& s) { s.key(VTERM_KEY_ENTER); }},
+      {"a click on the form beside it", [](VtermSession& s) { click(s, 3, 3); }},
+      {"a click on its frame", [](VtermSession& s) {
+         int column = 0, row = 0;
+         s.find("Relkit Help", &column, &row);
+         click(s, column + 20, row);
+       }},
+      {"its Ok button", [](VtermSession& s) {
+         int column = 0, row = 0;
+         ASSERT_TRUE(s.find(" Ok ", &column, &row)) << s.screen_text();
+         click(s, column + 1, row);
+       }},
+  };
+  ScratchDir dir;
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+  ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
+  click(s, 16, 3);  // the Name field: its cursor shows
+  ASSERT_TRUE(s.wait_until([&] { return s.cursor_visible(); })) << s.screen_text();
+  s.settle();
+  const std::string form = whole_screen(s);
+  const auto cursor = cursor_cell(s);
+  for (const auto& c : closers) {
+    s.key(VTermKey(VTERM_KEY_FUNCTION(1)));
+    ASSERT_TRUE(s.wait_until([&] { return s.find("Relkit Help"); })) << c.name << "\n"
+                                                                     << s.screen_text();
+    for (const char* line : {"Alt+U                 undo the shown item's edits",
+                             "Find Next / Find Prev", "+Mag / -Mag", "Add / Change",
+                             "Wheel                 scrolls an open list three rows a step",
+                             "F1                    this help"})
+      EXPECT_TRUE(s.find(line)) << c.name << ": " << line << "\n" << s.screen_text();
+    EXPECT_FALSE(s.cursor_visible()) << c.name << ": the field's cursor shows through the box";
+    c.close(s);
+    ASSERT_TRUE(s.wait_until([&] { return !s.find("Relkit Help"); })) << c.name << "\n"
+                                                                      << s.screen_text();
+    s.settle();
+    EXPECT_EQ(whole_screen(s), form) << c.name << "\n" << s.screen_text();
+    EXPECT_TRUE(s.cursor_visible()) << c.name;
+    EXPECT_EQ(cursor_cell(s), cursor) << c.name;
+  }
+  s.type("Z");  // the field still has the focus
+  ASSERT_TRUE(s.wait_for_text(16, 3, "Z")) << s.screen_text();
+  end(s);
+}
+
+// Row 49 says how to start until a save is loaded; then it marks unsaved
+// edits, the shown item's text as typed included, until a save.
+TEST(EditorInATerminal, TheStatusLineSaysHowToStartAndMarksUnsavedEdits) {
+  ScratchDir dir;
+  make_slot(dir.file("SAVE0"), typical_tree().bytes(), "Hero");
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+  ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
+  EXPECT_EQ(s.text(4, 49, 76), kStatusRowAtStart);
+  EXPECT_EQ(s.cell(4, 49).foreground.index, kYellow);
+  const std::string clean(69, ' ');
+  auto status = [&] { return s.text(4, 49, 69); };
+  const std::string marked = "[+] Unsaved edits" + std::string(52, ' ');
+
+  click(s, 73, 34);  // Load
+  ASSERT_TRUE(s.wait_until([&] { return s.find("Load Daggerfall Save Game"); })) << s.screen_text();
+  click(s, 11, 14);  // Save0
+  ASSERT_TRUE(s.wait_until([&] { return status() == clean; })) << s.screen_text();
+  EXPECT_EQ(s.text(73, 49, 7), "F1 Help");
+
+  // A click gives the focus only in its own pass: a key in the same burst
+  // would go before it.
+  auto type_into = [&](int column, int row, const char* text) {
+    click(s, column, row);
+    ASSERT_TRUE(s.wait_until([&] { return s.cursor_visible(); })) << s.screen_text();
+    s.type(text);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> step;
+    const std::string& shows;
+  } steps[] = {
+      {"a letter typed into the name", [&] { type_into(16, 3, "x"); }, marked},
+      {"the letter taken back", [&] { s.key(VTERM_KEY_BACKSPACE); }, clean},
+      {"typed again", [&] { s.type("y"); }, marked},
+      {"another item shown: the edit is in the tree", [&] { s.key(VTERM_KEY_PAGEUP); }, marked},
+      {"saved", [&] {
+         click(s, 73, 38);
+         ASSERT_TRUE(s.wait_until([&] { return s.find("Successfully saved"); })) << s.screen_text();
+         s.key(VTERM_KEY_ENTER);
+       }, clean},
+      {"a field edited after the save", [&] { type_into(16, 7, "5"); }, marked},
+  };
+  for (const auto& step : steps) {
+    step.step();
+    ASSERT_TRUE(s.wait_until([&] { return status() == step.shows; }))
+        << step.name << ": \"" << status() << "\"\n" << s.screen_text();
+  }
+  s.key(VTERM_KEY_ESCAPE);
+  s.character('x', VTERM_MOD_ALT);
+  ASSERT_TRUE(s.wait_until([&] { return s.find("Unsaved Changes"); })) << s.screen_text();
+  s.type("y");
+  ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
+}
+
+TEST(EditorInATerminal, TheTooSmallNoticeSaysHowToGetTheSize) {
+  ScratchDir dir;
+  e2e::Launch launch = e2e::program_in(RELKIT_BINARY, dir.path());
+  launch.rows = 24;
+  VtermSession s(launch);
+  const char* const lines[] = {
+      "Relkit needs a terminal of at least 80 x 50.",
+      "This one is 80 x 24: please make it larger.",
+      "Make the window larger, or in xterm: resize -s 50 80",
+      "in tmux: tmux resize-window -x 80 -y 50",
+      "on the Linux console: a smaller font (setfont)",
+      "Alt+X ends the program (with unsaved edits, make it larger to answer).",
+  };
+  int first_row = 0;
+  ASSERT_TRUE(s.wait_until([&] { return s.find(lines[0], nullptr, &first_row); })) << s.screen_text();
+  int previous = first_row;
+  for (const char* line : lines) {
+    int row = 0;
+    EXPECT_TRUE(s.find(line, nullptr, &row)) << line << "\n" << s.screen_text();
+    EXPECT_GE(row, previous) << line;
+    previous = row;
+  }
+  s.character('x', VTERM_MOD_ALT);
+  ASSERT_TRUE(s.wait_for_exit());
+}
+
+// With metaSendsEscape off xterm sends Alt+X as the byte 0xF8, or in UTF-8
+// mode as U+00F8.
+TEST(EditorInATerminal, AltXAsAnEightBitMetaKeyLeaves) {
+  const struct {
+    const char* name;
+    const char* bytes;
+  } forms[] = {{"the byte", "\xf8"}, {"its UTF-8 form", "\xc3\xb8"}};
+  for (const auto& form : forms) {
+    ScratchDir dir;
+    VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+    ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
+    s.send_bytes(form.bytes);
+    ASSERT_TRUE(s.wait_for_exit()) << form.name << "\n" << s.screen_text();
+    EXPECT_EQ(s.exit_status(), 1) << form.name;
+  }
+}
+
+// libvterm reports its buttons 4 and 5 as the wheel, away from and towards
+// the user.
+TEST(AsleepInATerminal, TheWheelScrollsAnOpenListAndNothingElse) {
+  ScratchDir dir;
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+  start_asleep(s);
+  const std::string form = whole_screen(s);
+  s.mouse_move(30, 10);
+  s.mouse_button(5, true);
+  ASSERT_TRUE(s.wait_until_asleep());
+  EXPECT_EQ(whole_screen(s), form) << "the form has nothing to scroll\n" << s.screen_text();
+
+  click(s, 48, 5);  // opens Type
+  ASSERT_TRUE(s.wait_for_text(48, 5, "\u2191")) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  const std::string fourth = s.text(18, 9, 31), first = s.text(18, 6, 31);
+  s.mouse_move(30, 10);
+  s.mouse_button(5, true);
+  ASSERT_TRUE(s.wait_for_text(18, 6, fourth)) << "three rows on\n" << s.screen_text();
+  EXPECT_EQ(s.cell(18, 6).background.index, kBlack) << "the selection stays on the first entry";
+  ASSERT_TRUE(s.wait_until_asleep());
+  s.mouse_button(4, true);
+  ASSERT_TRUE(s.wait_for_text(18, 6, first)) << "three rows back\n" << s.screen_text();
+  EXPECT_EQ(s.text(48, 5, 1), "\u2191") << "the wheel does not close the list";
+  s.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(s.wait_for_text(48, 5, "\u2193")) << s.screen_text();
   end(s);
 }
 

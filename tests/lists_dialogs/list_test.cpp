@@ -448,6 +448,72 @@ TEST_F(ListMouseTest, HiddenOrDisabledListIgnoresClicks) {
   EXPECT_EQ(list.selected, 0);
 }
 
+// The wheel scrolls the rows shown three a step, over the list's rows and its
+// bar only, and leaves the selection where it was.
+struct WheelCase {
+  const char* name;
+  int entries;
+  int top_before;
+  int column, row;  // where the pointer is
+  int steps;        // negative away from the user
+  int top_after;
+};
+PRINTS_AS_ITS_NAME(WheelCase)
+
+const WheelCase kWheelCases[] = {
+    {"OneStepTowardsTheUserShowsThreeLater", 30, 0, 10, 8, 1, 3},
+    {"TwoStepsInOnePass", 30, 0, 10, 8, 2, 6},
+    {"AwayFromTheUserShowsEarlier", 30, 9, 10, 8, -1, 6},
+    {"StopsAtTheFirstRow", 30, 2, 10, 8, -1, 0},
+    {"StopsWhereTheLastEntryIsOnTheLastRow", 30, 16, 10, 8, 1, 18},
+    {"AShortListDoesNotMove", 8, 0, 10, 8, 1, 0},
+    {"OverTheBar", 30, 0, 24, 5, 1, 3},
+    {"OnTheLastRow", 30, 0, 5, 16, 1, 3},
+    {"LeftOfTheList", 30, 0, 4, 8, 1, 0},
+    {"RightOfTheBar", 30, 0, 25, 8, 1, 0},
+    {"BelowTheRows", 30, 0, 10, 17, 1, 0},
+};
+
+class WheelTest : public ListMouseTest, public ::testing::WithParamInterface<WheelCase> {};
+
+TEST_P(WheelTest, ScrollsTheRowsShown) {
+  const WheelCase& c = GetParam();
+  fill(c.entries);
+  list.move_abs(4);
+  list.top = int16_t(c.top_before);
+  list.draw();
+  hl::wheel(c.column, c.row, c.steps);
+  pass(window);
+  EXPECT_EQ(list.top, c.top_after);
+  EXPECT_EQ(list.selected, 4) << "the wheel chooses nothing";
+  std::string first_row = "e" + std::to_string(c.top_after);
+  first_row.resize(3, ' ');
+  EXPECT_EQ(hl::text(6, 5, 3), first_row) << "the first row is drawn";
+  EXPECT_EQ(list.checks.back(), 0) << "nothing is reported to the window";
+  pass(window);
+  EXPECT_EQ(list.top, c.top_after) << "a step counts once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Wheel, WheelTest, ::testing::ValuesIn(kWheelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListMouseTest, AHiddenListIsNotScrolledAndKeysBringTheSelectionBack) {
+  fill(30);
+  list.visible = 0;
+  hl::wheel(10, 8, 1);
+  pass(window);
+  EXPECT_EQ(list.top, 0);
+  list.visible = 1;
+  hl::wheel(10, 8, 5);
+  pass(window);
+  EXPECT_EQ(list.top, 15);
+  window.change_focus(index);
+  hl::key(hl::kDown);
+  pass(window);
+  EXPECT_EQ(list.selected, 1);
+  EXPECT_EQ(list.top, 1) << "the selection is shown again";
+}
+
 // ---- Drawing ------------------------------------------------------------------------
 
 TEST_F(ListTest, RowsBlanksCutAndTheBarColumn) {

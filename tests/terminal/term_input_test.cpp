@@ -44,6 +44,9 @@ std::string show(const std::vector<InputEvent>& events) {
   for (const InputEvent& e : events) {
     if (e.kind == InputEvent::kKey)
       snprintf(text, sizeof text, "K %04X %04X;", e.word, e.flags);
+    else if (e.action == pc::MouseAction::kWheelUp || e.action == pc::MouseAction::kWheelDown)
+      snprintf(text, sizeof text, "W%c %d,%d;", e.action == pc::MouseAction::kWheelUp ? '-' : '+',
+               e.column, e.row);
     else
       snprintf(text, sizeof text, "%c%d %d,%d;",
                e.action == pc::MouseAction::kMove ? 'M' : e.action == pc::MouseAction::kPress ? 'P' : 'R',
@@ -169,7 +172,11 @@ TEST(TerminalMouse, ReportsInEitherEncodingBecomeDriverEvents) {
       {"SGR right press", "\x1b[<2;1;1M", "P1 1,1;"},
       {"SGR middle press", "\x1b[<1;3;4M", "P2 3,4;"},
       {"SGR with Ctrl held", "\x1b[<16;7;8M", "P0 7,8;"},
-      {"SGR wheel is ignored", "\x1b[<64;1;1M\x1b[<65;1;1M", ""},
+      {"SGR wheel away and towards", "\x1b[<64;1;1M\x1b[<65;20;7M", "W- 1,1;W+ 20,7;"},
+      {"SGR wheel with Ctrl held", "\x1b[<80;3;4M", "W- 3,4;"},
+      {"SGR sideways wheel is no step", "\x1b[<66;1;1M\x1b[<67;1;1M", ""},
+      {"SGR extra buttons are ignored", "\x1b[<128;1;1M\x1b[<129;1;1M", ""},
+      {"X10 wheel away and towards", x10(64, 30, 12) + x10(65, 31, 12), "W- 30,12;W+ 31,12;"},
       {"SGR beyond 223 columns", "\x1b[<35;300;120M", "M0 300,120;"},
       {"X10 left press", x10(0, 10, 5), "P0 10,5;"},
       {"X10 release names no button", x10(0, 10, 5) + x10(3, 11, 5), "P0 10,5;R0 11,5;"},
@@ -181,14 +188,71 @@ TEST(TerminalMouse, ReportsInEitherEncodingBecomeDriverEvents) {
     for (const MouseCase& c : cases) EXPECT_EQ(show(decode(term, c.bytes)), c.shown) << term << ": " << c.name;
 }
 
+// Alt+letter as xterm sends it with metaSendsEscape off: the byte 0x80 |
+// letter, or in UTF-8 mode that number as a character. Characters code page
+// 437 has (é is also Alt+i's number) stay typed text.
+TEST(TerminalKeys, MetaBytesAndTheirUtf8FormAreAltLetters) {
+  const struct {
+    const char* name;
+    const char* bytes;
+    const char* shown;
+  } cases[] = {
+      {"Alt+X as the byte F8", "\xf8", "K 2D00 0208;"},
+      {"Alt+Z and Alt+U, bytes no UTF-8 starts", "\xfa\xf5", "K 2C00 0208;K 1600 0208;"},
+      {"Alt+Shift+A as C1", "\xc1", "K 1E00 020A;"},
+      {"Alt+S (F3, a UTF-8 lead) then a", "\xf3" "a", "K 1F00 0208;K 1E61 0000;"},
+      {"Alt+F (E6) then Alt+X", "\xe6\xf8", "K 2100 0208;K 2D00 0208;"},
+      {"Alt+S (F3) alone, at the time-out", "\xf3", "K 1F00 0208;"},
+      {"Alt+X as U+00F8", "\xc3\xb8", "K 2D00 0208;"},
+      {"Alt+C as U+00E3, Alt+P as U+00F0", "\xc3\xa3\xc3\xb0", "K 2E00 0208;K 1900 0208;"},
+      {"Alt+Shift+X as U+00D8", "\xc3\x98", "K 2D00 020A;"},
+      {"e acute stays a character", "\xc3\xa9", "K 0082 0000;"},
+      {"o acute (Alt+S's number) stays a character", "\xc3\xb3", "K 00A2 0000;"},
+      {"A umlaut stays a character", "\xc3\x84", "K 008E 0000;"},
+      {"a byte above no letter is dropped", "\xff\x80" "b", "K 3062 0000;"},
+      {"a three-byte character is whole", "\xe2\x94\x80", "K 00C4 0000;"},
+  };
+  for (const char* term : {"xterm-256color", "linux"})
+    for (const auto& c : cases) EXPECT_EQ(show(decode(term, c.bytes)), c.shown) << term << ": " << c.name;
+}
+
+// `byte` fed at 1000 ms is still held 1 ms before the time-out.
+void expect_held_at_1000(InputDecoder& d, char byte, std::vector<InputEvent>& out) {
+  const int timeout = InputDecoder::kEscapeTimeoutMs;
+  d.feed(&byte, 1, 1000, out);
+  d.expire(1000 + timeout - 1, out);
+  EXPECT_EQ(show(out), "") << "still within the time-out";
+  EXPECT_EQ(d.ms_until_expiry(1000 + timeout - 1), 1);
+}
+
+// A meta byte that starts a UTF-8 character waits for its continuation only
+// until the Escape time-out; a byte that cannot continue it ends the wait.
+TEST(TerminalTiming, AMetaByteThatMayStartACharacterWaitsForTheTimeOutOnly) {
+  const int timeout = InputDecoder::kEscapeTimeoutMs;
+  InputDecoder d = decoder_for("xterm-256color");
+  std::vector<InputEvent> out;
+  expect_held_at_1000(d, '\xf3', out);
+  d.expire(1000 + timeout, out);
+  EXPECT_EQ(show(out), "K 1F00 0208;") << "Alt+S";
+  EXPECT_EQ(d.ms_until_expiry(1000 + timeout), -1);
+
+  out.clear();
+  d.feed("\xe2", 1, 2000, out);
+  d.feed("\x94", 1, 2001, out);
+  d.feed("\x80", 1, 2002, out);
+  EXPECT_EQ(show(out), "K 00C4 0000;") << "a character split over reads";
+
+  out.clear();
+  d.feed("\xe1", 1, 3000, out);
+  d.feed("\x1b[A", 3, 3001, out);
+  EXPECT_EQ(show(out), "K 1E00 0208;K 4800 0000;") << "Alt+A, then Up at once";
+}
+
 TEST(TerminalTiming, ALoneEscapeWaitsForTheTimeOutAndAPrefixWithinItIsAlt) {
   const int timeout = InputDecoder::kEscapeTimeoutMs;
   InputDecoder d = decoder_for("xterm-256color");
   std::vector<InputEvent> out;
-  d.feed("\x1b", 1, 1000, out);
-  d.expire(1000 + timeout - 1, out);
-  EXPECT_EQ(show(out), "") << "still within the time-out";
-  EXPECT_EQ(d.ms_until_expiry(1000 + timeout - 1), 1);
+  expect_held_at_1000(d, '\x1b', out);
   d.feed("x", 1, 1000 + timeout - 1, out);
   EXPECT_EQ(show(out), "K 2D00 0208;") << "Alt+X";
 
