@@ -32,17 +32,6 @@ std::string make_game() {
   return tree;
 }
 
-// The name of the first item (record 1) in the tree at `path`, or why it
-// does not load.
-std::string first_item_name(const std::string& path) {
-  if (!dagfile.load(path.c_str(), DF_LOAD_ITEMS | DF_LOAD_CHARACTERS))
-    return std::string("no load: ") + df_err_msg[df_err_code];
-  auto* item = dynamic_cast<ITEM_RECORD*>(dagfile.records[1]);
-  std::string name = item ? std::string(item->name, strnlen(item->name, ITEM_NAME_SIZE)) : "none";
-  dagfile.destroy();
-  return name;
-}
-
 // The tree with the first item's name retyped as "Edited", as the form
 // writes it: the new name and its end mark, the bytes after it kept.
 std::string with_name_edited(const std::string& tree) {
@@ -96,7 +85,7 @@ TEST_P(EndedWithEdits, KeepsThemBesideTheTreeAndTouchesNothingElse) {
   EXPECT_EQ(folder_listing("save0"),
             (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT",
                                       "SAVETREE.DAT.relkit-rescue"}));
-  EXPECT_EQ(first_item_name(kRescue), "Edited");
+  EXPECT_EQ(item_name_in(kRescue, 1), "Edited");
   // Apart from the edit, the rescue is the tree as loaded.
   EXPECT_TRUE(read_file(kRescue) == with_name_edited(original));
   struct stat st;
@@ -198,7 +187,7 @@ TEST_P(RescueNameTaken, IsLeftAloneAndTheNextFreeNameIsUsed) {
   expect_status(r, 128 + SIGTERM);
 
   const std::string used = std::string("save0/") + c.used;
-  EXPECT_EQ(first_item_name(used), "Edited");
+  EXPECT_EQ(item_name_in(used, 1), "Edited");
   EXPECT_NE(r.err.find(kept_note(used)), std::string::npos) << r.err;
   for (const auto& [taken, kind] : c.taken) {
     const std::string path = std::string("save0/") + taken;
@@ -298,7 +287,7 @@ TEST(Rescue, AFolderThatCannotBeSyncedStillKeepsTheEdits) {
   s.check([] { pc::testing::fail_file_op(FileOp::kFolderSync, "save0"); }).signal(SIGHUP);
   ChildResult r = run_editor(no_setup, s);
   expect_status(r, 128 + SIGHUP);
-  EXPECT_EQ(first_item_name(kRescue), "Edited");
+  EXPECT_EQ(item_name_in(kRescue, 1), "Edited");
   EXPECT_NE(read_file("relkit.log").find("The folder of save0/SAVETREE.DAT.relkit-rescue could "
                                          "not be synced"),
             std::string::npos);
@@ -341,7 +330,7 @@ TEST(Rescue, ASecondSignalDuringTheRescueDoesNotCutItShort) {
   s.signal(SIGHUP);
   ChildResult r = run_editor(no_setup, s);
   expect_status(r, 128 + SIGHUP);
-  EXPECT_EQ(first_item_name(kRescue), "Edited");
+  EXPECT_EQ(item_name_in(kRescue, 1), "Edited");
   EXPECT_EQ(read_file("save0/SAVETREE.DAT"), original);
 }
 
@@ -360,7 +349,7 @@ TEST(Rescue, ALinkedTreeIsKeptInTheSlotFolder) {
   retype(s, form::kName, "Edited");
   s.signal(SIGHUP);
   expect_status(run_editor(no_setup, s), 128 + SIGHUP);
-  EXPECT_EQ(first_item_name(kRescue), "Edited");
+  EXPECT_EQ(item_name_in(kRescue, 1), "Edited");
   EXPECT_EQ(read_file("elsewhere/game.dat"), original);
   EXPECT_EQ(folder_listing("elsewhere"), std::vector<std::string>{"game.dat"});
   struct stat st;

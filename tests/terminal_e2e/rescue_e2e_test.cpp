@@ -7,9 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 
-#include "game/common/dagfile.h"
 #include "tests/support/child.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/vterm_session.h"
@@ -61,14 +60,6 @@ std::string unwrapped_screen(VtermSession& s) {
   return text;
 }
 
-std::string first_item_name(const std::string& path) {
-  if (!dagfile.load(path.c_str(), DF_LOAD_ITEMS | DF_LOAD_CHARACTERS))
-    return std::string("no load: ") + df_err_msg[df_err_code];
-  auto* item = dynamic_cast<ITEM_RECORD*>(dagfile.records[1]);
-  std::string name = item ? std::string(item->name, strnlen(item->name, ITEM_NAME_SIZE)) : "none";
-  dagfile.destroy();
-  return name;
-}
 
 // kThenTerminate: a second, other signal right after the first (one signal
 // sent twice is one signal pending), before the program has woken.
@@ -130,7 +121,7 @@ TEST_P(EndedInATerminal, KeepsTheEditInARescueFileAndTheSlotAsItWas) {
   EXPECT_EQ(folder_listing(dir.file("save0")), expected);
   const std::string rescue = dir.file("save0/" + rescue_name);
   if (c.edited) {
-    EXPECT_EQ(first_item_name(rescue), "Edited");
+    EXPECT_EQ(item_name_in(rescue, 1), "Edited");
   }
 
   if (c.end == End::kTerminalGone) return;  // nothing more reaches the screen
