@@ -66,6 +66,12 @@ void install_clock(ClockSource* clock);
 // The machine's own source: the monotonic clock, local time, real sleeps.
 ClockSource& wall_clock();
 
+// The process ends on a signal that asked it to end: a back end calls this
+// where it wakes, outside any handler. The program's hook (at_signal_exit)
+// runs once, with the ending signals held off, then the normal exit with
+// status 128 + signal_number.
+[[noreturn]] void end_on_signal(int signal_number);
+
 // Fresh input state, text buffer and cursor (for tests between runs).
 void reset_machine();
 

@@ -534,6 +534,30 @@ int folder_sync(const char* dos_path) {
   return 0;
 }
 
+int file_rename_new(const char* src_dos_path, const char* dst_dos_path) {
+  if (refused(FileOp::kRename, src_dos_path, dst_dos_path)) return -1;
+  std::string src = host_path(src_dos_path);
+  std::string dst = host_path(dst_dos_path);
+  if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without that rename: a hard link takes no name that is
+  // had, and links the file itself (the source is ours, never a link).
+  if (::linkat(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), 0) != 0) return -1;
+  ::unlink(src.c_str());
+  return 0;
+}
+
+size_t full_path(const char* dos_path, char* out, size_t out_size) {
+  std::string path = host_path(dos_path);
+  if (path[0] != '/') {
+    if (char* here = ::getcwd(nullptr, 0)) {
+      path = std::string(here) + (strcmp(here, "/") == 0 ? "" : "/") + path;
+      free(here);
+    }
+  }
+  return copy_out(path, out, out_size);
+}
+
 int file_rename(const char* src_dos_path, const char* dst_dos_path) {
   if (refused(FileOp::kRename, src_dos_path, dst_dos_path)) return -1;
   std::string src = host_path(src_dos_path);

@@ -92,6 +92,8 @@ class Headless final : public Backend {
         case Script::Step::kCheck:
           step.checkpoint();
           continue;
+        case Script::Step::kSignal:
+          end_on_signal(step.signal_number);
         case Script::Step::kKey:
           push_key(step.word, step.flags);
           return true;
@@ -225,6 +227,13 @@ Script& Script::wait_ms(unsigned milliseconds) {
 Script& Script::check(std::function<void()> checkpoint) {
   Step s{Step::kCheck};
   s.checkpoint = std::move(checkpoint);
+  steps.push_back(std::move(s));
+  return *this;
+}
+
+Script& Script::signal(int signal_number) {
+  Step s{Step::kSignal};
+  s.signal_number = signal_number;
   steps.push_back(std::move(s));
   return *this;
 }

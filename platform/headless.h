@@ -54,15 +54,19 @@ class Script {
   Script& idle(int passes = 1);        // polls that bring nothing
   Script& wait_ms(unsigned milliseconds);  // the clock moves on, one step
   Script& check(std::function<void()> checkpoint);
+  // A signal that asks the process to end (SIGHUP, SIGTERM, SIGINT), answered
+  // at this poll as the terminal back end answers one where it wakes.
+  Script& signal(int signal_number);
 
   struct Step {
-    enum Kind { kKey, kMouse, kClick, kIdle, kWait, kCheck };
+    enum Kind { kKey, kMouse, kClick, kIdle, kWait, kCheck, kSignal };
     explicit Step(Kind k) : kind(k) {}
     Kind kind;
     uint16_t word = 0, flags = 0;
     MouseAction action = MouseAction::kMove;  // kClick: a press, then its release
     int button = 0, column = 0, row = 0;
     unsigned ms = 0;
+    int signal_number = 0;
     std::function<void()> checkpoint;
   };
   std::vector<Step> steps;

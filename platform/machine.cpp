@@ -9,6 +9,7 @@
 #include <ctime>
 #include <deque>
 #include <string>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -129,6 +130,9 @@ struct Machine : MachineState {
   Backend* backend = nullptr;
   ClockSource* clock = nullptr;
   uint64_t clock_origin_ms = 0;
+  void (*signal_exit_hook)(int) = nullptr;
+  bool ending_on_signal = false;
+  std::string exit_note;
 
   Backend& out() {
     if (!backend) install_backend(&plain_backend);
@@ -433,9 +437,23 @@ ClockSource& wall_clock() { return machine().wall_clock; }
 
 // ---- Back end and process -------------------------------------------------------
 
+// Where the terminal may be gone (a hangup) or stderr a closed pipe: the
+// note is dropped then, and the exit status stays the program's.
+static void write_exit_note(const std::string& note) {
+  signal(SIGPIPE, SIG_IGN);
+  std::string line = note + "\n";
+  for (size_t done = 0; done < line.size();) {
+    ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += size_t(n);
+  }
+}
+
 static void shutdown_backend() {
   Machine& m = machine();
   if (m.backend) m.backend->shutdown();
+  if (!m.exit_note.empty()) write_exit_note(m.exit_note);
 }
 
 void install_backend(Backend* backend) {
@@ -461,6 +479,28 @@ int enter_folder(const char* host_path) { return ::chdir(host_path) == 0 ? 0 : e
 void exit_process(int status) {
   fflush(stdout);
   std::exit(status);
+}
+
+void at_signal_exit(void (*hook)(int)) { machine().signal_exit_hook = hook; }
+
+void exit_note(const char* line) { machine().exit_note = line ? line : ""; }
+
+unsigned long process_id() { return (unsigned long)::getpid(); }
+
+void end_on_signal(int signal_number) {
+  Machine& m = machine();
+  // A second signal meanwhile must not cut the hook's work short: it stays
+  // pending and goes with the process.
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, s);
+  sigprocmask(SIG_BLOCK, &ending, nullptr);
+  // Once: the hook itself may pass a point where the back end wakes.
+  if (!m.ending_on_signal && m.signal_exit_hook) {
+    m.ending_on_signal = true;
+    m.signal_exit_hook(signal_number);
+  }
+  exit_process(128 + signal_number);
 }
 
 }  // namespace pc

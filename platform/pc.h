@@ -164,11 +164,27 @@ int file_backup(const char* src_dos_path, const char* dst_dos_path);
 int file_replace(const char* new_dos_path, const char* old_dos_path);
 // Syncs the folder holding the path, which makes its renames durable; 0 on success.
 int folder_sync(const char* dos_path);
+// Renames a file of ours to a name that nothing has, in one step: where
+// anything has it (a file, a link, a folder) the rename fails with EEXIST
+// and leaves that alone. 0 on success.
+int file_rename_new(const char* src_dos_path, const char* dst_dos_path);
+// The path as the host names it from its root: what a user can copy.
+size_t full_path(const char* dos_path, char* out, size_t out_size);
 
 // ---- Process -----------------------------------------------------------
 
 int at_exit(void (*hook)());
 [[noreturn]] void exit_process(int status);
+// What the program does before it ends on a signal that asks it to end
+// (hangup, terminate, interrupt), given the signal's number: the back end
+// runs it from the main loop where it wakes, never in a handler, with those
+// signals held off until the process has ended. One hook; null for none.
+void at_signal_exit(void (*hook)(int signal_number));
+// A line for standard error once the terminal is given back at the end of
+// the process (the last one given counts; empty: none).
+void exit_note(const char* line);
+// Unique among the running processes: a name of ours no other instance uses.
+unsigned long process_id();
 // Makes the host folder `host_path` the current one, so every relative path
 // is found there; 0 on success, else the errno value.
 int enter_folder(const char* host_path);

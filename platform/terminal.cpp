@@ -34,6 +34,7 @@ constexpr uint64_t kBusyFrameMs = 20;
 // terminal back and the settings it had, so a handler restores it with
 // write(2) and tcsetattr alone.
 volatile sig_atomic_t g_exit_signal = 0;
+timespec g_exit_signal_time;  // when it came; set before g_exit_signal
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
 volatile sig_atomic_t g_taken = 0;  // the terminal is in our modes right now
@@ -82,12 +83,32 @@ void wake_main_loop() {
   errno = saved_errno;
 }
 
+// A second ending signal soon after the first is the same request (a hangup
+// brings one from the kernel and one from the shell), and the main loop is
+// on its way to it; later, the program did not get to its poll.
+constexpr long kStuckMs = 3000;
+
+void note_exit_signal(int signal_number) {
+  clock_gettime(CLOCK_MONOTONIC, &g_exit_signal_time);
+  g_exit_signal = signal_number;
+}
+
+long ms_since_exit_signal() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return long(now.tv_sec - g_exit_signal_time.tv_sec) * 1000 +
+         (now.tv_nsec - g_exit_signal_time.tv_nsec) / 1000000;
+}
+
 void on_exit_signal(int signal_number) {
-  if (g_exit_signal != 0) {  // a second one: the program did not get to its poll
+  if (g_exit_signal != 0) {
+    if (ms_since_exit_signal() < kStuckMs) return;
     restore_from_handler();
     _exit(128 + signal_number);
   }
-  g_exit_signal = signal_number;
+  int saved_errno = errno;
+  note_exit_signal(signal_number);
+  errno = saved_errno;
   wake_main_loop();
 }
 
@@ -282,7 +303,7 @@ class Terminal final : public Backend {
   }
 
   void handle_signals() {
-    if (g_exit_signal) exit_process(128 + g_exit_signal);
+    if (g_exit_signal) end_on_signal(g_exit_signal);
     if (g_continued) {
       g_continued = 0;
       if (taken_) take_again();  // and the whole screen is sent again
@@ -346,7 +367,7 @@ class Terminal final : public Backend {
 
   // The terminal went away: end as on SIGHUP.
   void hang_up() {
-    if (!g_exit_signal) g_exit_signal = SIGHUP;
+    if (!g_exit_signal) note_exit_signal(SIGHUP);
   }
 
   void deliver(const InputEvent& e) {

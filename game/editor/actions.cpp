@@ -1,6 +1,7 @@
 // The editor's actions on a whole item or a whole save: the enchantment
 // chooser, selling and fixing, the slot chooser, loading and saving.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -496,6 +497,97 @@ int16_t save_loaded_tree() {
 }
 
 }  // namespace
+
+// ---- Edits kept when the program is ended ------------------------------------
+
+namespace {
+
+// Beside the slot's tree, after its own name: a name of ours, as the other
+// files this program makes there end in ".relkit-...". The game reads only
+// its fixed names, so it never takes one of these for its tree.
+constexpr const char* kRescueSuffix = ".relkit-rescue";
+// SAVETREE.DAT.relkit-rescue first, then SAVETREE.DAT.relkit-rescue-2 and on.
+constexpr int kRescueNames = 99;
+
+void rescue_name(const char* tree, int number, char* out, size_t size) {
+  if (number == 1)
+    snprintf(out, size, "%s%s", tree, kRescueSuffix);
+  else
+    snprintf(out, size, "%s%s-%d", tree, kRescueSuffix, number);
+}
+
+// The tree in memory written whole to `path` (a new file of ours), the
+// undecoded records copied from the slot's tree as it was loaded: null, or
+// why there is no such file.
+const char* write_tree_copy(const char* path) {
+  if (tree_changed_on_disk()) return kChangedOnDisk;
+  if (!dagfile.save(filename, path, kDecodeItemsAndCharacters)) {
+    pc::file_remove(path);
+    return error_text(df_err_code);
+  }
+  if (tree_changed_on_disk()) {  // the copy is a mix of two trees
+    pc::file_remove(path);
+    return kChangedOnDisk;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int16_t keep_unsaved_edits(char* kept, size_t size) {
+  get_values();
+  if (!unsaved_changes()) return 0;
+  char tree[4096];
+  pc::resolve_path(filename, tree, sizeof tree);
+  // Written under a temporary name of this process first, then given the
+  // rescue name in one step: a reader never finds half a rescue under it.
+  char temporary[4200];
+  snprintf(temporary, sizeof temporary, "%s%s-tmp-%lu", tree, kRescueSuffix, pc::process_id());
+  if (const char* why = write_tree_copy(temporary)) {
+    snprintf(kept, size, "%s", why);
+    return -1;
+  }
+  char rescue[4200];
+  int error = EEXIST;
+  for (int number = 1; number <= kRescueNames && error == EEXIST; ++number) {
+    rescue_name(tree, number, rescue, sizeof rescue);
+    if (pc::file_rename_new(temporary, rescue) == 0) {
+      if (pc::folder_sync(rescue) != 0)
+        write_log_entry("The folder of %s could not be synced", rescue);
+      pc::full_path(rescue, kept, size);
+      return 1;
+    }
+    error = errno;  // other than EEXIST, every later name would fail alike
+  }
+  snprintf(kept, size, "%s", error == EEXIST ? "every name for it is taken" : strerror(error));
+  pc::file_remove(temporary);
+  return -1;
+}
+
+void keep_edits_on_signal(int signal_number) {
+  write_log_entry("Ended by signal %d", signal_number);
+  char kept[4096];
+  char note[2 * sizeof kept + 100];
+  switch (keep_unsaved_edits(kept, sizeof kept)) {
+    case 1: {
+      char tree[4096];
+      pc::resolve_path(filename, tree, sizeof tree);
+      const char* slash = strrchr(tree, '/');
+      write_log_entry("Kept the unsaved edits in %s", kept);
+      snprintf(note, sizeof note,
+               "relkit: the unsaved edits are kept in %s (copy it over %s with the game closed)",
+               kept, slash ? slash + 1 : tree);
+      break;
+    }
+    case -1:
+      write_log_entry("Could not keep the unsaved edits: %s", kept);
+      snprintf(note, sizeof note, "relkit: the unsaved edits could not be kept: %s", kept);
+      break;
+    default:
+      return;
+  }
+  pc::exit_note(note);
+}
 
 int16_t menu_load() { return load_chosen_slot(); }
 

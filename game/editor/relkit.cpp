@@ -885,6 +885,7 @@ void relkit_pass() {
 int relkit_main() {
   long initial_memory = pc::heap_free_bytes();
   open_log_file("relkit.log");
+  pc::at_signal_exit(keep_edits_on_signal);
   relkit_init();
   main_window.draw();
   post_values();

@@ -2,6 +2,7 @@
 // between records and searching, start-up, main loop and shutdown.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -161,6 +162,15 @@ int16_t unsaved_mark();
 void remember_loaded_records();
 // Releases that copy, at shutdown.
 void forget_loaded_records();
+// Writes the edits not saved (the form's values taken first) beside the
+// slot's tree, under the first free name of SAVETREE.DAT.relkit-rescue,
+// SAVETREE.DAT.relkit-rescue-2 ... (the tree's own name as spelt on disk);
+// nothing else is touched. 1 with the file's full path in `kept`, 0 when
+// nothing is unsaved, -1 with the reason in `kept`.
+int16_t keep_unsaved_edits(char* kept, size_t size);
+// Before the process ends on `signal_number`: the edits kept, the log told,
+// and a line for standard error naming the file (or why it could not be).
+void keep_edits_on_signal(int signal_number);
 
 // The enchantment chooser: the chosen slot value, or `value` when cancelled.
 int32_t edit_enchantment(const int32_t value);

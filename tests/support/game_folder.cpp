@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/common/dagfile.h"
 #include "tests/support/child.h"
 
 ItemSpec stock_item(const std::string& name, int16_t group, int16_t subgroup) {
@@ -55,4 +56,13 @@ std::vector<std::string> folder_listing(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string item_name_in(const std::string& path, int16_t index) {
+  if (!dagfile.load(path.c_str(), DF_LOAD_ITEMS | DF_LOAD_CHARACTERS))
+    return std::string("no load: ") + df_err_msg[df_err_code];
+  auto* item = index < dagfile.num_records ? dynamic_cast<ITEM_RECORD*>(dagfile.records[index]) : nullptr;
+  std::string name = item ? std::string(item->name, strnlen(item->name, ITEM_NAME_SIZE)) : "no item";
+  dagfile.destroy();
+  return name;
 }

@@ -21,5 +21,9 @@ SaveTree typical_tree(int16_t stat5 = 50);
 void make_slot(const std::string& folder, const std::string& tree_bytes,
                const char* slot_name = nullptr, const std::string& tree_name = "SAVETREE.DAT",
                const std::string& name_file = "SAVENAME.TXT");
+// The name of the item at record `index` of the tree at `path`, loaded into
+// dagfile (empty afterwards) with items and characters decoded; or why it
+// does not load.
+std::string item_name_in(const std::string& path, int16_t index);
 // File names in a folder, sorted.
 std::vector<std::string> folder_listing(const std::string& folder);

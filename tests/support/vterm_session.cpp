@@ -19,6 +19,12 @@ extern char** environ;
 namespace e2e {
 namespace {
 
+// The shell's job: a hangup is passed on to it, as a login shell does.
+pid_t g_job = 0;
+void pass_hangup_to_job(int) {
+  if (g_job > 0) kill(-g_job, SIGHUP);
+}
+
 uint64_t now_ms() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -190,6 +196,8 @@ void VtermSession::run_as_shell(const Launch& launch, std::vector<char*>& argv,
     _exit(127);
   }
   setpgid(program, program);
+  g_job = program;
+  signal(SIGHUP, pass_hangup_to_job);
   signal(SIGTTOU, SIG_IGN);  // handing the terminal over from outside its foreground
   tcsetpgrp(slave_, program);
   signal(SIGTTOU, SIG_DFL);
@@ -303,6 +311,11 @@ void VtermSession::resize(int columns, int rows) {
   ws.ws_col = uint16_t(columns);
   ws.ws_row = uint16_t(rows);
   ioctl(master_, TIOCSWINSZ, &ws);  // the kernel sends SIGWINCH
+}
+
+void VtermSession::hang_up() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
 }
 
 void VtermSession::send_signal(int signal_number) {

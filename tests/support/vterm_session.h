@@ -71,6 +71,10 @@ class VtermSession {
   // Output from elsewhere (another program on the same terminal).
   void inject(const std::string& bytes);
   void send_signal(int signal_number);
+  // The terminal goes, as when its window is closed: the program's side
+  // reads end and writes fail; the kernel and the shell send SIGHUP. The
+  // screen shows nothing new after it.
+  void hang_up();
 
   // ---- The screen as it stands --------------------------------------------------
   std::string text(int column, int row, int width);

@@ -1,0 +1,360 @@
+// Edits kept when a signal ends the editor: the edited tree written beside
+// the slot's tree under a rescue name, the slot's own files untouched, a
+// name that is taken left alone, each failing step reported and retried.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "game/common/dagfile.h"
+#include "game/editor/relkit.h"
+#include "platform/seams.h"
+#include "tests/support/editor_harness.h"
+#include "tests/support/game_folder.h"
+
+namespace {
+
+using pc::testing::FileOp;
+
+constexpr const char* kRescue = "save0/SAVETREE.DAT.relkit-rescue";
+constexpr const char* kBackup = "save0/SAVETREE.BAK";
+const std::string kOldBackup = "an older tree kept by the last save";
+
+// The slot's tree and a backup from an earlier save.
+std::string make_game() {
+  const std::string tree = typical_tree().bytes();
+  make_slot("save0", tree, "Slot zero");
+  write_file(kBackup, kOldBackup);
+  return tree;
+}
+
+// The tree with the first item's name retyped as "Edited", as the form
+// writes it: the new name and its end mark, the bytes after it kept.
+std::string with_name_edited(const std::string& tree) {
+  std::string edited = tree;
+  edited.replace(typical_tree().body_offset(1) + kItemNameAt, 7, std::string("Edited\0", 7));
+  return edited;
+}
+
+std::string full(const std::string& relative) {
+  char here[4096];
+  return std::string(getcwd(here, sizeof here)) + "/" + relative;
+}
+
+std::string kept_note(const std::string& rescue) {
+  return "relkit: the unsaved edits are kept in " + full(rescue) +
+         " (copy it over SAVETREE.DAT with the game closed)\n";
+}
+
+// ---- A signal with edits ---------------------------------------------------------
+
+enum class Open { kForm, kEnchantmentChooser, kUnsavedPrompt, kFindBox };
+
+struct SignalCase {
+  const char* name;
+  int signal_number;
+  Open open;  // what is on the screen when the signal comes
+};
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class EndedWithEdits : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(EndedWithEdits, KeepsThemBesideTheTreeAndTouchesNothingElse) {
+  ScratchDir dir;
+  const SignalCase& c = GetParam();
+  const std::string original = make_game();
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  switch (c.open) {
+    case Open::kForm: break;
+    case Open::kEnchantmentChooser: press(s, form::enchant_button(0)); break;
+    case Open::kUnsavedPrompt: alt(s, 'x'); break;
+    case Open::kFindBox: press(s, form::kFind); break;
+  }
+  s.signal(c.signal_number);
+  ChildResult r = run_editor(no_setup, s);
+  expect_status(r, 128 + c.signal_number);
+
+  EXPECT_EQ(read_file("save0/SAVETREE.DAT"), original);
+  EXPECT_EQ(read_file(kBackup), kOldBackup);
+  EXPECT_EQ(folder_listing("save0"),
+            (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT",
+                                      "SAVETREE.DAT.relkit-rescue"}));
+  EXPECT_EQ(item_name_in(kRescue, 1), "Edited");
+  // Apart from the edit, the rescue is the tree as loaded.
+  EXPECT_TRUE(read_file(kRescue) == with_name_edited(original));
+  struct stat st;
+  ASSERT_EQ(stat(kRescue, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "private, as every file of ours starts";
+
+  EXPECT_NE(r.err.find(kept_note(kRescue)), std::string::npos) << r.err;
+  const std::string log = read_file("relkit.log");
+  EXPECT_NE(log.find("Ended by signal " + std::to_string(c.signal_number)), std::string::npos) << log;
+  EXPECT_NE(log.find("Kept the unsaved edits in " + full(kRescue)), std::string::npos) << log;
+  EXPECT_NE(log.find("Closing log file..."), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndedWithEdits,
+    ::testing::Values(SignalCase{"HangupOnTheForm", SIGHUP, Open::kForm},
+                      SignalCase{"TerminateOnTheForm", SIGTERM, Open::kForm},
+                      SignalCase{"InterruptOnTheForm", SIGINT, Open::kForm},
+                      SignalCase{"HangupInTheEnchantmentChooser", SIGHUP, Open::kEnchantmentChooser},
+                      SignalCase{"HangupAtTheUnsavedPrompt", SIGHUP, Open::kUnsavedPrompt},
+                      SignalCase{"TerminateInTheFindBox", SIGTERM, Open::kFindBox}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Nothing to keep -----------------------------------------------------------
+
+struct QuietCase {
+  const char* name;
+  bool load;
+  bool browse;
+  bool edit_and_save;
+};
+void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
+
+class EndedWithoutEdits : public ::testing::TestWithParam<QuietCase> {};
+
+TEST_P(EndedWithoutEdits, WritesNoFile) {
+  ScratchDir dir;
+  const QuietCase& c = GetParam();
+  make_game();
+  hl::Script s;
+  if (c.load) load_slot(s, 0);
+  if (c.browse) s.key(hl::kPgUp).key(hl::kPgUp).key(hl::kPgDn);
+  if (c.edit_and_save) {
+    retype(s, form::kName, "Edited");
+    press(s, form::kSave).check([] { CHILD_CHECK(screen_shows("Saved File")); });
+    s.key(hl::kEnter);
+  }
+  s.signal(SIGHUP);
+  const std::string before = read_file("save0/SAVETREE.DAT");
+  ChildResult r = run_editor(no_setup, s);
+  expect_status(r, 128 + SIGHUP);
+  std::vector<std::string> expected = {"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT"};
+  EXPECT_EQ(folder_listing("save0"), expected);
+  if (!c.edit_and_save) {
+    EXPECT_EQ(read_file("save0/SAVETREE.DAT"), before);
+  }
+  EXPECT_EQ(r.err.find("relkit:"), std::string::npos) << r.err;
+  const std::string log = read_file("relkit.log");
+  EXPECT_NE(log.find("Ended by signal 1"), std::string::npos) << log;
+  EXPECT_EQ(log.find("unsaved edits"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, EndedWithoutEdits,
+                         ::testing::Values(QuietCase{"NothingLoaded", false, false, false},
+                                           QuietCase{"LoadedAndBrowsed", true, true, false},
+                                           QuietCase{"EditedAndSaved", true, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A rescue name that is taken ----------------------------------------------------
+
+enum class Taken { kFile, kDanglingLink, kFolder };
+
+struct TakenCase {
+  const char* name;
+  std::vector<std::pair<const char*, Taken>> taken;  // names in save0 before the start
+  const char* used;                                  // the rescue's name
+};
+void PrintTo(const TakenCase& c, std::ostream* os) { *os << c.name; }
+
+class RescueNameTaken : public ::testing::TestWithParam<TakenCase> {};
+
+TEST_P(RescueNameTaken, IsLeftAloneAndTheNextFreeNameIsUsed) {
+  ScratchDir dir;
+  const TakenCase& c = GetParam();
+  make_game();
+  for (const auto& [taken, kind] : c.taken) {
+    const std::string path = std::string("save0/") + taken;
+    switch (kind) {
+      case Taken::kFile: write_file(path, std::string("the player's own ") + taken); break;
+      case Taken::kDanglingLink: ASSERT_EQ(symlink("../outside/nothing", path.c_str()), 0); break;
+      case Taken::kFolder: ASSERT_EQ(mkdir(path.c_str(), 0755), 0); break;
+    }
+  }
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.signal(SIGTERM);
+  ChildResult r = run_editor(no_setup, s);
+  expect_status(r, 128 + SIGTERM);
+
+  const std::string used = std::string("save0/") + c.used;
+  EXPECT_EQ(item_name_in(used, 1), "Edited");
+  EXPECT_NE(r.err.find(kept_note(used)), std::string::npos) << r.err;
+  for (const auto& [taken, kind] : c.taken) {
+    const std::string path = std::string("save0/") + taken;
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << taken;
+    switch (kind) {
+      case Taken::kFile: EXPECT_EQ(read_file(path), std::string("the player's own ") + taken); break;
+      case Taken::kDanglingLink: EXPECT_TRUE(S_ISLNK(st.st_mode)) << taken; break;
+      case Taken::kFolder: EXPECT_TRUE(S_ISDIR(st.st_mode)) << taken; break;
+    }
+  }
+  struct stat outside;
+  EXPECT_NE(stat("outside/nothing", &outside), 0) << "nothing made through the link";
+  std::vector<std::string> names = folder_listing("save0");
+  EXPECT_EQ(names.size(), 4 + c.taken.size()) << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RescueNameTaken,
+    ::testing::Values(
+        TakenCase{"ByAFile", {{"SAVETREE.DAT.relkit-rescue", Taken::kFile}},
+                  "SAVETREE.DAT.relkit-rescue-2"},
+        TakenCase{"ByADanglingLink", {{"SAVETREE.DAT.relkit-rescue", Taken::kDanglingLink}},
+                  "SAVETREE.DAT.relkit-rescue-2"},
+        TakenCase{"ByAFolder", {{"SAVETREE.DAT.relkit-rescue", Taken::kFolder}},
+                  "SAVETREE.DAT.relkit-rescue-2"},
+        TakenCase{"TwiceByEarlierRescues",
+                  {{"SAVETREE.DAT.relkit-rescue", Taken::kFile},
+                   {"SAVETREE.DAT.relkit-rescue-2", Taken::kFile}},
+                  "SAVETREE.DAT.relkit-rescue-3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A step that fails, then the retry -----------------------------------------------
+
+struct StepFault {
+  const char* name;
+  FileOp op;
+  bool on_temporary;  // else on the rescue name
+  const char* reason;
+};
+void PrintTo(const StepFault& c, std::ostream* os) { *os << c.name; }
+
+class RescueStepFails : public ::testing::TestWithParam<StepFault> {};
+
+std::string temporary_name() {
+  return "savetree.dat.relkit-rescue-tmp-" + std::to_string(pc::process_id());
+}
+
+TEST_P(RescueStepFails, LeavesNothingBehindAndTheRetryKeepsTheEdits) {
+  ScratchDir dir;
+  const StepFault& f = GetParam();
+  const std::string original = make_game();
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check([&f, &original] {
+    const std::string suffix = f.on_temporary ? temporary_name() : "savetree.dat.relkit-rescue";
+    pc::testing::fail_file_op(f.op, suffix.c_str(), f.op == FileOp::kWrite ? 300 : 0);
+    char kept[4096] = "";
+    // Once each: the check macros evaluate their arguments twice.
+    const int16_t failed = keep_unsaved_edits(kept, sizeof kept);
+    CHILD_CHECK_EQ(failed, -1);
+    CHILD_CHECK_EQ(std::string(kept), std::string(f.reason));
+    CHILD_CHECK(folder_listing("save0") ==
+                (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT"}));
+    CHILD_CHECK(read_file("save0/SAVETREE.DAT") == original);
+
+    pc::testing::clear_file_faults();
+    const int16_t retried = keep_unsaved_edits(kept, sizeof kept);
+    CHILD_CHECK_EQ(retried, 1);
+    CHILD_CHECK_EQ(std::string(kept), full(kRescue));
+    CHILD_CHECK(read_file(kRescue) == with_name_edited(original));
+    CHILD_CHECK(read_file("save0/SAVETREE.DAT") == original);
+    CHILD_CHECK(read_file(kBackup) == kOldBackup);
+  });
+  leave_without_saving(s);
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, RescueStepFails,
+    ::testing::Values(
+        StepFault{"TemporaryCannotBeOpened", FileOp::kOpen, true, "File not open or was not found"},
+        StepFault{"DiskFull", FileOp::kWrite, true, "Failed writing data to file"},
+        StepFault{"NotFlushedToDisk", FileOp::kSync, true, "Failed writing data to file"},
+        StepFault{"NotClosed", FileOp::kClose, true, "Failed writing data to file"},
+        StepFault{"NamingFails", FileOp::kRename, false, "Input/output error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The folder not synced: the rescue is whole and named, the log says so.
+TEST(Rescue, AFolderThatCannotBeSyncedStillKeepsTheEdits) {
+  ScratchDir dir;
+  make_game();
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check([] { pc::testing::fail_file_op(FileOp::kFolderSync, "save0"); }).signal(SIGHUP);
+  ChildResult r = run_editor(no_setup, s);
+  expect_status(r, 128 + SIGHUP);
+  EXPECT_EQ(item_name_in(kRescue, 1), "Edited");
+  EXPECT_NE(read_file("relkit.log").find("The folder of save0/SAVETREE.DAT.relkit-rescue could "
+                                         "not be synced"),
+            std::string::npos);
+}
+
+// A tree changed behind the editor's back cannot give the undecoded records:
+// no rescue is made from a mix, and standard error says why.
+TEST(Rescue, ATreeChangedOnDiskIsReportedAndNothingIsWritten) {
+  ScratchDir dir;
+  const std::string original = make_game();
+  const std::string changed = original + "more";
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check([changed] { write_file("save0/SAVETREE.DAT", changed); }).signal(SIGTERM);
+  ChildResult r = run_editor(no_setup, s);
+  expect_status(r, 128 + SIGTERM);
+  EXPECT_EQ(read_file("save0/SAVETREE.DAT"), changed);
+  EXPECT_EQ(folder_listing("save0"),
+            (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT"}));
+  EXPECT_NE(r.err.find("relkit: the unsaved edits could not be kept: The file changed on disk "
+                       "since it was loaded\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(read_file("relkit.log").find("Could not keep the unsaved edits: The file changed"),
+            std::string::npos);
+}
+
+// A second signal while the rescue is written waits for it: here with the
+// default action, which would end the process at once.
+TEST(Rescue, ASecondSignalDuringTheRescueDoesNotCutItShort) {
+  ScratchDir dir;
+  const std::string original = make_game();
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check([] {
+    pc::testing::run_after_reading("save0/savetree.dat", 1, [] { kill(getpid(), SIGTERM); });
+  });
+  s.signal(SIGHUP);
+  ChildResult r = run_editor(no_setup, s);
+  expect_status(r, 128 + SIGHUP);
+  EXPECT_EQ(item_name_in(kRescue, 1), "Edited");
+  EXPECT_EQ(read_file("save0/SAVETREE.DAT"), original);
+}
+
+// A linked tree: the rescue stays in the slot folder, the link's target and
+// the link are untouched.
+TEST(Rescue, ALinkedTreeIsKeptInTheSlotFolder) {
+  ScratchDir dir;
+  const std::string original = typical_tree().bytes();
+  make_slot("save0", "", "Slot zero");
+  ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+  write_file("elsewhere/game.dat", original);
+  ASSERT_EQ(unlink(kTree0), 0);
+  ASSERT_EQ(symlink("../elsewhere/game.dat", kTree0), 0);
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.signal(SIGHUP);
+  expect_status(run_editor(no_setup, s), 128 + SIGHUP);
+  EXPECT_EQ(item_name_in(kRescue, 1), "Edited");
+  EXPECT_EQ(read_file("elsewhere/game.dat"), original);
+  EXPECT_EQ(folder_listing("elsewhere"), std::vector<std::string>{"game.dat"});
+  struct stat st;
+  ASSERT_EQ(lstat(kTree0, &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+}  // namespace
