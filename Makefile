@@ -36,7 +36,7 @@ install-build:
 	@tools/deps.sh demo
 	cmake -S . -B $(INSTALL_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DRELKIT_TESTS=OFF -DRELKIT_BENCH=OFF
-	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target relkit
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target relkit relkit_docs
 
 install: install-build
 	cmake --install $(INSTALL_BUILD) --prefix $(PREFIX) --strip
