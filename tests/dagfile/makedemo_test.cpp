@@ -1,12 +1,10 @@
 // The demo game generator: every slot it writes loads, decodes and comes back
 // byte for byte, and holds what the editor is to be tried on.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +13,7 @@
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
 #include "tests/support/child.h"
+#include "tests/support/game_folder.h"
 
 namespace {
 
@@ -84,18 +83,6 @@ TEST(MakeDemoTest, NeedsAFolder) {
   EXPECT_NE(std::system(command.c_str()), 0);
 }
 
-// The names in a folder, sorted.
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d))
-      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct DemoLine {
   const char* name;
   const char* args;  // as a shell reads them
@@ -136,7 +123,7 @@ TEST_P(MakeDemoLine, AnswersAndMakesOnlyTheFolderNamed) {
   if (!*c.err_starts) {
     EXPECT_EQ(read_file(dir.file("err.txt")), "");
   }
-  EXPECT_EQ(names_in(dir.file("work")), c.made);
+  EXPECT_EQ(folder_listing(dir.file("work")), c.made);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, MakeDemoLine, ::testing::ValuesIn(kDemoLines),
