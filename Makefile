@@ -1,5 +1,6 @@
-# Thin wrapper over CMake. `make demo` builds and starts the editor on a demo
-# game folder; `make test` builds with the sanitizers and runs every test;
+# Thin wrapper over CMake. `make demo` builds the program alone and starts it
+# on a demo game folder; `make test` builds everything with the sanitizers and
+# runs every test; `make` builds everything (benchmarks included) in release;
 # `make install` installs under PREFIX, `make package` builds a Debian package.
 BUILD ?= build
 TEST_BUILD ?= build-test
@@ -8,29 +9,34 @@ PREFIX ?= /usr/local
 
 INSTALL_BUILD ?= build-install
 
-.PHONY: all demo test deps install-build install package clean
+.PHONY: all demo test install-build install package clean
 
-all: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+all:
+	@tools/deps.sh test
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRELKIT_TESTS=ON -DRELKIT_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The program alone, without tests and benchmarks: installing as root must
-# not install the test tool chain (deps) nor need it.
-install-build:
-	cmake -S . -B $(INSTALL_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DRELKIT_TESTS=OFF -DRELKIT_BENCH=OFF
-	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target relkit
-
-deps:
-	@tools/deps.sh
-
-demo: all
+# The program and the demo generator only: a compiler, CMake, Ninja,
+# pkg-config and ncurses are all it needs.
+demo:
+	@tools/deps.sh demo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRELKIT_TESTS=OFF -DRELKIT_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target relkit makedemo
 	@tools/demo.sh $(BUILD)
 
-test: deps
+test:
+	@tools/deps.sh test
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRELKIT_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The program alone, without tests and benchmarks: installing needs what the
+# demo needs and installs no packages.
+install-build:
+	@tools/deps.sh demo
+	cmake -S . -B $(INSTALL_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DRELKIT_TESTS=OFF -DRELKIT_BENCH=OFF
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target relkit relkit_docs
 
 install: install-build
 	cmake --install $(INSTALL_BUILD) --prefix $(PREFIX) --strip

@@ -8,7 +8,7 @@
 typedef int16_t boolean;
 
 // Where fatal reports ask to be sent.
-constexpr const char* kBugReportAddress = "relkit-bugs@users.noreply.example";
+constexpr const char* kBugReportAddress = "the place README.md names under \"Reporting bugs\"";
 
 // Exit status of the fatal report: a failure to every shell and script.
 constexpr int kFatalExitStatus = 2;

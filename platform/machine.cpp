@@ -10,6 +10,9 @@
 #include <deque>
 #include <string>
 #include <signal.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -475,6 +478,23 @@ void reset_machine() {
 int at_exit(void (*hook)()) { return std::atexit(hook); }
 
 int enter_folder(const char* host_path) { return ::chdir(host_path) == 0 ? 0 : errno; }
+
+std::vector<std::string> folders_in(const char* host_path, bool through_links) {
+  std::vector<std::string> names;
+  DIR* d = opendir(host_path);
+  if (!d) return names;
+  const int fd = dirfd(d);
+  while (dirent* e = readdir(d)) {
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    struct stat st;
+    if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(st.st_mode) && (!through_links || fstatat(fd, e->d_name, &st, 0) != 0)) continue;
+    if (S_ISDIR(st.st_mode)) names.push_back(e->d_name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 void exit_process(int status) {
   fflush(stdout);

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/keys.h"
 
@@ -188,5 +190,8 @@ unsigned long process_id();
 // Makes the host folder `host_path` the current one, so every relative path
 // is found there; 0 on success, else the errno value.
 int enter_folder(const char* host_path);
+// The names of the folders in the host folder `host_path`, sorted; a link
+// to a folder counts only `through_links`. Empty when it cannot be read.
+std::vector<std::string> folders_in(const char* host_path, bool through_links);
 
 }  // namespace pc

@@ -1,20 +1,71 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages the build and the tests need are present:
-# installs them when run as root, otherwise names the missing ones and stops.
+# tools/deps.sh demo|test: checks that what `make demo` (the program alone) or
+# `make test` (the program, its tests, benchmarks and fuzz target) needs is
+# on this machine. Says nothing when all is there; else names the missing
+# Debian packages in one line with the command that installs them, and exits
+# 1. It installs them itself only when run as root and asked to
+# (RELKIT_INSTALL_DEPS=1, or CI set as CI services set it).
+#
+# It asks the tools themselves (command -v, pkg-config, the compiler), not
+# dpkg's database, so a machine without dpkg-query or with the tools built
+# by hand is judged by what it can build with.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libncurses-dev libvterm-dev clang libclang-rt-14-dev groff-base)
+
+set_name=${1:-}
+case $set_name in
+  demo | test) ;;
+  *)
+    echo "usage: tools/deps.sh demo|test" >&2
+    exit 2
+    ;;
+esac
+
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+need_command() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
+need_module() { pkg-config --exists "$1" 2>/dev/null || missing+=("$2"); }
+
+# The program: a C++ compiler, CMake, Ninja, pkg-config and ncurses.
+need_command c++ g++
+need_command cmake cmake
+need_command ninja ninja-build
+need_command pkg-config pkg-config
+if command -v pkg-config >/dev/null 2>&1; then
+  need_module ncursesw libncurses-dev
+else
+  missing+=(libncurses-dev)
+fi
+
+if [ "$set_name" = test ]; then
+  need_module gtest libgtest-dev
+  need_module benchmark libbenchmark-dev
+  need_module vterm libvterm-dev
+  need_command clang++ clang
+  # libFuzzer's runtime comes in a package of its own.
+  if command -v clang++ >/dev/null 2>&1; then
+    fuzzer=$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null || true)
+    [ -f "$fuzzer" ] || missing+=(libclang-rt-14-dev)
+  fi
+  need_command groff groff-base
+  need_command man man-db
+  need_command dpkg-deb dpkg
+  need_command dpkg-shlibdeps dpkg-dev
+  need_command lintian lintian
+fi
+
 [ ${#missing[@]} -eq 0 ] && exit 0
-if [ "$(id -u)" -eq 0 ]; then
+
+# One package can stand for several missing things (ncurses without pkg-config).
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
+
+if [ "$(id -u)" -eq 0 ] && { [ "${RELKIT_INSTALL_DEPS:-}" = 1 ] || [ -n "${CI:-}" ]; }; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
-else
-  echo "Missing Debian packages: ${missing[*]}" >&2
-  echo "Install them with: sudo apt-get install -y ${missing[*]}" >&2
-  exit 1
+  apt-get install -y -qq "${missing[@]}" </dev/null
+  exit 0
 fi
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo "
+echo "Missing for make $set_name: ${missing[*]}; install them with: ${sudo}apt-get install ${missing[*]}" >&2
+exit 1

@@ -1,9 +1,12 @@
 // The editor's actions on a whole item or a whole save: the enchantment
 // chooser, selling and fixing, the slot chooser, loading and saving.
+#include <strings.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/fileutil.h"
 #include "common/genutil.h"
@@ -266,9 +269,27 @@ int16_t menu_fix() {
 
 namespace {
 
+// Two folders for one slot (SAVE0 and save0): the lookup takes one of them,
+// and the log names both and the one taken, so the other is not missed silently.
+void log_slot_spellings(int k) {
+  char slot[8];
+  snprintf(slot, sizeof slot, "save%01d", k);
+  std::string alike;
+  int count = 0;
+  for (const std::string& name : pc::folders_in(".", true)) {
+    if (strcasecmp(name.c_str(), slot) != 0) continue;
+    alike += (count++ ? ", '" : "'") + name + "'";
+  }
+  if (count < 2) return;
+  char used[64];
+  pc::resolve_path(slot, used, sizeof used);
+  write_log_entry("Slot folders %s differ only in letter case: using '%s'", alike.c_str(), used);
+}
+
 // Slot k's button and label shown when its tree exists, the label reading
 // the slot's SAVENAME.TXT.
 void show_slot(int k) {
+  log_slot_spellings(k);
   char path[32];
   snprintf(path, sizeof path, "save%01d\\savetree.dat", k);
   const bool present = fileexists(path) != 0;

@@ -1,5 +1,9 @@
+#include <strings.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -51,12 +55,73 @@ const char* const kUsage =
     "enchanted item, Alt+S sell the item, Alt+F fix it, Alt+U put the item back\n"
     "as it was loaded or saved, Alt+X leave (asking first when edits are not\n"
     "saved); Tab, Shift+Tab and the mouse move through the form; Load and Save\n"
-    "are buttons.\n"
+    "are buttons. F1 shows every key, button and mouse action.\n"
     "\n"
     "The log is written to relkit.log in the game folder.\n"
     "\n"
     "Exit status: 1 after a normal exit, 2 when it cannot start or after a fatal\n"
     "error, 128+N when ended by signal N.\n";
+
+const char* const kTryHelp = "Try 'relkit --help' for more information.\n";
+
+// A UTF-8 sequence starting at `text[i]` that a terminal shows as a
+// character: its length, or 0 for a stray byte or a C1 control (U+0080 to
+// U+009F, which some terminals act on).
+size_t printable_sequence(const std::string& text, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  if (c >= 0x20 && c < 0x7F) return 1;
+  size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+  if (length == 0 || i + length > text.size()) return 0;
+  uint32_t code = c & (0x3F >> (length - 1));
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = code << 6 | (next & 0x3F);
+  }
+  static const uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return code >= 0x80 && code <= 0x9F ? 0 : length;
+}
+
+// An argument as a shell would take it back, as coreutils quotes what it
+// echoes: 'name' ('\'' for a quote), and $'...' with escapes when it holds
+// a byte a terminal would act on, so an argument cannot drive the terminal.
+std::string quoted(const std::string& text) {
+  bool plain = true;
+  for (size_t i = 0, n; i < text.size() && plain; i += n)
+    if ((n = printable_sequence(text, i)) == 0) plain = false;
+  if (plain) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  }
+  std::string out = "$'";
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (size_t n = printable_sequence(text, i)) {
+      if (c == '\'' || c == '\\') out += '\\';
+      out.append(text, i, n);
+      i += n;
+      continue;
+    }
+    const char* named = nullptr;
+    switch (c) {
+      case '\a': named = "\\a"; break;
+      case '\b': named = "\\b"; break;
+      case '\t': named = "\\t"; break;
+      case '\n': named = "\\n"; break;
+      case '\v': named = "\\v"; break;
+      case '\f': named = "\\f"; break;
+      case '\r': named = "\\r"; break;
+      case 0x1B: named = "\\e"; break;
+    }
+    char escape[8];
+    snprintf(escape, sizeof escape, "\\x%02X", unsigned(c));
+    out += named ? named : escape;
+    ++i;
+  }
+  return out + "'";
+}
 
 enum class Request { kRun, kHelp, kVersion, kUsageError };
 
@@ -83,11 +148,11 @@ CommandLine parse(int argc, char** argv) {
       return line;
     } else if (options && a[0] == '-' && a[1] != '\0') {
       line.request = Request::kUsageError;
-      line.error = std::string("unknown option '") + a + "'";
+      line.error = "unknown option " + quoted(a);
       return line;
     } else if (line.folder) {
       line.request = Request::kUsageError;
-      line.error = std::string("one game folder only, not also '") + a + "'";
+      line.error = "one game folder only, not also " + quoted(a);
       return line;
     } else {
       line.folder = a;
@@ -96,14 +161,68 @@ CommandLine parse(int argc, char** argv) {
   return line;
 }
 
-// Help and version go to standard output, which may be a pipe or a file.
+// Help and version go to standard output, which may be a pipe, a file or
+// a full disk.
 int print(const char* text) {
   fputs(text, stdout);
-  return fflush(stdout) == 0 && !ferror(stdout) ? 0 : kUsageError;
+  if (fflush(stdout) == 0 && !ferror(stdout)) return 0;
+  fprintf(stderr, "relkit: write error: %s\n", strerror(errno ? errno : EIO));
+  return kUsageError;
 }
 
 int cannot_start(const std::string& reason) {
   fprintf(stderr, "relkit: cannot start: %s.\n", reason.c_str());
+  return kUsageError;
+}
+
+// A game folder holds at least one slot folder, SAVE0 to SAVE5 in any case
+// (a link to a folder counts, as the lookup of a slot follows it).
+bool holds_slots(const std::string& folder) {
+  for (const std::string& name : pc::folders_in(folder.c_str(), true)) {
+    if (name.size() == 5 && strncasecmp(name.c_str(), "save", 4) == 0 && name[4] >= '0' &&
+        name[4] <= '5')
+      return true;
+  }
+  return false;
+}
+
+// The folders below the current one, at most three levels down and without
+// following links, that hold slots; a bounded walk, so a folder as large as
+// a whole disk answers at once.
+std::vector<std::string> game_folders_below() {
+  constexpr int kLevels = 3;
+  constexpr int kMostFolders = 2000;
+  std::vector<std::string> found;
+  std::deque<std::pair<std::string, int>> waiting = {{"", 0}};
+  for (int visited = 0; !waiting.empty() && visited < kMostFolders; ++visited) {
+    const auto [folder, level] = waiting.front();
+    waiting.pop_front();
+    if (level > 0 && holds_slots(folder)) {
+      found.push_back(folder);
+      continue;
+    }
+    if (level == kLevels) continue;
+    for (const std::string& name : pc::folders_in(folder.empty() ? "." : folder.c_str(), false))
+      waiting.push_back({folder.empty() ? name : folder + "/" + name, level + 1});
+  }
+  return found;
+}
+
+// A folder named on the command line that holds no slot is the wrong one
+// (the mount of a DOS emulator rather than the game in it): name it and
+// where slots are below it, before the terminal or the folder is touched.
+int no_slots(const std::string& folder) {
+  fprintf(stderr, "relkit: cannot start: %s holds no save slot (SAVE0 to SAVE5).\n",
+          quoted(folder).c_str());
+  const std::vector<std::string> below = game_folders_below();
+  if (below.empty()) return kUsageError;
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  constexpr size_t kMostNamed = 5;
+  std::string list;
+  for (size_t i = 0; i < below.size() && i < kMostNamed; ++i)
+    list += (i ? ", " : "") + quoted(prefix + below[i]);
+  if (below.size() > kMostNamed) list += " and " + std::to_string(below.size() - kMostNamed) + " more";
+  fprintf(stderr, "relkit: slots are in %s.\n", list.c_str());
   return kUsageError;
 }
 
@@ -119,14 +238,15 @@ int main(int argc, char** argv) {
     case Request::kVersion:
       return print((std::string("relkit ") + kRelkitVersion + "\n").c_str());
     case Request::kUsageError:
-      fprintf(stderr, "relkit: %s\n%s", line.error.c_str(), kUsage);
+      fprintf(stderr, "relkit: %s\n%s", line.error.c_str(), kTryHelp);
       return kUsageError;
     case Request::kRun:
       break;
   }
   if (line.folder) {
     if (int error = pc::enter_folder(line.folder))
-      return cannot_start(std::string(line.folder) + ": " + strerror(error));
+      return cannot_start(quoted(line.folder) + ": " + strerror(error));
+    if (!holds_slots(".")) return no_slots(line.folder);
   }
   std::string reason;
   if (!pc::terminal::install(too_small_notice(), &reason)) return cannot_start(reason);

@@ -1,6 +1,9 @@
 // The slot chooser and loading, through the whole editor.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
 #include "tests/support/editor_harness.h"
@@ -71,6 +74,49 @@ TEST(Chooser, ASlotNameEndsAtItsFirstLineBreakOrControlByte) {
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
 }
+
+struct SpellingCase {
+  const char* name;
+  std::vector<std::string> folders;  // slot 0 spelt each way, labelled with its spelling
+  bool logged;
+};
+void PrintTo(const SpellingCase& c, std::ostream* os) { *os << c.name; }
+
+class SlotSpeltTwice : public ::testing::TestWithParam<SpellingCase> {};
+
+// A slot folder spelt two ways: the chooser shows the one the lookup takes,
+// and the log names every spelling and the one taken.
+TEST_P(SlotSpeltTwice, TheLogNamesBothAndTheOneTheChooserUses) {
+  const SpellingCase& c = GetParam();
+  ScratchDir dir;
+  for (const std::string& folder : c.folders) make_slot(folder, typical_tree().bytes(), folder.c_str());
+  hl::Script s;
+  // The editor runs in a child: what it showed and logged is checked there.
+  press(s, form::kLoad).check([&c] {
+    const std::string shown = text_at(form::slot_label(0), 5);
+    const std::string log = read_file("relkit.log");
+    const size_t at = log.find("Slot folders ");
+    if (!c.logged) {
+      CHILD_CHECK(at == std::string::npos);
+      return;
+    }
+    CHILD_CHECK(at != std::string::npos);
+    if (at == std::string::npos) return;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    for (const std::string& folder : c.folders) CHILD_CHECK(line.find("'" + folder + "'") != std::string::npos);
+    CHILD_CHECK_EQ(line.substr(line.find(" differ")), " differ only in letter case: using '" + shown + "'");
+  });
+  end_editor(s.key(hl::kEsc));
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, SlotSpeltTwice,
+    ::testing::Values(SpellingCase{"TheExactSpellingAndAnUpperOne", {"SAVE0", "save0"}, true},
+                      SpellingCase{"NeitherExact", {"SAVE0", "Save0"}, true},
+                      SpellingCase{"ThreeWays", {"SAVE0", "Save0", "save0"}, true},
+                      SpellingCase{"OneSpellingIsNotLogged", {"SAVE0"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct CloseCase {
   const char* name;

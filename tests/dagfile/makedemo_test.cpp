@@ -1,13 +1,19 @@
 // The demo game generator: every slot it writes loads, decodes and comes back
 // byte for byte, and holds what the editor is to be tried on.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
 #include "tests/support/child.h"
+#include "tests/support/game_folder.h"
 
 namespace {
 
@@ -76,5 +82,51 @@ TEST(MakeDemoTest, NeedsAFolder) {
   std::string command = std::string(MAKEDEMO_PATH) + " > /dev/null 2>&1";
   EXPECT_NE(std::system(command.c_str()), 0);
 }
+
+struct DemoLine {
+  const char* name;
+  const char* args;  // as a shell reads them
+  int status;
+  const char* out_starts;   // the start of standard output
+  const char* err_starts;   // the start of standard error
+  std::vector<std::string> made;  // what stands in the folder afterwards
+};
+void PrintTo(const DemoLine& c, std::ostream* os) { *os << c.name; }
+
+const DemoLine kDemoLines[] = {
+    {"LongHelp", "--help", 0, "Usage: makedemo [--big] DIR\n", "", {}},
+    {"ShortHelp", "-h", 0, "Usage: makedemo [--big] DIR\n", "", {}},
+    {"HelpAfterAFolderStillHelps", "game -h", 0, "Usage: makedemo", "", {}},
+    {"UnknownOption", "--frobnicate", 2, "", "makedemo: unknown option '--frobnicate'\nTry ", {}},
+    {"TwoFolders", "one two", 2, "", "makedemo: one folder only\nTry ", {}},
+    {"NoFolder", "--big", 2, "", "makedemo: no folder named\nTry ", {}},
+    {"AnEmptyFolderName", "''", 2, "", "makedemo: no folder named\nTry ", {}},
+    {"AfterTwoDashesADashIsAFolder", "-- -h", 0, "Demo game written to -h", "", {"-h"}},
+    {"AFolder", "game", 0, "Demo game written to game", "", {"game"}},
+};
+
+class MakeDemoLine : public ::testing::TestWithParam<DemoLine> {};
+
+// Options are answered, mistakes named, and nothing but the folder asked for
+// is ever made.
+TEST_P(MakeDemoLine, AnswersAndMakesOnlyTheFolderNamed) {
+  const DemoLine& c = GetParam();
+  ScratchDir dir;
+  mkdir(dir.file("work").c_str(), 0755);
+  const std::string command = "cd work && " + std::string(MAKEDEMO_PATH) + " " + c.args +
+                              " > ../out.txt 2> ../err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), c.status);
+  EXPECT_EQ(read_file(dir.file("out.txt")).rfind(c.out_starts, 0), 0u) << read_file(dir.file("out.txt"));
+  EXPECT_EQ(read_file(dir.file("err.txt")).rfind(c.err_starts, 0), 0u) << read_file(dir.file("err.txt"));
+  if (!*c.err_starts) {
+    EXPECT_EQ(read_file(dir.file("err.txt")), "");
+  }
+  EXPECT_EQ(folder_listing(dir.file("work")), c.made);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, MakeDemoLine, ::testing::ValuesIn(kDemoLines),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

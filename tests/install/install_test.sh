@@ -1,55 +1,122 @@
 #!/usr/bin/env bash
-# install BUILD_DIR | manual PAGE | package BUILD_DIR
+# install BUILD_DIR | manual PAGE | package SOURCE_DIR
 set -euo pipefail
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# What the page, as a reader sees it, must name: every button, hot key and
+# file, the exit summary, restoring the backup and where to report.
+page_names=(Load Save Next Prev +Mag -Mag "Find Item" "Find Next" "Find Prev" Sell Fix Exit Change Add
+  Ok Cancel Save0 F1 "Page Up" "Page Down" Up Down Alt+S Alt+F Alt+U Alt+X Tab Shift+Tab Enter Escape wheel
+  SAVETREE.DAT SAVENAME.TXT SAVETREE.TMP SAVETREE.BAK SAVETREE.DAT.relkit-rescue relkit.log "cp -p SAVETREE.BAK SAVETREE.DAT"
+  "free memory" "heap check" "items sold" "Reporting bugs")
+
 # groff's warnings (-ww) go to standard error; -z renders without output.
+# A gzipped page is checked as it is and as man reads it.
 check_page() {
-  local warnings
-  warnings=$(groff -man -Tutf8 -ww -z "$1" 2>&1) || fail "groff failed on $1"
+  local warnings page=$1 text name
+  case $page in
+    *.gz)
+      page="$scratch/page.1"
+      gzip -dc "$1" >"$page" || fail "$1 is not gzip"
+      ;;
+  esac
+  warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1) || fail "groff failed on $1"
   [ -z "$warnings" ] || fail "groff warns about $1: $warnings"
-  if command -v man >/dev/null; then
-    warnings=$(MANWIDTH=80 man -l "$1" 2>&1 >/dev/null) || fail "man -l failed on $1"
-    [ -z "$warnings" ] || fail "man -l warns about $1: $warnings"
-  fi
+  warnings=$(MANWIDTH=80 man -l "$1" 2>&1 >/dev/null) || fail "man -l failed on $1"
+  [ -z "$warnings" ] || fail "man -l warns about $1: $warnings"
+  # Wide enough that no word is hyphenated across lines.
+  text=$(MANWIDTH=1000 man -l "$1" 2>/dev/null)
+  for name in "${page_names[@]}"; do
+    grep -qF -- "$name" <<<"$text" || fail "the page does not name '$name'"
+  done
+}
+
+# gzip -9n: no file name and no time stamp in the header (RFC 1952: flags in
+# byte 3, the time in bytes 4 to 7), the best compression (byte 8 is 2).
+check_gzip_n() {
+  local header
+  header=$(od -An -tx1 -N9 "$1" | tr -d ' \n')
+  [ "${header:0:6}" = 1f8b08 ] || fail "$1 is not gzip: $header"
+  [ "${header:6:10}" = 0000000000 ] || fail "$1 keeps a name or a time stamp: $header"
+  [ "${header:16:2}" = 02 ] || fail "$1 is not compressed with -9: $header"
 }
 
 case "$1" in
   install)
     cmake --install "$2" --prefix "$scratch/usr" >/dev/null
     [ -x "$scratch/usr/bin/relkit" ] || fail "no bin/relkit"
-    [ -f "$scratch/usr/share/man/man1/relkit.1" ] || fail "no share/man/man1/relkit.1"
+    [ -f "$scratch/usr/share/man/man1/relkit.1.gz" ] || fail "no share/man/man1/relkit.1.gz"
     version=$("$scratch/usr/bin/relkit" --version)
     [ "$version" = "relkit 0.1b" ] || fail "the installed program says '$version'"
-    check_page "$scratch/usr/share/man/man1/relkit.1"
-    # Nothing else is installed.
+    check_page "$scratch/usr/share/man/man1/relkit.1.gz"
+    check_gzip_n "$scratch/usr/share/man/man1/relkit.1.gz"
+    # Nothing else is installed (what lintian reads goes into the package only).
     files=$(cd "$scratch/usr" && find . -type f | sort | tr '\n' ' ')
-    [ "$files" = "./bin/relkit ./share/man/man1/relkit.1 " ] || fail "installed: $files"
+    expected="./bin/relkit ./share/doc/relkit/README.md.gz ./share/doc/relkit/changelog.gz"
+    expected+=" ./share/doc/relkit/copyright ./share/man/man1/relkit.1.gz "
+    [ "$files" = "$expected" ] || fail "installed: $files"
     ;;
   manual)
     check_page "$2"
-    for section in NAME SYNOPSIS DESCRIPTION "KEYS AND MOUSE" FILES "EXIT STATUS" ENVIRONMENT; do
+    for section in NAME SYNOPSIS DESCRIPTION "THE FORM" "KEYS AND MOUSE" FILES "EXIT STATUS" ENVIRONMENT BUGS; do
       grep -q "^\.SH \"\?$section\"\?$" "$2" || fail "no section $section"
-    done
-    for file in SAVETREE.DAT SAVENAME.TXT SAVETREE.TMP SAVETREE.BAK relkit.log; do
-      grep -q "$file" "$2" || fail "the files do not name $file"
     done
     ;;
   package)
+    # The program alone, as `make package` builds it: a test build would
+    # carry the sanitizers' libraries into the dependencies.
     command -v dpkg-deb >/dev/null && command -v cpack >/dev/null || exit 77
-    (cd "$scratch" && cpack --config "$2/CPackConfig.cmake" -B "$scratch/out" >/dev/null)
+    command -v lintian >/dev/null || fail "no lintian (tools/deps.sh test installs it)"
+    cmake -S "$2" -B "$scratch/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRELKIT_TESTS=OFF \
+      -DRELKIT_BENCH=OFF >/dev/null || fail "configure"
+    cmake --build "$scratch/build" -j 4 --target relkit relkit_docs >/dev/null || fail "build"
+    (cd "$scratch" && cpack --config "$scratch/build/CPackConfig.cmake" -B "$scratch/out" >/dev/null) ||
+      fail "cpack"
     deb=$(ls "$scratch"/out/*.deb)
-    info=$(dpkg-deb -I "$deb")
-    echo "$info" | grep -q '^ Package: relkit$' || fail "package name: $info"
-    echo "$info" | grep -q '^ Version: 0.1b$' || fail "version: $info"
-    depends=$(echo "$info" | sed -n 's/^ Depends: //p')
-    for d in libc6 libstdc++6 libtinfo6; do
-      echo "$depends" | grep -qw "$d" || fail "Depends '$depends' lacks $d"
+    [ "${deb##*/}" = "relkit_0.1~b_$(dpkg --print-architecture).deb" ] || fail "file name ${deb##*/}"
+    control() { dpkg-deb -f "$deb" "$1"; }
+    [ "$(control Package)" = relkit ] || fail "package name $(control Package)"
+    [ "$(control Version)" = "0.1~b" ] || fail "version $(control Version)"
+    dpkg --compare-versions "$(control Version)" lt 0.1 || fail "0.1~b must sort before 0.1"
+    [ "$(control Section)" = utils ] || fail "section $(control Section)"
+    maintainer=$(control Maintainer)
+    grep -q "Relkit developers" <<<"$maintainer" || fail "maintainer '$maintainer'"
+    grep -q "Reporting bugs" <<<"$maintainer" || fail "the maintainer line says not where to report"
+    ! grep -q "example" <<<"$maintainer" || fail "a placeholder maintainer: $maintainer"
+    description=$(control Description)
+    [ "$(head -n 1 <<<"$description")" = "text-mode editor for the items of Daggerfall saved games" ] ||
+      fail "synopsis: $description"
+    [ "$(wc -l <<<"$description")" -ge 5 ] || fail "no extended description: $description"
+    # Every library the binary needs, each with the lowest version it works with.
+    depends=$(control Depends)
+    for d in libc6 libstdc++6 libgcc-s1 libtinfo6; do
+      grep -q "^$d (>= [0-9][^)]*)$" < <(sed 's/, /\n/g' <<<"$depends") ||
+        fail "Depends '$depends' lacks a versioned $d"
     done
+    ! grep -q "libasan\|libubsan" <<<"$depends" || fail "Depends of a sanitizer build: $depends"
     contents=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort | tr '\n' ' ')
-    [ "$contents" = "./usr/bin/relkit ./usr/share/man/man1/relkit.1 " ] || fail "holds: $contents"
+    expected="./usr/bin/relkit ./usr/share/doc/relkit/README.md.gz ./usr/share/doc/relkit/changelog.gz"
+    expected+=" ./usr/share/doc/relkit/copyright ./usr/share/lintian/overrides/relkit"
+    expected+=" ./usr/share/man/man1/relkit.1.gz "
+    [ "$contents" = "$expected" ] || fail "holds: $contents"
+    dpkg-deb -x "$deb" "$scratch/root"
+    doc="$scratch/root/usr/share/doc/relkit"
+    # The copyright file in Debian's machine-readable format, with the MIT text.
+    [ "$(head -n 1 "$doc/copyright")" = \
+      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] || fail "copyright format"
+    grep -q "^Copyright: .*The Relkit developers$" "$doc/copyright" || fail "copyright holder"
+    grep -q "^License: Expat$" "$doc/copyright" || fail "copyright license"
+    grep -q "Permission is hereby granted, free of charge" "$doc/copyright" || fail "no license text"
+    for f in "$scratch/root/usr/share/man/man1/relkit.1.gz" "$doc/changelog.gz" "$doc/README.md.gz"; do
+      check_gzip_n "$f"
+    done
+    check_page "$scratch/root/usr/share/man/man1/relkit.1.gz"
+    [ "$("$scratch/root/usr/bin/relkit" --version)" = "relkit 0.1b" ] || fail "the packaged program's version"
+    # Debian's own checker: no error, no warning.
+    lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+      fail "lintian: $(grep -v 'running with root' "$scratch/lintian.log")"
     ;;
   *)
     fail "unknown step $1"

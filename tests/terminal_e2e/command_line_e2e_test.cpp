@@ -26,9 +26,10 @@ struct Outcome {
   std::string out, err;
 };
 
-// The binary with standard input from /dev/null and its output in pipes:
-// no terminal anywhere.
-Outcome run_without_terminal(const std::vector<std::string>& args) {
+// The binary with standard input from /dev/null and its output in pipes
+// (standard output in the file `out_path` when one is named): no terminal
+// anywhere.
+Outcome run_without_terminal(const std::vector<std::string>& args, const char* out_path = nullptr) {
   int out[2], err[2];
   Outcome r;
   if (pipe(out) != 0 || pipe(err) != 0) return r;
@@ -36,7 +37,7 @@ Outcome run_without_terminal(const std::vector<std::string>& args) {
   if (pid == 0) {
     int null_fd = open("/dev/null", O_RDONLY);
     dup2(null_fd, 0);
-    dup2(out[1], 1);
+    dup2(out_path ? open(out_path, O_WRONLY) : out[1], 1);
     dup2(err[1], 2);
     std::vector<char*> argv{const_cast<char*>(RELKIT_BINARY)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -108,36 +109,86 @@ void make_game(const std::string& folder, const std::string& label = "Slot") {
 }
 
 const char* const kUsageStart = "Usage: relkit [GAME_FOLDER]\n";
+const std::string kTryHelp = "Try 'relkit --help' for more information.\n";
+const std::string kNoTerminal = "relkit: cannot start: standard input and output must be a terminal.\n";
+
+// Folders that are not game folders, as a player may name them: empty, a
+// DOS emulator's mount with the games below it, slots a few levels down,
+// slots too deep to be looked for, and a link to a game (not followed).
+void make_wrong_folders(const ScratchDir& dir) {
+  for (const char* folder : {"empty", "mount", "mount/games", "mount/backup", "mount/notes", "deep",
+                             "deep/a", "deep/a/b", "deep/a/b/c", "deep/a/b/c/d", "lower", "lower/save2",
+                             "linked", "many"})
+    mkdir(dir.file(folder).c_str(), 0755);
+  make_game(dir.file("mount/games/DAGGER"));
+  make_game(dir.file("mount/backup/DAGGER"));
+  make_game(dir.file("deep/a/b/DAGGER"));
+  make_game(dir.file("deep/a/b/c/d/OLD"));
+  write_file(dir.file("mount/SAVE0"), "a file, not a slot folder");
+  symlink("../game", dir.file("linked/game").c_str());
+  for (int k = 1; k <= 7; ++k) make_game(dir.file("many/game" + std::to_string(k)));
+}
+
+std::string no_slots(const std::string& quoted_folder) {
+  return "relkit: cannot start: " + quoted_folder + " holds no save slot (SAVE0 to SAVE5).\n";
+}
 
 struct LineCase {
   const char* name;
   std::vector<std::string> args;
   int status;
   std::string out;  // "=help": the usage
-  std::string err;  // what precedes the usage when `err_usage`, else all of it
-  bool err_usage;
+  std::string err;
+  const char* out_path = nullptr;  // standard output into this file, not a pipe
 };
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 const LineCase kLineCases[] = {
-    {"LongHelp", {"--help"}, 0, "=help", "", false},
-    {"ShortHelp", {"-h"}, 0, "=help", "", false},
-    {"HelpBeforeAFolderStillHelps", {"--help", "game"}, 0, "=help", "", false},
-    {"LongVersion", {"--version"}, 0, "relkit 0.1b\n", "", false},
-    {"ShortVersion", {"-V"}, 0, "relkit 0.1b\n", "", false},
-    {"UnknownShortOption", {"-x"}, 2, "", "relkit: unknown option '-x'\n", true},
-    {"UnknownLongOption", {"--frobnicate"}, 2, "", "relkit: unknown option '--frobnicate'\n", true},
-    {"AnOptionAfterTheFolder", {"game", "-q"}, 2, "", "relkit: unknown option '-q'\n", true},
-    {"TwoFolders", {"game", "other"}, 2, "",
-     "relkit: one game folder only, not also 'other'\n", true},
+    {"LongHelp", {"--help"}, 0, "=help", ""},
+    {"ShortHelp", {"-h"}, 0, "=help", ""},
+    {"HelpBeforeAFolderStillHelps", {"--help", "game"}, 0, "=help", ""},
+    {"LongVersion", {"--version"}, 0, "relkit 0.1b\n", ""},
+    {"ShortVersion", {"-V"}, 0, "relkit 0.1b\n", ""},
+    {"HelpOnAFullDiskSaysSo", {"--help"}, 2, "", "relkit: write error: No space left on device\n",
+     "/dev/full"},
+    {"VersionOnAFullDiskSaysSo", {"--version"}, 2, "", "relkit: write error: No space left on device\n",
+     "/dev/full"},
+    {"UnknownShortOption", {"-x"}, 2, "", "relkit: unknown option '-x'\n" + kTryHelp},
+    {"UnknownLongOption", {"--frobnicate"}, 2, "", "relkit: unknown option '--frobnicate'\n" + kTryHelp},
+    {"AnOptionAfterTheFolder", {"game", "-q"}, 2, "", "relkit: unknown option '-q'\n" + kTryHelp},
+    {"AnOptionWithAnEscapeSequence", {"-\x1b[2J"}, 2, "",
+     "relkit: unknown option $'-\\e[2J'\n" + kTryHelp},
+    {"TwoFolders", {"game", "other"}, 2, "", "relkit: one game folder only, not also 'other'\n" + kTryHelp},
     {"MissingFolder", {"no/such/folder"}, 2, "",
-     "relkit: cannot start: no/such/folder: No such file or directory.\n", false},
-    {"AFileForAFolder", {"afile"}, 2, "", "relkit: cannot start: afile: Not a directory.\n", false},
-    {"AnEmptyFolderName", {""}, 2, "", "relkit: cannot start: : No such file or directory.\n", false},
+     "relkit: cannot start: 'no/such/folder': No such file or directory.\n"},
+    {"AFileForAFolder", {"afile"}, 2, "", "relkit: cannot start: 'afile': Not a directory.\n"},
+    {"AnEmptyFolderName", {""}, 2, "", "relkit: cannot start: '': No such file or directory.\n"},
     {"AfterTwoDashesADashIsAFolder", {"--", "-V"}, 2, "",
-     "relkit: cannot start: -V: No such file or directory.\n", false},
-    {"AGoodFolderStillNeedsATerminal", {"game"}, 2, "",
-     "relkit: cannot start: standard input and output must be a terminal.\n", false},
+     "relkit: cannot start: '-V': No such file or directory.\n"},
+    {"AQuoteInAFolderName", {"it's"}, 2, "",
+     "relkit: cannot start: 'it'\\''s': No such file or directory.\n"},
+    {"AFolderNameThatSetsTheTitle", {"\x1b]0;X\a"}, 2, "",
+     "relkit: cannot start: $'\\e]0;X\\a': No such file or directory.\n"},
+    {"ControlBytesNewlinesAndStrayBytesEscaped", {"a\tb\nc\x01\x7f\xff"}, 2, "",
+     "relkit: cannot start: $'a\\tb\\nc\\x01\\x7F\\xFF': No such file or directory.\n"},
+    {"AnEncodedC1ControlEscapedPlainUtf8Kept", {"\xc3\xa9\xc2\x9b"}, 2, "",
+     "relkit: cannot start: $'\xc3\xa9\\xC2\\x9B': No such file or directory.\n"},
+    {"PlainUtf8IsShownAsItIs", {"caf\xc3\xa9"}, 2, "",
+     "relkit: cannot start: 'caf\xc3\xa9': No such file or directory.\n"},
+    {"AFolderWithoutSlots", {"empty"}, 2, "", no_slots("'empty'")},
+    {"SlotsTwoLevelsDownAreNamed", {"mount"}, 2, "",
+     no_slots("'mount'") + "relkit: slots are in 'mount/backup/DAGGER', 'mount/games/DAGGER'.\n"},
+    {"ATrailingSlashIsNotDoubled", {"mount/"}, 2, "",
+     no_slots("'mount/'") + "relkit: slots are in 'mount/backup/DAGGER', 'mount/games/DAGGER'.\n"},
+    {"SlotsThreeLevelsDownAreFoundDeeperNot", {"deep"}, 2, "",
+     no_slots("'deep'") + "relkit: slots are in 'deep/a/b/DAGGER'.\n"},
+    {"ALinkToAGameIsNotFollowed", {"linked"}, 2, "", no_slots("'linked'")},
+    {"ManyGamesBelowAreCut", {"many"}, 2, "",
+     no_slots("'many'") + "relkit: slots are in 'many/game1', 'many/game2', 'many/game3', "
+                          "'many/game4', 'many/game5' and 2 more.\n"},
+    {"ASlotInLowerCaseIsASlot", {"lower"}, 2, "", kNoTerminal},
+    {"AGoodFolderStillNeedsATerminal", {"game"}, 2, "", kNoTerminal},
+    {"WithoutAFolderNoSlotsAreAsked", {}, 2, "", kNoTerminal},
 };
 
 class CommandLine : public ::testing::TestWithParam<LineCase> {};
@@ -149,13 +200,14 @@ TEST_P(CommandLine, AnsweredWithoutATerminal) {
   ScratchDir dir;
   make_game(dir.file("game"));
   write_file(dir.file("afile"), "not a folder");
+  make_wrong_folders(dir);
   const std::vector<std::string> before = everything_under(dir.path());
 
   const std::string usage = run_without_terminal({"--help"}).out;
-  Outcome r = run_without_terminal(c.args);
+  Outcome r = run_without_terminal(c.args, c.out_path);
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.out, c.out == "=help" ? usage : c.out);
-  EXPECT_EQ(r.err, c.err_usage ? c.err + usage : c.err);
+  EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "a control sequence on standard output";
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a control sequence on standard error";
   EXPECT_EQ(everything_under(dir.path()), before) << "a file was left behind";
@@ -224,7 +276,7 @@ TEST(GameFolderArgument, ThatCannotBeEnteredLeavesTheTerminalUntouched) {
   VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path(), {"missing"}));
   ASSERT_TRUE(s.wait_for_exit());
   EXPECT_EQ(s.exit_status(), 2);
-  const std::string line = "relkit: cannot start: missing: No such file or directory.";
+  const std::string line = "relkit: cannot start: 'missing': No such file or directory.";
   ASSERT_TRUE(s.wait_until([&] { return s.row_text(1) == line; })) << s.screen_text();
   s.settle();
   EXPECT_EQ(s.row_text(2), "");
