@@ -299,8 +299,9 @@ bool InputDecoder::decode_one(std::vector<InputEvent>& out) {
 
 // A character in UTF-8. A byte that starts none, or starts a malformed one,
 // is Alt+letter when it is an 8-bit meta byte, else dropped. A character
-// that is also the UTF-8 form of a meta byte is typed text when code page
-// 437 has it (so e, a, o with accents still reach the fields), else Alt.
+// that is also the UTF-8 form of a meta byte is Alt+letter when the program
+// acts on that letter's Alt or code page 437 cannot show it; otherwise it is
+// typed text (so e and a with accents still reach the fields).
 bool InputDecoder::decode_character(std::vector<InputEvent>& out) {
   const uint8_t lead = uint8_t(pending_[0]);
   const int length = utf8_length(lead);
@@ -318,7 +319,7 @@ bool InputDecoder::decode_character(std::vector<InputEvent>& out) {
     return true;
   }
   char letter = meta_letter(c);
-  if (letter && !cp437_byte(c))
+  if (letter && (pc::alt_letter_wanted(letter) || !cp437_byte(c)))
     emit_char(char32_t(letter), kModAlt, out);
   else
     emit_char(c, 0, out);

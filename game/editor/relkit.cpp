@@ -326,6 +326,8 @@ void relkit_init() {
   fill_lists();
   pc::set_text_mode(pc::kModeC4350);
   pc::set_cursor_visible(false);
+  // The letters of the Alt keys relkit_pass acts on.
+  pc::set_alt_letters("XSFU");
 }
 
 // ---- Form and record ---------------------------------------------------------

@@ -462,6 +462,36 @@ TEST(EditorInATerminal, AltXAsAnEightBitMetaKeyLeaves) {
   }
 }
 
+// In UTF-8 mode the meta forms of Alt+S and Alt+F are also accented letters
+// (U+00F3, U+00E6): they act as the form's hot keys, not as typed text.
+TEST(EditorInATerminal, TheUtf8MetaFormsOfTheHotKeysAct) {
+  ScratchDir dir;
+  make_slot(dir.file("SAVE0"), typical_tree().bytes(), "Hero");
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+  ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
+  click(s, 73, 34);  // Load
+  ASSERT_TRUE(s.wait_until([&] { return s.find("Load Daggerfall Save Game"); })) << s.screen_text();
+  click(s, 11, 14);  // Save0
+  ASSERT_TRUE(s.wait_until([&] { return s.text(4, 49, 3) == "   "; })) << s.screen_text();
+  auto uses = [&] { return s.text(40, 7, 7); };
+  auto max_uses = [&] { return s.text(52, 7, 7); };
+  const std::string shown_uses = uses();
+  ASSERT_NE(shown_uses, max_uses()) << s.screen_text();
+
+  s.send_bytes("\xc3\xb3");  // Alt+S
+  ASSERT_TRUE(s.wait_until([&] { return s.find("Sell Item"); })) << s.screen_text();
+  s.type("n");
+  ASSERT_TRUE(s.wait_until([&] { return !s.find("Sell Item"); })) << s.screen_text();
+  EXPECT_EQ(uses(), shown_uses) << "nothing was typed into a field";
+
+  s.send_bytes("\xc3\xa6");  // Alt+F: the uses become the maximum
+  ASSERT_TRUE(s.wait_until([&] { return uses() == max_uses(); })) << s.screen_text();
+  s.send_bytes("\xc3\xb8");  // Alt+X
+  ASSERT_TRUE(s.wait_until([&] { return s.find("Unsaved Changes") || s.exited(); })) << s.screen_text();
+  if (!s.exited()) s.type("y");
+  ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
+}
+
 // libvterm reports its buttons 4 and 5 as the wheel, away from and towards
 // the user.
 TEST(AsleepInATerminal, TheWheelScrollsAnOpenListAndNothingElse) {

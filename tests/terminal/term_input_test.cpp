@@ -190,8 +190,10 @@ TEST(TerminalMouse, ReportsInEitherEncodingBecomeDriverEvents) {
 
 // Alt+letter as xterm sends it with metaSendsEscape off: the byte 0x80 |
 // letter, or in UTF-8 mode that number as a character. Characters code page
-// 437 has (é is also Alt+i's number) stay typed text.
+// 437 has (é is also Alt+i's number) stay typed text, but for the letters
+// whose Alt the program acts on (here S and F).
 TEST(TerminalKeys, MetaBytesAndTheirUtf8FormAreAltLetters) {
+  pc::set_alt_letters("sF");
   const struct {
     const char* name;
     const char* bytes;
@@ -207,13 +209,20 @@ TEST(TerminalKeys, MetaBytesAndTheirUtf8FormAreAltLetters) {
       {"Alt+C as U+00E3, Alt+P as U+00F0", "\xc3\xa3\xc3\xb0", "K 2E00 0208;K 1900 0208;"},
       {"Alt+Shift+X as U+00D8", "\xc3\x98", "K 2D00 020A;"},
       {"e acute stays a character", "\xc3\xa9", "K 0082 0000;"},
-      {"o acute (Alt+S's number) stays a character", "\xc3\xb3", "K 00A2 0000;"},
+      {"o acute is Alt+S, a key of the program", "\xc3\xb3", "K 1F00 0208;"},
+      {"ae is Alt+F, a key of the program", "\xc3\xa6", "K 2100 0208;"},
+      {"Alt+Shift+S as U+00D3 is Alt too", "\xc3\x93", "K 1F00 020A;"},
+      {"u acute (Alt+Z's number) stays a character", "\xc3\xba", "K 00A3 0000;"},
       {"A umlaut stays a character", "\xc3\x84", "K 008E 0000;"},
       {"a byte above no letter is dropped", "\xff\x80" "b", "K 3062 0000;"},
       {"a three-byte character is whole", "\xe2\x94\x80", "K 00C4 0000;"},
   };
   for (const char* term : {"xterm-256color", "linux"})
     for (const auto& c : cases) EXPECT_EQ(show(decode(term, c.bytes)), c.shown) << term << ": " << c.name;
+
+  pc::set_alt_letters("");
+  EXPECT_EQ(show(decode("xterm-256color", "\xc3\xb3")), "K 00A2 0000;")
+      << "o acute is typed when the program reads no Alt+S";
 }
 
 // `byte` fed at 1000 ms is still held 1 ms before the time-out.
