@@ -25,6 +25,11 @@ void clear_file_faults();
 // `path_suffix` has read `after_bytes` bytes (or more) from the file.
 void run_after_reading(const char* path_suffix, long after_bytes, void (*hook)());
 
+// Runs `hook` each time a held tree's save step `step` begins ("check",
+// "write", "backup", "replace", "sync"): a test does what another program
+// might do between two steps.
+void run_at_step(const char* step, void (*hook)());
+
 // Bytes written by the file layer (streams and copies) into files of the
 // folder `dos_folder` (letter case and slash direction ignored) so far.
 long long bytes_written_into(const char* dos_folder);
