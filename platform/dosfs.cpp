@@ -805,6 +805,7 @@ struct HeldTree {
   int old_backup_fd = -1;    // kept open so their blocks are freed after the save
   int old_tree_fd = -1;
   bool locked = false;
+  pid_t locker = 0;
   long long read_in_save = 0;  // for the seam's short reads
   std::shared_ptr<ReadHook> read_hook;
 };
@@ -990,7 +991,8 @@ HeldTree* tree_hold(const char* dos_path) {
 void tree_release(HeldTree* t) {
   if (!t) return;
   tree_discard_new_file(t);
-  tree_unlock(t);
+  // Only closed: a forked copy unlocking would free the lock of the
+  // process that took it, which shares the folder's open description.
   for (int* fd : {&t->slot_dir, &t->target_dir, &t->file_fd, &t->old_backup_fd, &t->old_tree_fd})
     close_fd(fd);
   delete t;
@@ -1079,6 +1081,7 @@ int tree_lock(HeldTree* t) {
   for (int tries = 0;; ++tries) {
     if (::flock(t->slot_dir, LOCK_EX | LOCK_NB) == 0) {
       t->locked = true;
+      t->locker = getpid();
       return 0;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) return -1;
@@ -1092,7 +1095,7 @@ int tree_lock(HeldTree* t) {
 }
 
 void tree_unlock(HeldTree* t) {
-  if (t && t->locked) ::flock(t->slot_dir, LOCK_UN);
+  if (t && t->locked && t->locker == getpid()) ::flock(t->slot_dir, LOCK_UN);
   if (t) t->locked = false;
 }
 
@@ -1237,7 +1240,7 @@ int tree_back_up(HeldTree* t) {
     t->old_backup_fd = ::openat(t->slot_dir, t->backup_name.c_str(),
                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   // Looked at once more just before the rename takes the name.
-  if (!backup_name_free(t, &there, &exists) ||
+  if (!backup_name_free(t, &there, &exists) || refused_for(FileOp::kRename, t, t->backup_dos) ||
       ::renameat(t->slot_dir, name.c_str(), t->slot_dir, t->backup_name.c_str()) != 0) {
     int saved = errno;
     struct stat made;

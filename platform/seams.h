@@ -10,7 +10,8 @@ enum class FileOp {
   kSync,    // file_sync fails
   kClose,   // file_close fails (the stream is still closed)
   kCopy,    // file_copy fails, the target untouched
-  kRename,  // file_replace (and file_rename) fails, both files untouched
+  kRename,  // file_replace (and file_rename) fails, both files untouched; for a
+            // backup's path, the rename that puts the backup in place
   kRemove,  // file_remove fails
   kLink,    // file_backup's hard link is refused (EPERM, as on FAT)
   kFolderSync,  // folder_sync of the folder matching the suffix fails
