@@ -16,14 +16,19 @@ constexpr uint64_t kP5 = 0x27D4EB2F165667C5ULL;
 
 uint64_t rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 
+// The hash reads its input as little-endian words: one load each here.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a big-endian host must swap the words");
+
 uint64_t read64(const unsigned char* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  uint64_t v;
+  memcpy(&v, p, sizeof v);
   return v;
 }
 
 uint32_t read32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  uint32_t v;
+  memcpy(&v, p, sizeof v);
+  return v;
 }
 
 uint64_t round(uint64_t acc, uint64_t input) { return rotl(acc + input * kP2, 31) * kP1; }
