@@ -449,4 +449,23 @@ TEST(LinkedTree, ALinkTurnedElsewhereBetweenStepsNeverLetsAByteOutside) {
   }
 }
 
+// The tree in memory written beside the loaded one, as a rescue on a signal
+// does: a new file of its own, never one that stands there.
+TEST(WriteBeside, MakesANewFileInTheSlotFolderAndNeverReplacesOne) {
+  ScratchDir dir;
+  const std::string original = typical_tree().bytes();
+  make_slot("save0", original);
+  write_file("save0/TAKEN.DAT", "a file of the player's");
+  ChildResult r = run_in_child([] {
+    CHILD_CHECK(dagfile.load("save0\\SAVETREE.DAT", DF_LOAD_ITEMS | DF_LOAD_CHARACTERS) == 1);
+    CHILD_CHECK(dagfile.save_beside("RESCUE.DAT", DF_LOAD_ITEMS | DF_LOAD_CHARACTERS) == 1);
+    CHILD_CHECK(dagfile.save_beside("TAKEN.DAT", DF_LOAD_ITEMS | DF_LOAD_CHARACTERS) == 0);
+    CHILD_CHECK_EQ(df_err_code, DF_ERR_NOT_OPEN);
+  });
+  EXPECT_TRUE(r.exited && r.status == 0) << r.err;
+  EXPECT_EQ(read_file("save0/RESCUE.DAT"), original);
+  EXPECT_EQ(read_file("save0/TAKEN.DAT"), "a file of the player's");
+  EXPECT_EQ(read_file(kTree0), original);
+}
+
 }  // namespace
