@@ -173,12 +173,90 @@ int file_backup(const char* src_dos_path, const char* dst_dos_path);
 int file_replace(const char* new_dos_path, const char* old_dos_path);
 // Syncs the folder holding the path, which makes its renames durable; 0 on success.
 int folder_sync(const char* dos_path);
-// Renames a file of ours to a name that nothing has, in one step: where
-// anything has it (a file, a link, a folder) the rename fails with EEXIST
-// and leaves that alone. 0 on success.
-int file_rename_new(const char* src_dos_path, const char* dst_dos_path);
 // The path as the host names it from its root: what a user can copy.
 size_t full_path(const char* dos_path, char* out, size_t out_size);
+
+// ---- A held save tree ---------------------------------------------------
+
+// A save tree resolved once, at its load, to the file it names (a linked tree
+// followed link by link, each relative to its own folder): the slot folder's
+// and the target folder's descriptors, the loaded file's descriptor, its
+// stamp and the hash of the bytes the load read. Every later step works
+// through them and never through the path again. Calls that can fail answer
+// 0 on success, else -1 with errno set.
+struct HeldTree;
+
+// Holds the tree `dos_path` names. Null with errno: ENOENT (nothing there,
+// or not a regular file), EACCES (a link another user made in a shared
+// sticky folder, which the kernel's protected-symlinks rule forbids to
+// follow), ELOOP (too many links), or the open's own error.
+HeldTree* tree_hold(const char* dos_path);
+void tree_release(HeldTree* tree);
+// A stream reading the held file from its start; the bytes read are hashed
+// as they pass. Closed with file_close after tree_loaded.
+FILE* tree_load_stream(HeldTree* tree);
+// Takes the stamp and the hash of what the stream read (and of any rest the
+// load left unread); -1 when the file changed while it was read.
+int tree_loaded(HeldTree* tree, FILE* stream);
+FileStamp tree_stamp(const HeldTree* tree);
+bool tree_linked(const HeldTree* tree);
+// `count` bytes at `offset` of the loaded file itself; -1 on a short read.
+int tree_read_at(HeldTree* tree, long long offset, void* bytes, size_t count);
+
+// The slot is locked for one save at a time (an advisory lock on the slot
+// folder); a lock held elsewhere is waited for briefly, then EWOULDBLOCK.
+int tree_lock(HeldTree* tree);
+void tree_unlock(HeldTree* tree);
+
+enum class TreeState {
+  kWritable,
+  kWriteProtected,  // the user may not write it (for root: no write bit set)
+  kOwnerNotKept,    // a new file could not keep the tree's owner and group
+  kChanged,         // other bytes, or the name now names another file
+  kGone,            // the name names nothing
+};
+// The quick answer is the stamp; where only metadata differs, the content
+// is hashed again and compared.
+TreeState tree_state(HeldTree* tree);
+
+// A new file of our own in the target's folder that no other program can
+// name (an unnamed file, or a random name made exclusively), private.
+FILE* tree_new_file(HeldTree* tree);
+// The new file, written and synced, takes the tree's mode, owner, group and
+// extended attributes (the ACL among them) and is synced; the held tree
+// keeps its descriptor and the stream is closed. -1 when any of it fails.
+int tree_seal_new_file(HeldTree* tree, FILE* stream);
+// Drops the new file (nothing stays on disk), or leaves it under the Part's
+// temporary name where that name is free or a file this session left.
+void tree_discard_new_file(HeldTree* tree);
+void tree_leave_new_file(HeldTree* tree);
+// The loaded file becomes the backup in the slot folder: a second name where
+// that is safe (a file of one link whose owner a new tree can keep), else a
+// copy. Fails (EEXIST) where the backup name holds anything but a regular
+// file or a link, which stays.
+int tree_back_up(HeldTree* tree);
+// After a refused replace: a backup that is a second name of the tree
+// becomes a copy of its own.
+void tree_keep_backup_apart(HeldTree* tree);
+// Links the sealed new file in and renames it over the tree, if the name
+// still names the loaded file; the new file is then the held one.
+int tree_replace(HeldTree* tree);
+// Syncs the target's folder and, for a linked tree, the slot folder.
+int tree_sync_folders(HeldTree* tree);
+// The old backup's blocks, kept from being freed during the save, go now.
+void tree_free_old_files(HeldTree* tree);
+// Whether the loaded file itself still holds the bytes the load read,
+// whatever its name now names: what a copy of the tree in memory, with its
+// undecoded records read from that file, needs.
+bool tree_bytes_intact(HeldTree* tree);
+// Files of ours beside the tree, in the slot folder, each `name` one entry
+// of it. A new file created exclusively (never replacing anything), for
+// writing the tree in memory; null with errno.
+FILE* tree_create_beside(HeldTree* tree, const char* name);
+// Gives the entry `from` the name `to` if no entry has it (EEXIST).
+int tree_name_beside(HeldTree* tree, const char* from, const char* to);
+// Removes `name` if it is a regular file; a folder, link or device stays.
+int tree_remove_beside(HeldTree* tree, const char* name);
 
 // ---- Process -----------------------------------------------------------
 

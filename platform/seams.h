@@ -10,7 +10,8 @@ enum class FileOp {
   kSync,    // file_sync fails
   kClose,   // file_close fails (the stream is still closed)
   kCopy,    // file_copy fails, the target untouched
-  kRename,  // file_replace (and file_rename, file_rename_new) fails, both files untouched
+  kRename,  // file_replace (and file_rename, tree_name_beside) fails, both files
+            // untouched; for a backup's path, the rename that puts the backup in place
   kRemove,  // file_remove fails
   kLink,    // file_backup's hard link is refused (EPERM, as on FAT)
   kFolderSync,  // folder_sync of the folder matching the suffix fails
@@ -24,6 +25,11 @@ void clear_file_faults();
 // Runs `hook` once, when a stream opened for reading a path matching
 // `path_suffix` has read `after_bytes` bytes (or more) from the file.
 void run_after_reading(const char* path_suffix, long after_bytes, void (*hook)());
+
+// Runs `hook` each time a held tree's save step `step` begins ("check",
+// "write", "backup", "replace", "sync"): a test does what another program
+// might do between two steps.
+void run_at_step(const char* step, void (*hook)());
 
 // Bytes written by the file layer (streams and copies) into files of the
 // folder `dos_folder` (letter case and slash direction ignored) so far.

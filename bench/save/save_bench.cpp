@@ -1,8 +1,8 @@
 // The whole save of the editor, headless, on trees of 1, 4, 16 and 64 MB and
 // the big demo tree (benchmark argument 0):
 // from the Enter that will close the "Saved File" box, through menu_save
-// (temporary file, backup, replace, folder sync, reload), beside a copy of
-// the same tree with one fsync taken in the same run. Counts the bytes the
+// (new file, backup, replace, folder sync, reload), beside a copy of the
+// same tree with one fsync and the durable-save floor, taken in the same run. Counts the bytes the
 // save writes into the slot folder, and prints the ratios at the end.
 #include <benchmark/benchmark.h>
 
@@ -93,6 +93,20 @@ void BM_CopyWithOneFsync(benchmark::State& state) {
   unlink("copy.dat");
 }
 
+// The floor works on a copy of the tree in a folder of its own.
+void BM_DurableSaveFloor(benchmark::State& state) {
+  const int mb = int(state.range(0));
+  const long long size = ensure_game(mb);
+  enter_game(mb);
+  mkdir("floor", 0755);
+  {
+    std::ifstream in("save5/SAVETREE.DAT", std::ios::binary);
+    std::ofstream("floor/tree.dat", std::ios::binary) << in.rdbuf();
+  }
+  measure_durable_save_floor(state, "floor/tree.dat", "floor/tree.bak", "floor/floor.log", MAX_RECORDS,
+                             size);
+}
+
 void BM_WholeSave(benchmark::State& state) {
   const int mb = int(state.range(0));
   const long long size = ensure_game(mb);
@@ -130,6 +144,8 @@ int main(int argc, char** argv) {
   for (int mb : kSizesMb) {
     benchmark::RegisterBenchmark("BM_CopyWithOneFsync", BM_CopyWithOneFsync)
         ->Arg(mb)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_DurableSaveFloor", BM_DurableSaveFloor)
+        ->Arg(mb)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("BM_WholeSave", BM_WholeSave)
         ->Arg(mb)->Unit(benchmark::kMillisecond)->UseRealTime();
   }
@@ -146,7 +162,11 @@ int main(int argc, char** argv) {
     const std::string arg = "/" + std::to_string(mb);
     const double copy = reporter.time("BM_CopyWithOneFsync" + arg);
     const double save = reporter.time("BM_WholeSave" + arg);
+    const double floor = reporter.time("BM_DurableSaveFloor" + arg);
     if (copy <= 0 || save <= 0) continue;
+    if (floor > 0)
+      printf("%s tree: whole save %.2f ms, durable-save floor %.2f ms, save / floor = %.2f\n",
+             mb ? (std::to_string(mb) + " MB").c_str() : "big demo", save * 1e3, floor * 1e3, save / floor);
     printf("%s tree (%lld bytes): whole save / copy with one fsync = %.2f   "
            "bytes written into the slot / tree = %.3f (write(2) bytes / tree = %.3f)\n",
            mb ? (std::to_string(mb) + " MB").c_str() : "big demo", g_tree_size[mb], save / copy,

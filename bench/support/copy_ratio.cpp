@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <vector>
 
@@ -119,4 +120,36 @@ void RatioReporter::print_beside(
     if (y > 0) std::printf("   = %.2f x %s (%.3f ms)", t / y, yardstick_label, y * 1e3);
   }
   std::printf("\n");
+}
+
+void measure_durable_save_floor(benchmark::State& state, const char* tree, const char* backup,
+                                const char* log, int records, long long bytes) {
+  const std::string fresh = std::string(tree) + ".new";
+  const std::string path(tree);
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  int log_fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (log_fd < 0) {
+    state.SkipWithError("no log");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    unlink(backup);
+    state.ResumeTiming();
+    bool ok = copy_file(tree, fresh.c_str(), true) == bytes && link(tree, backup) == 0 &&
+              rename(fresh.c_str(), tree) == 0;
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = ok && dir >= 0 && fsync(dir) == 0;
+    if (dir >= 0) close(dir);
+    ok = ok && pass_through(tree, -1) == bytes;
+    char line[80];
+    for (int i = 0; ok && i < records; ++i) {
+      int n = snprintf(line, sizeof line, "  Record %4d (0x%06X) :Type = 0x%02X,  Size = %4d\n", i, i, 9, i);
+      ok = write(log_fd, line, size_t(n)) == n;
+    }
+    if (!ok) state.SkipWithError("the floor's save failed");
+  }
+  close(log_fd);
+  state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }

@@ -25,6 +25,14 @@ void measure_plain_copy(benchmark::State& state, const char* from, const char* t
 void measure_copy_with_fsync(benchmark::State& state, const char* from, const char* to,
                              long long bytes);
 
+// The least a durable save can do, on the tree `tree` in its own folder:
+// stream the tree into a new file, fsync it, give the old tree a second name
+// `backup` (the previous one removed with the timer paused), rename the new
+// file over the tree, fsync the folder, then read the tree back writing
+// one line per record (`records` of them) into `log` with one write(2) each.
+void measure_durable_save_floor(benchmark::State& state, const char* tree, const char* backup,
+                                const char* log, int records, long long bytes);
+
 // Keeps each benchmark's time per iteration and its counters (the median
 // run's when repeated), by its function name and, for one with arguments,
 // "/" and them: "BM_PlainCopy", "BM_WholeSave/16".

@@ -38,7 +38,7 @@ constexpr uint32_t kCopyBlock = 32768;
 // (glibc keeps its 4 KiB default unless it is handed a buffer.) Loads and
 // saves never overlap, and each closes its streams before it returns.
 constexpr size_t kStreamBuffer = 65536;
-char source_buffer[kStreamBuffer];
+char source_buffer[kStreamBuffer];  // a path's stream; a held tree's reads itself
 char target_buffer[kStreamBuffer];
 
 bool write_block(FILE* stream, const void* bytes, size_t count) {
@@ -185,20 +185,56 @@ int16_t read_body(BASE_RECORD* record, FILE* f, int64_t file_size, short flags, 
   return DF_ERR_NONE;
 }
 
+// Where the bodies of undecoded records are read from: a stream opened on
+// a path, or the held tree's own descriptor.
+struct BodySource {
+  FILE* stream;
+  pc::HeldTree* tree;
+  bool read(int64_t offset, uint8_t* block, size_t n, bool sequential) const {
+    if (tree) return pc::tree_read_at(tree, offset, block, n) == 0;
+    if (!sequential && fseeko(stream, off_t(offset), SEEK_SET) != 0) return false;
+    return fread(block, 1, n, stream) == n;
+  }
+};
+
 // Copies `count` bytes from `offset` in `source` to the target's position.
-bool copy_body(FILE* source, FILE* target, int64_t offset, uint32_t count) {
+bool copy_body(const BodySource& source, FILE* target, int64_t offset, uint32_t count) {
   if (count == 0) return true;
-  if (fseeko(source, off_t(offset), SEEK_SET) != 0) return false;
   uint16_t block_size = uint16_t(count < kCopyBlock ? count : kCopyBlock);
   auto* block = static_cast<uint8_t*>(create_ptr(block_size, nullptr));
   bool ok = true;
-  while (ok && count > 0) {
+  for (bool first = true; ok && count > 0; first = false) {
     size_t n = count < block_size ? count : block_size;
-    ok = fread(block, 1, n, source) == n && write_block(target, block, n);
+    ok = source.read(offset, block, n, !first) && write_block(target, block, n);
+    offset += int64_t(n);
     count -= uint32_t(n);
   }
   free_ptr(block);
   return ok;
+}
+
+// Header, records and extra bytes into `target`, flushed and synced; the
+// stream stays open.
+bool write_tree(const DAG_FILE& tree, const BodySource& source, FILE* target, short flags) {
+  static const uint8_t zeros[4] = {0, 0, 0, 0};
+  bool ok = write_block(target, tree.header, HEADER_SIZE);
+  for (int16_t i = 0; ok && i < tree.num_records; ++i) {
+    BASE_RECORD* record = tree.records[i];
+    if (!record) continue;
+    for (int16_t z = 0; ok && z < record->zero_count; ++z) ok = write_block(target, zeros, 4);
+    ok = ok && write_length(target, record->size);
+    if (!ok) break;
+    if (record->type == RECORD_LAST) break;  // its type byte is the first extra byte
+    if (!record->end_marker) ok = fputc(int(uint8_t(record->type)), target) != EOF;
+    if (!ok) break;
+    if (flags == 0 || !record->loaded)
+      ok = copy_body(source, target, record->file_offset, record->size ? record->size - 1 : 0);
+    else
+      ok = record->save_record(target) != 0;
+  }
+  ok = ok && write_block(target, tree.extra_data, tree.extra_data ? tree.extra_size : 0);
+  // A full disk shows only at the flush, the sync or the close.
+  return ok && fflush(target) == 0 && pc::file_sync(target) == 0;
 }
 
 }  // namespace
@@ -405,9 +441,13 @@ short ITEM_RECORD::save_record(FILE* stream) { return write_decoded_body(*this, 
 // ---- DAG_FILE ---------------------------------------------------------------
 
 DAG_FILE::DAG_FILE()
-    : header{}, records{}, num_records(0), extra_data(nullptr), extra_size(0), stamp{} {}
+    : header{}, records{}, num_records(0), extra_data(nullptr), extra_size(0), stamp{}, held(nullptr) {}
 
-DAG_FILE::~DAG_FILE() { destroy(); }
+DAG_FILE::~DAG_FILE() {
+  destroy();
+  pc::tree_release(held);
+  held = nullptr;
+}
 
 void DAG_FILE::destroy() {
   for (BASE_RECORD*& record : records) {
@@ -421,18 +461,37 @@ void DAG_FILE::destroy() {
 }
 
 short DAG_FILE::load(const char* path, const short flags) {
-  FILE* f = openfile(path, "rb", 0);
+  write_log_entry("Attempting to open file '%s' in mode '%s'", path, "rb");
+  pc::HeldTree* tree = pc::tree_hold(path);
+  if (!tree) {
+    write_log_entry("     Failed to open file %s, Mem = %ld (%d)", path,
+                    long(int32_t(pc::heap_free_bytes())), pc::heap_check());
+    df_err_code = DF_ERR_NOT_OPEN;
+    return 0;
+  }
+  // The tree read last stays held whatever this load leaves in the records:
+  // the editor saves nothing until a load succeeds.
+  pc::tree_release(held);
+  held = tree;
+  return load_held(tree, flags);
+}
+
+short DAG_FILE::reload(const short flags) {
+  if (!held) {
+    df_err_code = DF_ERR_NOT_OPEN;
+    return 0;
+  }
+  return load_held(held, flags);
+}
+
+short DAG_FILE::load_held(pc::HeldTree* tree, const short flags) {
+  FILE* f = pc::tree_load_stream(tree);
   if (!f) {
     df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
-  setvbuf(f, source_buffer, _IOFBF, kStreamBuffer);
   destroy();
   df_err_code = DF_ERR_NONE;
-  // Stamped before the first byte is read and compared after the last: a
-  // file changed while it was read is no tree a save may copy from.
-  pc::FileStamp before;
-  if (pc::stream_stamp(f, &before) != 0) before = pc::FileStamp{};
   auto fail = [f](int16_t code) -> short {
     df_err_code = code;
     pc::file_close(f);
@@ -445,9 +504,10 @@ short DAG_FILE::load(const char* path, const short flags) {
   if (int16_t code = load_records(f, file_size, flags)) return fail(code);
   if (int16_t code = load_extra(f, file_size)) return fail(code);
   write_log_entry("%u bytes left in file", unsigned(extra_size));
-  pc::FileStamp after;
-  if (pc::stream_stamp(f, &after) != 0 || after != before) return fail(DF_ERR_CHANGED_WHILE_READ);
-  stamp = after;
+  // Stamped before the first byte was read and compared after the last: a
+  // file changed while it was read is no tree a save may copy from.
+  if (pc::tree_loaded(tree, f) != 0) return fail(DF_ERR_CHANGED_WHILE_READ);
+  stamp = pc::tree_stamp(tree);
   pc::file_close(f);
   df_err_code = DF_ERR_NONE;
   return 1;
@@ -513,32 +573,39 @@ short DAG_FILE::save(const char* source_path, const char* target_path, const sho
     df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
-
   setvbuf(source, source_buffer, _IOFBF, kStreamBuffer);
   setvbuf(target, target_buffer, _IOFBF, kStreamBuffer);
-
-  static const uint8_t zeros[4] = {0, 0, 0, 0};
-  bool ok = write_block(target, header, HEADER_SIZE);
-  for (int16_t i = 0; ok && i < num_records; ++i) {
-    BASE_RECORD* record = records[i];
-    if (!record) continue;
-    for (int16_t z = 0; ok && z < record->zero_count; ++z) ok = write_block(target, zeros, 4);
-    ok = ok && write_length(target, record->size);
-    if (!ok) break;
-    if (record->type == RECORD_LAST) break;  // its type byte is the first extra byte
-    if (!record->end_marker) ok = fputc(int(uint8_t(record->type)), target) != EOF;
-    if (!ok) break;
-    if (flags == 0 || !record->loaded)
-      ok = copy_body(source, target, record->file_offset, record->size ? record->size - 1 : 0);
-    else
-      ok = record->save_record(target) != 0;
-  }
-  ok = ok && write_block(target, extra_data, extra_data ? extra_size : 0);
-
-  // A full disk shows only at the flush, the sync or the close.
-  ok = ok && fflush(target) == 0 && pc::file_sync(target) == 0;
+  bool ok = write_tree(*this, BodySource{source, nullptr}, target, flags);
   if (pc::file_close(target) != 0) ok = false;
   pc::file_close(source);
+  df_err_code = ok ? DF_ERR_NONE : DF_ERR_WRITE;
+  return ok ? 1 : 0;
+}
+
+short DAG_FILE::save_new_file(const short flags) {
+  FILE* target = held ? pc::tree_new_file(held) : nullptr;
+  if (!target) {
+    df_err_code = DF_ERR_NOT_OPEN;
+    return 0;
+  }
+  setvbuf(target, target_buffer, _IOFBF, kStreamBuffer);
+  bool ok = write_tree(*this, BodySource{nullptr, held}, target, flags);
+  if (!ok) pc::file_close(target);
+  ok = ok && pc::tree_seal_new_file(held, target) == 0;
+  if (!ok) pc::tree_discard_new_file(held);
+  df_err_code = ok ? DF_ERR_NONE : DF_ERR_WRITE;
+  return ok ? 1 : 0;
+}
+
+short DAG_FILE::save_beside(const char* name, const short flags) {
+  FILE* target = held ? pc::tree_create_beside(held, name) : nullptr;
+  if (!target) {
+    df_err_code = DF_ERR_NOT_OPEN;
+    return 0;
+  }
+  setvbuf(target, target_buffer, _IOFBF, kStreamBuffer);
+  bool ok = write_tree(*this, BodySource{nullptr, held}, target, flags);
+  if (pc::file_close(target) != 0) ok = false;
   df_err_code = ok ? DF_ERR_NONE : DF_ERR_WRITE;
   return ok ? 1 : 0;
 }

@@ -85,16 +85,29 @@ class DAG_FILE {
   // The file of the last successful load, from the descriptor it was read
   // through: what a save checks before copying records from that file.
   pc::FileStamp stamp;
+  // That file itself, held from its load until the next one: the save
+  // copies the undecoded records from it and works on its folders.
+  pc::HeldTree* held;
 
   DAG_FILE();
   ~DAG_FILE();
   void destroy();
+  // Resolves `path` once and holds the file; a failure keeps the held tree.
   short load(const char* path, const short flags);
+  // Loads the held file again (after a save it is the new one).
+  short reload(const short flags);
   // `source_path` must be the file loaded, unchanged; `target_path` another file.
   short save(const char* source_path, const char* target_path, const short flags);
+  // The tree into the held tree's new file (pc::tree_new_file), undecoded
+  // records copied from the loaded file's descriptor; sealed on success.
+  short save_new_file(const short flags);
+  // The tree into a new file `name` made exclusively in the slot folder,
+  // undecoded records from the loaded file's descriptor; synced and closed.
+  short save_beside(const char* name, const short flags);
   short del_record(const short index);
 
  private:
+  short load_held(pc::HeldTree* tree, const short flags);
   // The steps of load after the header; DF_ERR_NONE or the code it fails with.
   int16_t load_records(FILE* f, const int64_t file_size, const short flags);
   int16_t load_extra(FILE* f, const int64_t file_size);

@@ -20,18 +20,10 @@ namespace {
 
 constexpr short kDecodeItemsAndCharacters = DF_LOAD_ITEMS | DF_LOAD_CHARACTERS;
 constexpr const char* kChangedOnDisk = "The file changed on disk since it was loaded";
-
 constexpr const char* kWriteProtected = "The file is write-protected";
-
-// The tree at its last successful load, as the load's own descriptor saw it.
-// The records that are not decoded are copied from the file at save time,
-// from the positions of that load; a tree changed since then must not be
-// used. Device and inode catch a file renamed over it, the change time a
-// rewrite whose size and modification time were put back.
-struct TreeStamp {
-  bool known = false;
-  pc::FileStamp file;
-} loaded_stamp;
+constexpr const char* kSlotBusy = "Another program is saving this slot; try again";
+constexpr const char* kOwnerNotKept = "The file belongs to another user, who would lose it";
+constexpr const char* kForbiddenLink = "It is a link another user made in a shared folder";
 
 // The decoded records as they were loaded (or saved and reloaded): what the
 // tree in memory is compared with to find edits that are not saved.
@@ -41,47 +33,8 @@ DAG_SNAPSHOT loaded_records;
 // record takes its sales out of the total again.
 int32_t sold_since_loaded[MAX_RECORDS];
 
-void stamp_loaded_tree() {
-  loaded_stamp.known = true;
-  loaded_stamp.file = dagfile.stamp;
-  remember_loaded_records();
-}
-
-bool tree_changed_on_disk() {
-  if (!loaded_stamp.known) return false;
-  pc::FileStamp now;
-  // A tree that has gone is left to the save, which reports it as not found.
-  if (pc::file_stamp(filename, &now) != 0) return false;
-  return now != loaded_stamp.file;
-}
-
-// Our own link to the backup changed the old tree's change time: that is no
-// change behind our back, so a failed replace can be retried at once.
-void restamp_after_own_step() {
-  pc::FileStamp now;
-  if (loaded_stamp.known && pc::file_stamp(filename, &now) == 0 &&
-      now.same_content_as(loaded_stamp.file))
-    loaded_stamp.file = now;
-}
-
 const char* error_text(int16_t code) {
   return code >= 0 && code < DF_NUM_ERRORS ? df_err_msg[code] : "Unknown error";
-}
-
-// The tree's sibling with another extension, spelt in the letter case of the
-// tree's own name on disk: SAVETREE.DAT gets SAVETREE.TMP, savetree.dat gets
-// savetree.tmp. A sibling that exists already keeps its own spelling, since
-// every path is resolved again when it is used.
-void sibling_path(const char* tree, const char* extension, char* out, size_t size) {
-  size_t n = pc::resolve_path(tree, out, size);
-  if (n >= size) n = size - 1;
-  if (n < 3) return;
-  for (size_t i = 0; i < 3; ++i) {
-    char& c = out[n - 3 + i];
-    bool upper = isupper(static_cast<unsigned char>(c)) != 0;
-    int e = static_cast<unsigned char>(extension[i]);
-    c = char(upper ? toupper(e) : tolower(e));
-  }
 }
 
 // The length of a text up to its first line break or other control byte.
@@ -358,11 +311,15 @@ namespace {
 
 // Tells the user why the load failed. What it left in dagfile must never be
 // saved: nothing can be saved until a load succeeds.
-void forget_failed_load(int16_t code) {
-  error_window("File Error", "Could not load file '%s'\n     %s", filename, error_text(code));
+void forget_failed_load(const char* why) {
+  error_window("File Error", "Could not load file '%s'\n     %s", filename, why);
   file_loaded = 0;
-  loaded_stamp.known = false;
   current_item = find_nextitem(0, +1);
+}
+
+// A link the load would not follow says so; every other failure has its code.
+const char* load_error_text(int16_t code, int load_errno) {
+  return code == DF_ERR_NOT_OPEN && load_errno == EACCES ? kForbiddenLink : error_text(code);
 }
 
 int16_t load_chosen_slot() {
@@ -371,14 +328,15 @@ int16_t load_chosen_slot() {
   if (!may_discard_changes("Load another save")) return 1;
   if (!load_game()) return 1;
 
+  errno = 0;
   if (dagfile.load(filename, kDecodeItemsAndCharacters)) {
     current_item = find_nextitem(0, +1);
     file_loaded = 1;
     total_cost = 0;
     char_index = find_char();
-    stamp_loaded_tree();
+    remember_loaded_records();
   } else {
-    forget_failed_load(df_err_code);
+    forget_failed_load(load_error_text(df_err_code, errno));
   }
   redraw = 1;
   post_values();
@@ -389,132 +347,110 @@ void report_failed_save(const char* why) {
   error_window("File Error", "Could not save file '%s'\n     %s", filename, why);
 }
 
-// Where a save writes. A linked tree is saved where the link points (the
-// target), its temporary file beside that file; the backup stays in the
-// slot folder.
-struct SavePaths {
-  char target[4096];
-  char temporary[4096];
-  char backup[4096];
-  bool linked;
-};
-
-void find_save_paths(SavePaths& paths) {
-  char tree[4096];
-  pc::resolve_path(filename, tree, sizeof tree);
-  pc::file_target(filename, paths.target, sizeof paths.target);
-  paths.linked = strcmp(tree, paths.target) != 0;
-  // Beside a linked tree's target lie the player's own files: the temporary
-  // file there takes a name of ours that no other file is likely to have.
-  if (paths.linked) {
-    int n = snprintf(paths.temporary, sizeof paths.temporary, "%s.relkit-tmp", paths.target);
-    if (n < 0 || size_t(n) >= sizeof paths.temporary) paths.temporary[0] = '\0';  // cut: no file
-  } else
-    sibling_path(paths.target, "tmp", paths.temporary, sizeof paths.temporary);
-  sibling_path(filename, "bak", paths.backup, sizeof paths.backup);
+// Whether the held tree may be replaced by a save now; reported when not.
+bool tree_may_be_replaced(pc::HeldTree* tree) {
+  switch (pc::tree_state(tree)) {
+    case pc::TreeState::kWritable: return true;
+    case pc::TreeState::kWriteProtected: report_failed_save(kWriteProtected); break;
+    case pc::TreeState::kOwnerNotKept: report_failed_save(kOwnerNotKept); break;
+    case pc::TreeState::kChanged: report_failed_save(kChangedOnDisk); break;
+    case pc::TreeState::kGone: report_failed_save(error_text(DF_ERR_NOT_OPEN)); break;
+  }
+  return false;
 }
 
-// The tree in memory written to the temporary file, unless the slot's tree
-// may not be written or changed on disk since the load; false, reported,
-// when there is nothing to put in its place.
-bool write_temporary(const SavePaths& paths) {
-  // Root may write anything: the permission bits themselves are asked.
-  if (pc::file_write_protected(paths.target)) {
-    report_failed_save(kWriteProtected);
-    return false;
-  }
-  if (tree_changed_on_disk()) {
-    report_failed_save(kChangedOnDisk);
-    return false;
-  }
-  if (!dagfile.save(filename, paths.temporary, kDecodeItemsAndCharacters)) {
+// Every step works on the tree the load resolved and holds (its folders and
+// its file), never on the path again.
+
+// The tree in memory written to a new file of the save's own, unless the
+// slot's tree may not be written or changed on disk since the load; false,
+// reported, when there is nothing to put in its place.
+bool write_new_file(pc::HeldTree* tree) {
+  if (!tree_may_be_replaced(tree)) return false;
+  if (!dagfile.save_new_file(kDecodeItemsAndCharacters)) {
     report_failed_save(error_text(df_err_code));
-    pc::file_remove(paths.temporary);  // incomplete; the tree itself is untouched
     return false;
   }
-  // A change while the save read its records makes the temporary file a mix.
-  if (tree_changed_on_disk()) {
-    report_failed_save(kChangedOnDisk);
-    pc::file_remove(paths.temporary);
+  // A change in place while the records were copied makes the new file a mix.
+  if (!tree_may_be_replaced(tree)) {
+    pc::tree_discard_new_file(tree);
     return false;
   }
   return true;
 }
 
-// The old tree itself becomes the backup (a second name, nothing copied),
-// and replaces an old backup only once it is in place. False when it could
-// not and the user chose not to go on.
-bool back_up_old_tree(const SavePaths& paths) {
-  if (pc::file_backup(paths.target, paths.backup) != 0) {
-    if (!prompt_window("File Error", "Failed to create backup....Continue [Y/N]?")) return false;
+// The old tree becomes the backup. False when it could not and the user
+// chose not to go on; the new file then stays under the temporary name.
+bool back_up_old_tree(pc::HeldTree* tree) {
+  if (pc::tree_back_up(tree) != 0 &&
+      !prompt_window("File Error", "Failed to create backup....Continue [Y/N]?")) {
+    pc::tree_leave_new_file(tree);
+    return false;
   }
-  restamp_after_own_step();
   return true;
-}
-
-// After a refused replace the backup link still names the tree itself: a
-// later rewrite of the tree in place (the game saving) would rewrite the
-// backup with it. It becomes a copy of its own.
-void keep_backup_apart(const SavePaths& paths) {
-  pc::FileStamp tree, backup;
-  if (pc::file_stamp(paths.target, &tree) != 0 || pc::file_stamp(paths.backup, &backup) != 0 ||
-      tree.device != backup.device || tree.inode != backup.inode)
-    return;
-  if (pc::file_copy(paths.target, paths.backup) == 0) restamp_after_own_step();
 }
 
 // One rename: the slot holds either the whole old tree or the whole new one.
-bool replace_tree(const SavePaths& paths) {
-  if (pc::file_replace(paths.temporary, paths.target) != 0) {
-    keep_backup_apart(paths);
+bool replace_tree(pc::HeldTree* tree) {
+  if (pc::tree_replace(tree) != 0) {
+    // A backup that is still the tree itself would follow the game's next
+    // rewrite of the tree in place.
+    pc::tree_keep_backup_apart(tree);
+    pc::tree_leave_new_file(tree);
     error_window("File Error", "Could not save file '%s'", filename);
     return false;
   }
-  // The rename took the temporary name with it; this only clears a leftover.
-  pc::file_remove(paths.temporary);
   return true;
-}
-
-// The renames last through a power cut only once their folders are synced.
-bool sync_folders(const SavePaths& paths) {
-  return pc::folder_sync(paths.backup) == 0 &&
-         (!paths.linked || pc::folder_sync(paths.target) == 0);
 }
 
 // The container must describe the file now on disk: later saves copy the
 // undecoded records from the positions of this load. The save is reported
 // before a failed reload is.
-void reload_saved_tree(bool synced) {
-  const bool reloaded = dagfile.load(filename, kDecodeItemsAndCharacters) != 0;
+void reload_and_report(pc::HeldTree* tree, bool synced) {
+  const bool reloaded = dagfile.reload(kDecodeItemsAndCharacters) != 0;
   const int16_t reload_error = df_err_code;
-  if (reloaded) stamp_loaded_tree();
+  if (reloaded) remember_loaded_records();
+  pc::tree_unlock(tree);
 
   if (synced)
     msg_window("Saved File", "Successfully saved file '%s'", filename);
   else
     report_failed_save(error_text(DF_ERR_WRITE));
+  // The tree of two saves ago is freed once the player has the answer.
+  pc::tree_free_old_files(tree);
 
   if (!reloaded) {
-    forget_failed_load(reload_error);
+    forget_failed_load(error_text(reload_error));
     redraw = 1;
     post_values();
   }
 }
 
+// The steps between taking the slot's lock and giving it back; the result
+// is menu_save's.
+int16_t save_steps(pc::HeldTree* tree) {
+  if (!write_new_file(tree)) return 1;
+  if (!back_up_old_tree(tree)) return 0;
+  if (!replace_tree(tree)) return 1;
+  reload_and_report(tree, pc::tree_sync_folders(tree) == 0);
+  return 1;
+}
+
 int16_t save_loaded_tree() {
   drop_focus();
-  if (!file_loaded) {
+  if (!file_loaded || !dagfile.held) {
     error_window("Warning", "Nothing to save!");
     return 1;
   }
   get_values();
-  SavePaths paths;
-  find_save_paths(paths);
-  if (!write_temporary(paths)) return 1;
-  if (!back_up_old_tree(paths)) return 0;
-  if (!replace_tree(paths)) return 1;
-  reload_saved_tree(sync_folders(paths));
-  return 1;
+  pc::HeldTree* tree = dagfile.held;
+  if (pc::tree_lock(tree) != 0) {
+    report_failed_save(kSlotBusy);
+    return 1;
+  }
+  const int16_t result = save_steps(tree);
+  pc::tree_unlock(tree);
+  return result;
 }
 
 }  // namespace
@@ -530,24 +466,28 @@ constexpr const char* kRescueSuffix = ".relkit-rescue";
 // SAVETREE.DAT.relkit-rescue first, then SAVETREE.DAT.relkit-rescue-2 and on.
 constexpr int kRescueNames = 99;
 
+// `tree` is one name of a folder, at most 255 bytes.
 void rescue_name(const char* tree, int number, char* out, size_t size) {
   if (number == 1)
-    snprintf(out, size, "%s%s", tree, kRescueSuffix);
+    snprintf(out, size, "%.255s%s", tree, kRescueSuffix);
   else
-    snprintf(out, size, "%s%s-%d", tree, kRescueSuffix, number);
+    snprintf(out, size, "%.255s%s-%d", tree, kRescueSuffix, number);
 }
 
-// The tree in memory written whole to `path` (a new file of ours), the
-// undecoded records copied from the slot's tree as it was loaded: null, or
-// why there is no such file.
-const char* write_tree_copy(const char* path) {
-  if (tree_changed_on_disk()) return kChangedOnDisk;
-  if (!dagfile.save(filename, path, kDecodeItemsAndCharacters)) {
-    pc::file_remove(path);
-    return error_text(df_err_code);
+// The tree in memory written whole to the new file `name` beside the tree,
+// the undecoded records copied from the loaded file itself: null, or why
+// there is no such file.
+const char* write_tree_copy(const char* name) {
+  // The loaded file rewritten in place would make the copy a mix of two
+  // trees; one renamed over or removed still holds the bytes loaded.
+  if (!pc::tree_bytes_intact(dagfile.held)) return kChangedOnDisk;
+  if (!dagfile.save_beside(name, kDecodeItemsAndCharacters)) {
+    const char* why = error_text(df_err_code);
+    if (df_err_code != DF_ERR_NOT_OPEN) pc::tree_remove_beside(dagfile.held, name);
+    return why;
   }
-  if (tree_changed_on_disk()) {  // the copy is a mix of two trees
-    pc::file_remove(path);
+  if (!pc::tree_bytes_intact(dagfile.held)) {
+    pc::tree_remove_beside(dagfile.held, name);
     return kChangedOnDisk;
   }
   return nullptr;
@@ -558,30 +498,35 @@ const char* write_tree_copy(const char* path) {
 int16_t keep_unsaved_edits(char* kept, size_t size) {
   get_values();
   if (!unsaved_changes()) return 0;
-  char tree[4096];
-  pc::resolve_path(filename, tree, sizeof tree);
+  // The tree's own name on disk, SAVETREE.DAT in its letter case.
+  char path[4096];
+  pc::resolve_path(filename, path, sizeof path);
+  const char* slash = strrchr(path, '/');
+  const char* tree = slash ? slash + 1 : path;
   // Written under a temporary name of this process first, then given the
   // rescue name in one step: a reader never finds half a rescue under it.
-  char temporary[4200];
-  snprintf(temporary, sizeof temporary, "%s%s-tmp-%lu", tree, kRescueSuffix, pc::process_id());
+  char temporary[320];
+  snprintf(temporary, sizeof temporary, "%.255s%s-tmp-%lu", tree, kRescueSuffix, pc::process_id());
   if (const char* why = write_tree_copy(temporary)) {
     snprintf(kept, size, "%s", why);
     return -1;
   }
-  char rescue[4200];
+  char rescue[320];
   int error = EEXIST;
   for (int number = 1; number <= kRescueNames && error == EEXIST; ++number) {
     rescue_name(tree, number, rescue, sizeof rescue);
-    if (pc::file_rename_new(temporary, rescue) == 0) {
-      if (pc::folder_sync(rescue) != 0)
-        write_log_entry("The folder of %s could not be synced", rescue);
-      pc::full_path(rescue, kept, size);
+    if (pc::tree_name_beside(dagfile.held, temporary, rescue) == 0) {
+      char in_slot[4096 + sizeof rescue];
+      snprintf(in_slot, sizeof in_slot, "%.*s%s", int(tree - path), path, rescue);
+      if (pc::tree_sync_folders(dagfile.held) != 0)
+        write_log_entry("The folder of %s could not be synced", in_slot);
+      pc::full_path(in_slot, kept, size);
       return 1;
     }
     error = errno;  // other than EEXIST, every later name would fail alike
   }
   snprintf(kept, size, "%s", error == EEXIST ? "every name for it is taken" : strerror(error));
-  pc::file_remove(temporary);
+  pc::tree_remove_beside(dagfile.held, temporary);
   return -1;
 }
 

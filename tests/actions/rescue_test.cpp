@@ -316,6 +316,28 @@ TEST(Rescue, ATreeChangedOnDiskIsReportedAndNothingIsWritten) {
             std::string::npos);
 }
 
+// A tree replaced by a rename (the game saving through a new file) leaves
+// the loaded file whole behind the editor's descriptor: the rescue is the
+// tree as loaded with the edit, and the new tree is not touched.
+TEST(Rescue, ATreeRenamedOverStillGivesTheLoadedBytes) {
+  ScratchDir dir;
+  const std::string original = make_game();
+  const std::string newer = typical_tree(80).bytes();
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check([newer] {
+    write_file("save0/game-wrote-this", newer);
+    const int renamed = rename("save0/game-wrote-this", "save0/SAVETREE.DAT");
+    CHILD_CHECK_EQ(renamed, 0);
+  }).signal(SIGHUP);
+  ChildResult r = run_editor(no_setup, s);
+  expect_status(r, 128 + SIGHUP);
+  EXPECT_EQ(read_file("save0/SAVETREE.DAT"), newer);
+  EXPECT_TRUE(read_file(kRescue) == with_name_edited(original));
+  EXPECT_NE(r.err.find(kept_note(kRescue)), std::string::npos) << r.err;
+}
+
 // A second signal while the rescue is written waits for it: here with the
 // default action, which would end the process at once.
 TEST(Rescue, ASecondSignalDuringTheRescueDoesNotCutItShort) {

@@ -103,7 +103,11 @@ TEST(Save, EverySaveReplacesTheBackupAndUsesTheTemporaryUnderTheSpellingsThatExi
   });
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
-  EXPECT_EQ(folder_listing("SAVE0"), (std::vector<std::string>{"SAVETREE.DAT", "savetree.bak"}));
+  // A file under the temporary name that this session did not leave is no
+  // file of ours: it stays as it was.
+  EXPECT_EQ(folder_listing("SAVE0"),
+            (std::vector<std::string>{"SAVETREE.DAT", "savetree.bak", "savetree.tmp"}));
+  EXPECT_EQ(read_file("SAVE0/savetree.tmp"), "left by a save that was cut short");
   std::string tree = read_file("SAVE0/SAVETREE.DAT");
   EXPECT_EQ(tree.substr(t.body_offset(1) + kItemNameAt, 7), std::string("Second\0", 7));
 }
@@ -187,8 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Fault{"TemporaryCannotBeOpened", FileOp::kOpen, "savetree.tmp", 0,
               {"File Error", kCouldNotSave, "     File not open or was not found"}, 0, false, false, false},
-        Fault{"TreeCannotBeOpenedToCopyFrom", FileOp::kOpen, "savetree.dat", 0,
-              {"File Error", kCouldNotSave, "     File not open or was not found"}, 0, false, false, false},
+        // The records are copied from the file the load holds: its name is not opened again.
+        Fault{"TreeNameCannotBeOpenedAgain", FileOp::kOpen, "savetree.dat", 0,
+              {"Saved File", "Successfully saved file 'save0\\savetree.dat'"}, 0, true, false, true},
         Fault{"DiskFullWritingTemporary", FileOp::kWrite, "savetree.tmp", 300,
               {"File Error", kCouldNotSave, "     Failed writing data to file"}, 0, false, false, false},
         Fault{"DiskFullAtTheLastByte", FileOp::kWrite, "savetree.tmp", -1,
@@ -352,7 +357,15 @@ TEST_P(PlantedLink, LeavesTheOutsideFileByteForByte) {
   for (const char* name : {"save0/SAVETREE.DAT", "save0/SAVETREE.BAK", "relkit.log"})
     EXPECT_TRUE(S_ISREG(stat_of(name).st_mode)) << name;
   EXPECT_EQ(read_file("relkit.log").find("Opened Log File relkit.log"), 14u);
-  EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+  // A link under a name the program does not own stays a link.
+  std::vector<std::string> expected = {"SAVETREE.BAK", "SAVETREE.DAT"};
+  const std::string planted = p.link;
+  if (planted.rfind("save0/", 0) == 0 && planted != "save0/SAVETREE.BAK") {
+    expected.push_back(planted.substr(6));
+    EXPECT_TRUE(S_ISLNK(stat_of(planted).st_mode));
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder_listing("save0"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -424,9 +437,20 @@ TEST(Save, TheTemporaryFileIsPrivateWhileItIsWritten) {
   retype(s, form::kName, "Edited");
   s.check([] {
     pc::testing::run_after_reading("savetree.dat", 1, [] {
-      const struct stat st = stat_of("save0/SAVETREE.TMP");
-      g_temporary_seen = S_ISREG(st.st_mode);
-      CHILD_CHECK_EQ(st.st_mode & 077, 0u);
+      // The new file has no name yet: it is found among the open descriptors.
+      for (int fd = 3; fd < 256; ++fd) {
+        char link[64], target[4096];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t n = readlink(link, target, sizeof target - 1);
+        if (n <= 0) continue;
+        target[n] = '\0';
+        if (!strstr(target, "/save0/") || !strstr(target, "(deleted)")) continue;
+        struct stat st;
+        CHILD_CHECK(fstat(fd, &st) == 0);
+        g_temporary_seen = S_ISREG(st.st_mode);
+        CHILD_CHECK_EQ(st.st_mode & 077, 0u);
+      }
+      CHILD_CHECK(folder_listing("save0") == std::vector<std::string>{"SAVETREE.DAT"});
     });
   });
   save_and_confirm(s).check([] { CHILD_CHECK(g_temporary_seen); });
