@@ -1,6 +1,7 @@
 # Thin wrapper over CMake. `make demo` builds the program alone and starts it
 # on a demo game folder; `make test` builds everything with the sanitizers and
 # runs every test; `make` builds everything (benchmarks included) in release;
+# `make bench` does that and runs every benchmark, printing each one's table;
 # `make install` installs under PREFIX, `make package` builds a Debian package.
 BUILD ?= build
 TEST_BUILD ?= build-test
@@ -9,7 +10,7 @@ PREFIX ?= /usr/local
 
 INSTALL_BUILD ?= build-install
 
-.PHONY: all demo test install-build install package clean
+.PHONY: all demo test bench install-build install package clean
 
 all:
 	@tools/deps.sh test
@@ -29,6 +30,11 @@ test:
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRELKIT_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The release build of `make`, then every benchmark one after the other (the
+# build's run_benchmarks target, so only those of this tree run).
+bench: all
+	cmake --build $(BUILD) --target run_benchmarks
 
 # The program alone, without tests and benchmarks: installing needs what the
 # demo needs and installs no packages.
