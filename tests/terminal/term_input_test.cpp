@@ -64,6 +64,13 @@ struct KeyCase {
   uint16_t flags;
 };
 
+// The case's key as show() prints it.
+std::string shown_word(const KeyCase& k) {
+  char text[24];
+  snprintf(text, sizeof text, "K %04X %04X;", k.word, k.flags);
+  return text;
+}
+
 const KeyCase kKeyCases[] = {
     // xterm-256color: application cursor keys, SS3 function keys.
     {"xterm-256color", "Up (kcuu1)", "\x1bOA", 0x4800, 0},
@@ -123,9 +130,7 @@ const KeyCase kKeyCases[] = {
 
 TEST(TerminalKeys, EveryTerminalTypesSequencesBecomeBiosKeyWords) {
   for (const KeyCase& k : kKeyCases) {
-    char expected[24];
-    snprintf(expected, sizeof expected, "K %04X %04X;", k.word, k.flags);
-    EXPECT_EQ(show(decode(k.term, k.bytes)), expected) << k.term << ": " << k.name;
+    EXPECT_EQ(show(decode(k.term, k.bytes)), shown_word(k)) << k.term << ": " << k.name;
   }
 }
 
@@ -170,9 +175,7 @@ const KeyCase kFormCases[] = {
 
 TEST(TerminalKeys, EveryFormOfTheKeysWithoutACharacterAndOfTheControlKeys) {
   for (const KeyCase& k : kFormCases) {
-    char expected[24];
-    snprintf(expected, sizeof expected, "K %04X %04X;", k.word, k.flags);
-    EXPECT_EQ(show(decode(k.term, k.bytes)), expected) << k.name;
+    EXPECT_EQ(show(decode(k.term, k.bytes)), shown_word(k)) << k.name;
   }
 }
 
