@@ -71,6 +71,8 @@ int16_t KEYBOARD_TYPE::check() {
     case scan::kPgDn:
     case scan::kIns:
     case scan::kDel: key_code = with_top_bit(uint8_t(key_char)); break;
+    // Keypad minus types '+': the design's mapping, kept as it is, though
+    // it reads like a slip.
     case scan::kPadMinus: key_char = '+'; key_code = 0; return 1;
     case scan::kPad5: key_char = '5'; key_code = 0; return 1;
     default: key_code = key_char; break;

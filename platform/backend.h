@@ -26,7 +26,6 @@ void push_key(uint16_t word, uint16_t shift_flags);
 enum class MouseAction { kMove, kPress, kRelease, kWheelUp, kWheelDown };
 void push_mouse(MouseAction action, int button, int column, int row);
 void set_live_shift_flags(uint16_t shift_flags);
-bool input_pending();
 
 class Backend {
  public:

@@ -270,7 +270,6 @@ int cursor_column() { return pc::cursor_column(); }
 int cursor_row() { return pc::cursor_row(); }
 bool cursor_visible() { return pc::cursor_visible(); }
 const std::string& console() { return state().console; }
-void clear_console() { state().console.clear(); }
 void echo_console(bool on) { state().echo = on; }
 
 void set_wall_time(int year, int month, int day, int hour, int minute, int second,

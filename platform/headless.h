@@ -90,7 +90,6 @@ int cursor_row();
 bool cursor_visible();
 // Everything written to the console so far.
 const std::string& console();
-void clear_console();
 // Echo console output to stdout as well (default on).
 void echo_console(bool on);
 

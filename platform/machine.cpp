@@ -195,7 +195,6 @@ void set_text_mode(int mode) {
   m.out().mode_changed(m.mode);
 }
 
-int text_mode() { return machine().mode; }
 int screen_columns() { return kTextColumns; }
 int screen_rows() { return machine().rows; }
 
@@ -326,8 +325,6 @@ void push_key(uint16_t word, uint16_t shift_flags) {
 }
 
 void set_live_shift_flags(uint16_t shift_flags) { machine().shift_flags = shift_flags; }
-
-bool input_pending() { return machine().pending(); }
 
 // ---- Mouse driver -----------------------------------------------------------
 

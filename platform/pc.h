@@ -25,7 +25,6 @@ enum TextMode { kModeC80 = 3, kModeC4350 = 64 };  // 80 x 25, 80 x 50
 
 uint8_t* text_buffer();
 void set_text_mode(int mode);
-int text_mode();
 int screen_columns();
 int screen_rows();
 

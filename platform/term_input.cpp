@@ -11,39 +11,6 @@ namespace {
 
 constexpr char kEsc = 0x1B;
 
-// Extended codes of the keys without a character: plain (shift gives the
-// same code with the shift flag), with Ctrl, with Alt.
-struct ExtendedCodes {
-  uint8_t plain, shift, ctrl, alt;
-};
-const ExtendedCodes kExtended[] = {
-    {0x48, 0x48, 0x8D, 0x98},  // Up
-    {0x50, 0x50, 0x91, 0xA0},  // Down
-    {0x4B, 0x4B, 0x73, 0x9B},  // Left
-    {0x4D, 0x4D, 0x74, 0x9D},  // Right
-    {0x47, 0x47, 0x77, 0x97},  // Home
-    {0x4F, 0x4F, 0x75, 0x9F},  // End
-    {0x49, 0x49, 0x84, 0x99},  // Page Up
-    {0x51, 0x51, 0x76, 0xA1},  // Page Down
-    {0x52, 0x52, 0x92, 0xA2},  // Insert
-    {0x53, 0x53, 0x93, 0xA3},  // Delete
-    {0x4C, 0x4C, 0x8F, 0x4C},  // keypad 5
-    {0x0F, 0x0F, 0x0F, 0x0F},  // Shift+Tab
-    {0x1C, 0x1C, 0x1C, 0x1C},  // keypad Enter (character added below)
-    {0x3B, 0x54, 0x5E, 0x68},  // F1
-    {0x3C, 0x55, 0x5F, 0x69},
-    {0x3D, 0x56, 0x60, 0x6A},
-    {0x3E, 0x57, 0x61, 0x6B},
-    {0x3F, 0x58, 0x62, 0x6C},
-    {0x40, 0x59, 0x63, 0x6D},
-    {0x41, 0x5A, 0x64, 0x6E},
-    {0x42, 0x5B, 0x65, 0x6F},
-    {0x43, 0x5C, 0x66, 0x70},
-    {0x44, 0x5D, 0x67, 0x71},  // F10
-    {0x85, 0x87, 0x89, 0x8B},  // F11
-    {0x86, 0x88, 0x8A, 0x8C},  // F12
-};
-
 uint16_t flags_of(uint8_t modifiers) {
   uint16_t flags = 0;
   if (modifiers & kModShift) flags |= kLeftShift;
@@ -54,16 +21,16 @@ uint16_t flags_of(uint8_t modifiers) {
 
 bool has_alt(uint8_t modifiers) { return (modifiers & (kModAlt | kModMeta)) != 0; }
 
-// The key that Ctrl is held with for a control character no letter gives.
+// The key that Ctrl is held with for a control character no letter gives;
+// 0 for the others.
 char ctrl_punctuation_key(char32_t c) {
-  switch (c) {
-    case 0x00: return '2';
-    case 0x1C: return '\\';
-    case 0x1D: return ']';
-    case 0x1E: return '6';
-    case 0x1F: return '-';
-    default: return 0;
-  }
+  static const struct {
+    char32_t character;
+    char key;
+  } kCtrlPunctuation[] = {{0x00, '2'}, {0x1C, '\\'}, {0x1D, ']'}, {0x1E, '6'}, {0x1F, '-'}};
+  for (const auto& p : kCtrlPunctuation)
+    if (p.character == c) return p.key;
+  return 0;
 }
 
 InputEvent key_event(uint16_t word, uint16_t flags) {
@@ -97,18 +64,18 @@ std::vector<int> csi_params(const std::string& body) {
 }
 
 // The keys that CSI and SS3 sequences alike name by their final letter.
-bool lettered_key(char final_byte, Key* key) {
+bool lettered_key(char final_byte, uint8_t* scan_code) {
   static const struct {
     char letter;
-    Key key;
+    uint8_t scan_code;
   } kLettered[] = {
-      {'A', Key::kUp},   {'B', Key::kDown}, {'C', Key::kRight}, {'D', Key::kLeft},
-      {'H', Key::kHome}, {'F', Key::kEnd},  {'E', Key::kPad5},  {'P', Key::kF1},
-      {'Q', Key::kF2},   {'R', Key::kF3},   {'S', Key::kF4},
+      {'A', scan::kUp},   {'B', scan::kDown}, {'C', scan::kRight}, {'D', scan::kLeft},
+      {'H', scan::kHome}, {'F', scan::kEnd},  {'E', scan::kPad5},  {'P', scan::kF1},
+      {'Q', scan::kF2},   {'R', scan::kF3},   {'S', scan::kF4},
   };
   for (const auto& l : kLettered) {
     if (l.letter == final_byte) {
-      *key = l.key;
+      *scan_code = l.scan_code;
       return true;
     }
   }
@@ -178,17 +145,45 @@ CsiExtent csi_extent(const std::string& p) {
   return {CsiExtent::kIncomplete, p.size()};
 }
 
+// The key words of the control characters that have a key of their own (and
+// space): alone, with Shift (0: as alone), with Ctrl and with Alt. Alt
+// leaves the scan code without the character.
+struct ControlWords {
+  char32_t character;
+  uint16_t plain, shift, ctrl, alt;
+};
+const ControlWords kControlWords[] = {
+    {0x1B, key::kEsc, 0, key::kEsc, key_word(scan::kEsc)},
+    {'\r', key::kEnter, 0, key_word(scan::kEnter, '\n'), key_word(scan::kEnter)},
+    // Line feed: what some terminals send for keypad Enter, and pasted line ends.
+    {'\n', key::kEnter, 0, key::kEnter, key_word(scan::kEnter)},
+    {'\t', key::kTab, key::kShiftTab, key_word(scan::kCtrlTab), key_word(scan::kAltTab)},
+    {0x08, key::kBackspace, 0, key_word(scan::kBackspace, 0x7F), key_word(scan::kBackspace)},
+    {0x7F, key::kBackspace, 0, key_word(scan::kBackspace, 0x7F), key_word(scan::kBackspace)},
+    {' ', key_word(scan::kSpace, ' '), 0, key_word(scan::kSpace, ' '),
+     key_word(scan::kSpace, ' ')},
+};
+
+const ControlWords* control_words(char32_t c) {
+  for (const ControlWords& words : kControlWords)
+    if (words.character == c) return &words;
+  return nullptr;
+}
+
 }  // namespace
 
-InputEvent bios_key(Key key, uint8_t modifiers) {
-  const ExtendedCodes& codes = kExtended[size_t(key)];
+InputEvent bios_key(uint8_t scan_code, uint8_t modifiers) {
+  const ExtendedForms* forms = extended_forms(scan_code);
   uint16_t flags = flags_of(modifiers);
-  if (key == Key::kBackTab) return key_event(key::kShiftTab, flags | kLeftShift);
-  if (key == Key::kKeypadEnter) return key_event(key::kEnter, flags);
-  uint8_t code = has_alt(modifiers)           ? codes.alt
-                 : (modifiers & kModCtrl)     ? codes.ctrl
-                 : (modifiers & kModShift)    ? codes.shift
-                                              : codes.plain;
+  if (!forms) return key_event(key_word(scan_code), flags);
+  // A terminal names Tab only as Shift+Tab, and Enter only as keypad Enter,
+  // which types the Enter character.
+  if (scan_code == scan::kTab) return key_event(key::kShiftTab, flags | kLeftShift);
+  if (scan_code == scan::kEnter) return key_event(key::kEnter, flags);
+  uint8_t code = has_alt(modifiers)           ? forms->alt
+                 : (modifiers & kModCtrl)     ? forms->ctrl
+                 : (modifiers & kModShift)    ? forms->shift
+                                              : forms->scan_code;
   return key_event(key_word(code), flags);
 }
 
@@ -198,33 +193,13 @@ bool bios_char(char32_t c, uint8_t modifiers, InputEvent* event) {
   uint16_t flags = flags_of(modifiers);
   // Ctrl with a letter, as the report of a modern terminal gives it.
   if (ctrl && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c = c & 0x1F;
-  switch (c) {
-    case 0x1B: *event = key_event(alt ? key_word(scan::kEsc) : key::kEsc, flags); return true;
-    case '\r':
-      *event = key_event(alt    ? key_word(scan::kEnter)
-                         : ctrl ? key_word(scan::kEnter, '\n')
-                                : key::kEnter,
-                         flags);
-      return true;
-    // Line feed: what some terminals send for keypad Enter, and pasted line ends.
-    case '\n': *event = key_event(alt ? key_word(scan::kEnter) : key::kEnter, flags); return true;
-    case '\t':
-      if (modifiers & kModShift) *event = key_event(key::kShiftTab, flags);
-      else
-        *event = key_event(alt    ? key_word(scan::kAltTab)
-                           : ctrl ? key_word(scan::kCtrlTab)
-                                  : key::kTab,
-                           flags);
-      return true;
-    case 0x08:
-    case 0x7F:
-      *event = key_event(alt    ? key_word(scan::kBackspace)
-                         : ctrl ? key_word(scan::kBackspace, 0x7F)
-                                : key::kBackspace,
-                         flags);
-      return true;
-    case ' ': *event = key_event(key_word(scan::kSpace, ' '), flags); return true;
-    default: break;
+  if (const ControlWords* words = control_words(c)) {
+    uint16_t word = (modifiers & kModShift) && words->shift ? words->shift
+                    : alt                                   ? words->alt
+                    : ctrl                                  ? words->ctrl
+                                                            : words->plain;
+    *event = key_event(word, flags);
+    return true;
   }
   if (c >= 1 && c <= 26) {  // Ctrl+letter
     uint8_t scan = us_scan_code(char('a' + c - 1));
@@ -392,7 +367,7 @@ std::string InputDecoder::take(size_t length) {
 bool InputDecoder::match_known(const std::string& sequence, std::vector<InputEvent>& out) {
   for (const KeyString& k : known_) {
     if (k.bytes == sequence) {
-      emit_key(k.key, k.modifiers, out);
+      emit_key(k.scan_code, k.modifiers, out);
       return true;
     }
   }
@@ -404,8 +379,8 @@ void InputDecoder::emit_char(char32_t c, uint8_t modifiers, std::vector<InputEve
   if (bios_char(c, modifiers, &e)) out.push_back(e);
 }
 
-void InputDecoder::emit_key(Key key, uint8_t modifiers, std::vector<InputEvent>& out) {
-  out.push_back(bios_key(key, modifiers));
+void InputDecoder::emit_key(uint8_t scan_code, uint8_t modifiers, std::vector<InputEvent>& out) {
+  out.push_back(bios_key(scan_code, modifiers));
 }
 
 void InputDecoder::emit_mouse(int code, int column, int row, bool release,
@@ -451,7 +426,7 @@ void InputDecoder::interpret_csi(const std::string& sequence, std::vector<InputE
   char final_byte = sequence.back();
   if (sequence.size() == 4 && sequence[2] == '[') {
     if (final_byte >= 'A' && final_byte <= 'E')
-      emit_key(Key(int(Key::kF1) + (final_byte - 'A')), 0, out);
+      emit_key(uint8_t(scan::kF1 + (final_byte - 'A')), 0, out);
     return;
   }
   char leader = sequence[2];
@@ -471,13 +446,13 @@ void InputDecoder::interpret_csi(const std::string& sequence, std::vector<InputE
     return;
   }
   uint8_t modifiers = uint8_t(std::clamp(param(1, 1) - 1, 0, 15));
-  Key key;
-  if (lettered_key(final_byte, &key)) {
-    emit_key(key, modifiers, out);
+  uint8_t scan_code;
+  if (lettered_key(final_byte, &scan_code)) {
+    emit_key(scan_code, modifiers, out);
   } else if (final_byte == 'G') {
-    emit_key(Key::kPad5, modifiers, out);
+    emit_key(scan::kPad5, modifiers, out);
   } else if (final_byte == 'Z') {
-    emit_key(Key::kBackTab, modifiers, out);
+    emit_key(scan::kTab, modifiers, out);
   } else if (final_byte == 'u') {
     emit_char(char32_t(param(0, 0)), modifiers, out);
   } else if (final_byte == '~') {
@@ -492,23 +467,23 @@ void InputDecoder::interpret_csi(const std::string& sequence, std::vector<InputE
 void InputDecoder::emit_tilde_key(int number, uint8_t modifiers, std::vector<InputEvent>& out) {
   struct Tilde {
     int number;
-    Key key;
+    uint8_t scan_code;
     uint8_t extra;  // modifiers the number itself implies
   };
   static const Tilde kTilde[] = {
-      {1, Key::kHome, 0},  {2, Key::kInsert, 0}, {3, Key::kDelete, 0}, {4, Key::kEnd, 0},
-      {5, Key::kPageUp, 0}, {6, Key::kPageDown, 0}, {7, Key::kHome, 0}, {8, Key::kEnd, 0},
-      {11, Key::kF1, 0},   {12, Key::kF2, 0},    {13, Key::kF3, 0},    {14, Key::kF4, 0},
-      {15, Key::kF5, 0},   {17, Key::kF6, 0},    {18, Key::kF7, 0},    {19, Key::kF8, 0},
-      {20, Key::kF9, 0},   {21, Key::kF10, 0},   {23, Key::kF11, 0},   {24, Key::kF12, 0},
+      {1, scan::kHome, 0},  {2, scan::kIns, 0}, {3, scan::kDel, 0}, {4, scan::kEnd, 0},
+      {5, scan::kPgUp, 0}, {6, scan::kPgDn, 0}, {7, scan::kHome, 0}, {8, scan::kEnd, 0},
+      {11, scan::kF1, 0},   {12, scan::kF2, 0},    {13, scan::kF3, 0},    {14, scan::kF4, 0},
+      {15, scan::kF5, 0},   {17, scan::kF6, 0},    {18, scan::kF7, 0},    {19, scan::kF8, 0},
+      {20, scan::kF9, 0},   {21, scan::kF10, 0},   {23, scan::kF11, 0},   {24, scan::kF12, 0},
       // linux console and rxvt: Shift+F3 .. Shift+F10
-      {25, Key::kF3, kModShift}, {26, Key::kF4, kModShift}, {28, Key::kF5, kModShift},
-      {29, Key::kF6, kModShift}, {31, Key::kF7, kModShift}, {32, Key::kF8, kModShift},
-      {33, Key::kF9, kModShift}, {34, Key::kF10, kModShift},
+      {25, scan::kF3, kModShift}, {26, scan::kF4, kModShift}, {28, scan::kF5, kModShift},
+      {29, scan::kF6, kModShift}, {31, scan::kF7, kModShift}, {32, scan::kF8, kModShift},
+      {33, scan::kF9, kModShift}, {34, scan::kF10, kModShift},
   };
   for (const Tilde& t : kTilde) {
     if (t.number == number) {
-      emit_key(t.key, uint8_t(modifiers | t.extra), out);
+      emit_key(t.scan_code, uint8_t(modifiers | t.extra), out);
       return;
     }
   }
@@ -519,11 +494,11 @@ void InputDecoder::interpret_ss3(const std::string& sequence, std::vector<InputE
   // Old xterms put the modifiers between O and the letter.
   uint8_t modifiers = 0;
   if (sequence.size() > 3) modifiers = uint8_t(std::clamp(atoi(sequence.c_str() + 2) - 1, 0, 15));
-  Key key;
-  if (lettered_key(final_byte, &key)) {
-    emit_key(key, modifiers, out);
+  uint8_t scan_code;
+  if (lettered_key(final_byte, &scan_code)) {
+    emit_key(scan_code, modifiers, out);
   } else if (final_byte == 'M') {
-    emit_key(Key::kKeypadEnter, modifiers, out);
+    emit_key(scan::kEnter, modifiers, out);
   } else if (final_byte >= 'j' && final_byte <= 'y') {
     // The keypad in application mode: ESC O j .. ESC O y.
     static const char kKeypad[] = "*+,-./0123456789";

@@ -12,20 +12,13 @@
 
 namespace pc::term {
 
-// Keys without a character, as terminals name them.
-enum class Key : uint8_t {
-  kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete,
-  kPad5, kBackTab, kKeypadEnter,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-};
-
 // Modifier bits as xterm counts them (its parameter minus one).
 enum Modifier : uint8_t { kModShift = 1, kModAlt = 2, kModCtrl = 4, kModMeta = 8 };
 
 // A byte string a terminal type sends for a key (from its terminfo entry).
 struct KeyString {
   std::string bytes;
-  Key key;
+  uint8_t scan_code;  // a key of kExtendedForms
   uint8_t modifiers;
 };
 
@@ -39,8 +32,9 @@ struct InputEvent {
   int row = 0;
 };
 
-// The BIOS word and flags of a key without a character, with modifiers.
-InputEvent bios_key(Key key, uint8_t modifiers);
+// The BIOS word and flags of a key without a character (a scan code of
+// kExtendedForms), with modifiers.
+InputEvent bios_key(uint8_t scan_code, uint8_t modifiers);
 // The BIOS word and flags of a character typed with modifiers (Alt from an
 // Escape prefix, Ctrl for control characters); false when the PC had no
 // such key (a character outside code page 437).
@@ -73,7 +67,7 @@ class InputDecoder {
   // The first `length` bytes of pending_, removed from it.
   std::string take(size_t length);
   void emit_char(char32_t c, uint8_t modifiers, std::vector<InputEvent>& out);
-  void emit_key(Key key, uint8_t modifiers, std::vector<InputEvent>& out);
+  void emit_key(uint8_t scan_code, uint8_t modifiers, std::vector<InputEvent>& out);
   void emit_mouse(int code, int column, int row, bool release, std::vector<InputEvent>& out);
   void interpret_csi(const std::string& sequence, std::vector<InputEvent>& out);
   void emit_tilde_key(int number, uint8_t modifiers, std::vector<InputEvent>& out);

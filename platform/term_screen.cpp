@@ -139,7 +139,7 @@ void ScreenPainter::reset_pen(std::string& out) {
 void ScreenPainter::paint(const ScreenView& view, std::string& out) {
   if (!valid_) {
     reset_pen(out);
-    out += "\x1b[H\x1b[2J";
+    out += kClearScreen;
     row_ = column_ = 0;
     std::fill(shown_.begin(), shown_.end(), kUnknownCell);
     valid_ = true;
@@ -194,7 +194,7 @@ void ScreenPainter::paint(const ScreenView& view, std::string& out) {
 void ScreenPainter::paint_notice(const std::vector<std::string>& lines, int columns, int rows,
                                  std::string& out) {
   reset_pen(out);
-  out += "\x1b[H\x1b[2J";
+  out += kClearScreen;
   int top = std::max(0, (rows - int(lines.size())) / 2);
   for (size_t i = 0; i < lines.size() && top + int(i) < rows; ++i) {
     std::string text = lines[i].substr(0, size_t(std::max(0, columns)));

@@ -12,6 +12,9 @@
 
 namespace pc::term {
 
+// The cursor home, then the whole screen erased.
+inline constexpr char kClearScreen[] = "\x1b[H\x1b[2J";
+
 enum class Colours {
   kAnsi8,     // 8 colours: bright foregrounds as bold
   kAnsi16,    // 16 colours: bright foregrounds and backgrounds

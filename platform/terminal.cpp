@@ -180,7 +180,7 @@ class Terminal final : public Backend {
     std::string leave = "\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[0m" + type.keypad_off +
                         type.cursor_show;
     // Without an alternate screen the last frame would stay under the report.
-    leave += type.leave_alternate.empty() ? std::string("\x1b[H\x1b[2J") : type.leave_alternate;
+    leave += type.leave_alternate.empty() ? std::string(term::kClearScreen) : type.leave_alternate;
     g_leave_length = std::min(leave.size(), sizeof g_leave_bytes);
     memcpy(g_leave_bytes, leave.data(), g_leave_length);
     g_in_fd = in_fd;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/keys.h"
+
 #include <curses.h>
 #include <term.h>
 
@@ -16,24 +18,24 @@ std::string capability(const char* name) {
 
 struct KeyCapability {
   const char* name;
-  Key key;
+  uint8_t scan_code;
   uint8_t modifiers;
 };
 
 const KeyCapability kKeyCapabilities[] = {
-    {"kcuu1", Key::kUp, 0},       {"kcud1", Key::kDown, 0},      {"kcub1", Key::kLeft, 0},
-    {"kcuf1", Key::kRight, 0},    {"khome", Key::kHome, 0},      {"kend", Key::kEnd, 0},
-    {"kpp", Key::kPageUp, 0},     {"knp", Key::kPageDown, 0},    {"kich1", Key::kInsert, 0},
-    {"kdch1", Key::kDelete, 0},   {"kb2", Key::kPad5, 0},        {"kcbt", Key::kBackTab, 0},
-    {"kent", Key::kKeypadEnter, 0}, {"kf1", Key::kF1, 0},        {"kf2", Key::kF2, 0},
-    {"kf3", Key::kF3, 0},         {"kf4", Key::kF4, 0},          {"kf5", Key::kF5, 0},
-    {"kf6", Key::kF6, 0},         {"kf7", Key::kF7, 0},          {"kf8", Key::kF8, 0},
-    {"kf9", Key::kF9, 0},         {"kf10", Key::kF10, 0},        {"kf11", Key::kF11, 0},
-    {"kf12", Key::kF12, 0},       {"kri", Key::kUp, kModShift},  {"kind", Key::kDown, kModShift},
-    {"kLFT", Key::kLeft, kModShift}, {"kRIT", Key::kRight, kModShift},
-    {"kHOM", Key::kHome, kModShift}, {"kEND", Key::kEnd, kModShift},
-    {"kIC", Key::kInsert, kModShift}, {"kDC", Key::kDelete, kModShift},
-    {"kPRV", Key::kPageUp, kModShift}, {"kNXT", Key::kPageDown, kModShift},
+    {"kcuu1", scan::kUp, 0}, {"kcud1", scan::kDown, 0}, {"kcub1", scan::kLeft, 0},
+    {"kcuf1", scan::kRight, 0}, {"khome", scan::kHome, 0}, {"kend", scan::kEnd, 0},
+    {"kpp", scan::kPgUp, 0}, {"knp", scan::kPgDn, 0}, {"kich1", scan::kIns, 0},
+    {"kdch1", scan::kDel, 0}, {"kb2", scan::kPad5, 0}, {"kcbt", scan::kTab, 0},
+    {"kent", scan::kEnter, 0}, {"kf1", scan::kF1, 0}, {"kf2", scan::kF2, 0},
+    {"kf3", scan::kF3, 0}, {"kf4", scan::kF4, 0}, {"kf5", scan::kF5, 0},
+    {"kf6", scan::kF6, 0}, {"kf7", scan::kF7, 0}, {"kf8", scan::kF8, 0},
+    {"kf9", scan::kF9, 0}, {"kf10", scan::kF10, 0}, {"kf11", scan::kF11, 0},
+    {"kf12", scan::kF12, 0}, {"kri", scan::kUp, kModShift}, {"kind", scan::kDown, kModShift},
+    {"kLFT", scan::kLeft, kModShift}, {"kRIT", scan::kRight, kModShift},
+    {"kHOM", scan::kHome, kModShift},
+    {"kEND", scan::kEnd, kModShift}, {"kIC", scan::kIns, kModShift}, {"kDC", scan::kDel, kModShift},
+    {"kPRV", scan::kPgUp, kModShift}, {"kNXT", scan::kPgDn, kModShift},
 };
 
 }  // namespace
@@ -59,7 +61,7 @@ bool load_terminal_type(const char* name, TerminalType* type, std::string* error
   for (const KeyCapability& k : kKeyCapabilities) {
     std::string bytes = capability(k.name);
     // Single bytes (Backspace as ^H or ^?) are characters, not keys.
-    if (bytes.size() >= 2) type->keys.push_back(KeyString{bytes, k.key, k.modifiers});
+    if (bytes.size() >= 2) type->keys.push_back(KeyString{bytes, k.scan_code, k.modifiers});
   }
   set_curterm(previous);
   del_curterm(mine);

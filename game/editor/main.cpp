@@ -33,7 +33,12 @@ pc::terminal::TooSmall too_small_notice() {
   return too_small;
 }
 
-constexpr int kUsageError = 2;
+// Exit statuses, all 2 as is usual for a program refused its start: a
+// command line not understood, a start refused (no folder, no slots), and
+// help or version text that could not be written.
+constexpr int kUsageStatus = 2;
+constexpr int kCannotStartStatus = 2;
+constexpr int kWriteErrorStatus = 2;
 
 const char* const kUsage =
     "Usage: relkit [GAME_FOLDER]\n"
@@ -123,7 +128,7 @@ std::string quoted(const std::string& text) {
   return out + "'";
 }
 
-enum class Request { kRun, kHelp, kVersion, kUsageError };
+enum class Request { kRun, kHelp, kVersion, kBadCommandLine };
 
 struct CommandLine {
   Request request = Request::kRun;
@@ -147,11 +152,11 @@ CommandLine parse(int argc, char** argv) {
       line.request = Request::kVersion;
       return line;
     } else if (options && a[0] == '-' && a[1] != '\0') {
-      line.request = Request::kUsageError;
+      line.request = Request::kBadCommandLine;
       line.error = "unknown option " + quoted(a);
       return line;
     } else if (line.folder) {
-      line.request = Request::kUsageError;
+      line.request = Request::kBadCommandLine;
       line.error = "one game folder only, not also " + quoted(a);
       return line;
     } else {
@@ -167,12 +172,12 @@ int print(const char* text) {
   fputs(text, stdout);
   if (fflush(stdout) == 0 && !ferror(stdout)) return 0;
   fprintf(stderr, "relkit: write error: %s\n", strerror(errno ? errno : EIO));
-  return kUsageError;
+  return kWriteErrorStatus;
 }
 
 int cannot_start(const std::string& reason) {
   fprintf(stderr, "relkit: cannot start: %s.\n", reason.c_str());
-  return kUsageError;
+  return kCannotStartStatus;
 }
 
 // A game folder holds at least one slot folder, SAVE0 to SAVE5 in any case
@@ -215,7 +220,7 @@ int no_slots(const std::string& folder) {
   fprintf(stderr, "relkit: cannot start: %s holds no save slot (SAVE0 to SAVE5).\n",
           quoted(folder).c_str());
   const std::vector<std::string> below = game_folders_below();
-  if (below.empty()) return kUsageError;
+  if (below.empty()) return kCannotStartStatus;
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   constexpr size_t kMostNamed = 5;
   std::string list;
@@ -223,7 +228,7 @@ int no_slots(const std::string& folder) {
     list += (i ? ", " : "") + quoted(prefix + below[i]);
   if (below.size() > kMostNamed) list += " and " + std::to_string(below.size() - kMostNamed) + " more";
   fprintf(stderr, "relkit: slots are in %s.\n", list.c_str());
-  return kUsageError;
+  return kCannotStartStatus;
 }
 
 }  // namespace
@@ -237,9 +242,9 @@ int main(int argc, char** argv) {
       return print(kUsage);
     case Request::kVersion:
       return print((std::string("relkit ") + kRelkitVersion + "\n").c_str());
-    case Request::kUsageError:
+    case Request::kBadCommandLine:
       fprintf(stderr, "relkit: %s\n%s", line.error.c_str(), kTryHelp);
-      return kUsageError;
+      return kUsageStatus;
     case Request::kRun:
       break;
   }

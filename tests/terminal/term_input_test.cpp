@@ -64,6 +64,13 @@ struct KeyCase {
   uint16_t flags;
 };
 
+// The case's key as show() prints it.
+std::string shown_word(const KeyCase& k) {
+  char text[24];
+  snprintf(text, sizeof text, "K %04X %04X;", k.word, k.flags);
+  return text;
+}
+
 const KeyCase kKeyCases[] = {
     // xterm-256color: application cursor keys, SS3 function keys.
     {"xterm-256color", "Up (kcuu1)", "\x1bOA", 0x4800, 0},
@@ -123,9 +130,52 @@ const KeyCase kKeyCases[] = {
 
 TEST(TerminalKeys, EveryTerminalTypesSequencesBecomeBiosKeyWords) {
   for (const KeyCase& k : kKeyCases) {
-    char expected[24];
-    snprintf(expected, sizeof expected, "K %04X %04X;", k.word, k.flags);
-    EXPECT_EQ(show(decode(k.term, k.bytes)), expected) << k.term << ": " << k.name;
+    EXPECT_EQ(show(decode(k.term, k.bytes)), shown_word(k)) << k.term << ": " << k.name;
+  }
+}
+
+// Each form of the keys that type no character (alone, with Shift, Ctrl,
+// Alt) and of the control characters that have a key of their own, as
+// xterm's modified-key reports and the kitty keyboard's CSI u give them.
+const KeyCase kFormCases[] = {
+    {"xterm-256color", "F11", "\x1b[23~", 0x8500, 0},
+    {"xterm-256color", "Shift+F11", "\x1b[23;2~", 0x8700, kShift},
+    {"xterm-256color", "Alt+F11", "\x1b[23;3~", 0x8B00, kAlt},
+    {"xterm-256color", "Ctrl+F12", "\x1b[24;5~", 0x8A00, kCtrl},
+    {"xterm-256color", "Alt+keypad 5", "\x1b[1;3E", 0x4C00, kAlt},
+    {"xterm-256color", "Ctrl+keypad 5", "\x1b[1;5E", 0x8F00, kCtrl},
+    {"xterm-256color", "Ctrl+Insert", "\x1b[2;5~", 0x9200, kCtrl},
+    {"xterm-256color", "Alt+Delete", "\x1b[3;3~", 0xA300, kAlt},
+    {"xterm-256color", "Ctrl+Left", "\x1b[1;5D", 0x7300, kCtrl},
+    {"xterm-256color", "Alt+Down", "\x1b[1;3B", 0xA000, kAlt},
+    {"xterm-256color", "Ctrl+Page Down", "\x1b[6;5~", 0x7600, kCtrl},
+    {"xterm-256color", "Ctrl+Home", "\x1b[1;5H", 0x7700, kCtrl},
+    {"xterm-256color", "Ctrl+Shift+Tab", "\x1b[1;5Z", 0x0F00, kCtrl | kShift},
+    {"xterm-256color", "keypad Enter", "\x1bOM", 0x1C0D, 0},
+    {"xterm-256color", "Ctrl+keypad Enter", "\x1bO5M", 0x1C0D, kCtrl},
+    {"xterm-256color", "Ctrl+Enter", "\x1b[13;5u", 0x1C0A, kCtrl},
+    {"xterm-256color", "Alt+Enter", "\x1b[13;3u", 0x1C00, kAlt},
+    {"xterm-256color", "line feed", "\n", 0x1C0D, 0},
+    {"xterm-256color", "Ctrl+line feed", "\x1b[10;5u", 0x1C0D, kCtrl},
+    {"xterm-256color", "Alt+line feed", "\x1b[10;3u", 0x1C00, kAlt},
+    {"xterm-256color", "Shift+Tab as a character", "\x1b[9;2u", 0x0F00, kShift},
+    {"xterm-256color", "Ctrl+Tab", "\x1b[9;5u", 0x9400, kCtrl},
+    {"xterm-256color", "Alt+Shift+Tab: Shift wins", "\x1b[9;4u", 0x0F00, kAlt | kShift},
+    {"xterm-256color", "Backspace as 0x08", "\x08", 0x0E08, 0},
+    {"xterm-256color", "Ctrl+Backspace", "\x1b[127;5u", 0x0E7F, kCtrl},
+    {"xterm-256color", "Alt+Backspace", "\x1b\x7f", 0x0E00, kAlt},
+    {"xterm-256color", "Alt+Space", "\x1b[32;3u", 0x3920, kAlt},
+    {"xterm-256color", "Ctrl+Space", "\x1b[32;5u", 0x3920, kCtrl},
+    {"xterm-256color", "Alt+Escape", "\x1b[27;3u", 0x0100, kAlt},
+    {"xterm-256color", "Ctrl+Escape", "\x1b[27;5u", 0x011B, kCtrl},
+    {"xterm-256color", "Ctrl+\\", "\x1c", 0x2B1C, kCtrl},
+    {"xterm-256color", "Ctrl+6", "\x1e", 0x071E, kCtrl},
+    {"xterm-256color", "Ctrl+-", "\x1f", 0x0C1F, kCtrl},
+};
+
+TEST(TerminalKeys, EveryFormOfTheKeysWithoutACharacterAndOfTheControlKeys) {
+  for (const KeyCase& k : kFormCases) {
+    EXPECT_EQ(show(decode(k.term, k.bytes)), shown_word(k)) << k.name;
   }
 }
 
