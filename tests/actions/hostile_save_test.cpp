@@ -19,6 +19,7 @@
 #include "platform/seams.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "platform/seams.h"
 #include "tests/dagfile/trees.h"
 #include "tests/support/child.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
-#include "tests/support/child.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 

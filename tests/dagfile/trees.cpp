@@ -1,7 +1,7 @@
 #include "tests/dagfile/trees.h"
 
 #include "game/common/dagfile.h"
-#include "tests/support/child.h"
+#include "tests/support/scratch_dir.h"
 
 std::string pattern(size_t n, uint8_t seed) {
   std::string s(n, '\0');

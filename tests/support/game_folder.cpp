@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "game/common/dagfile.h"
-#include "tests/support/child.h"
+#include "tests/support/scratch_dir.h"
 
 ItemSpec stock_item(const std::string& name, int16_t group, int16_t subgroup) {
   ItemSpec s = item(name, group, subgroup);

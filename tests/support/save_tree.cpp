@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tests/support/child.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 

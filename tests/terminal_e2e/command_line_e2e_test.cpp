@@ -14,7 +14,7 @@
 #include <fstream>
 #include <vector>
 
-#include "tests/support/child.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/vterm_session.h"
 
 namespace {

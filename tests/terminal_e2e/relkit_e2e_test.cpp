@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/child.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/vterm_session.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
-#include "tests/support/child.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/vterm_session.h"
 
 namespace {
