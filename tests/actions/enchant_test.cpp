@@ -3,6 +3,7 @@
 
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
+#include "tests/support/case_name.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/scratch_dir.h"
@@ -63,7 +64,7 @@ struct UnknownCase {
   int32_t value;        // the slot afterwards
   const char* text;     // the slot's text afterwards
 };
-void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(UnknownCase)
 
 class UnknownEnchantment : public ::testing::TestWithParam<UnknownCase> {};
 
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, UnknownEnchantment,
     ::testing::Values(UnknownCase{"CancelKeepsIt", false, kUnknownKind, "??? Unknown Enchantment ???"},
                       UnknownCase{"OkTakesTheFirstEntry", true, 0x00040000, "Cast Used: Levitate"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // Tab brings the focus to the list, End selects "<none>", Enter confirms it.
 TEST(Enchantment, ConfirmingNoneInTheListEmptiesTheSlot) {

@@ -10,6 +10,7 @@
 
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
+#include "tests/support/case_name.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/scratch_dir.h"
@@ -84,7 +85,7 @@ struct LookCase {
   const char* name;
   Ending ending;
 };
-void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(LookCase)
 
 class LookingOnly : public ::testing::TestWithParam<LookCase> {};
 
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     Endings, LookingOnly,
     ::testing::Values(LookCase{"SavedThenLeft", Ending::kSaveThenLeave},
                       LookCase{"LeftWithoutSaving", Ending::kLeave}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---- One field edited -----------------------------------------------------------
 
@@ -349,7 +350,7 @@ struct NothingCase {
   const char* name;
   Before before;
 };
-void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(NothingCase)
 
 class UndoWithNothingToUndo : public ::testing::TestWithParam<NothingCase> {};
 
@@ -385,6 +386,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NothingCase{"NothingEdited", Before::kNothing},
                       NothingCase{"AnEditTypedBackAsItWas", Before::kEditTypedBack},
                       NothingCase{"NoSaveLoaded", Before::kNoSave}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace
