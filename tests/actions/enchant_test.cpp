@@ -19,15 +19,18 @@ bool chooser_open() { return screen_shows("Edit Enchantment"); }
 
 constexpr int32_t kUnknownKind = 999;  // kind 999, param 0
 
-// One item whose slots 0 (empty), 1 (Fireball) and 2 (unknown) the tests use.
-void one_item_slot() {
+// One item (record 1) whose slots 0 (empty), 1 (Fireball) and 2 (unknown)
+// the tests use.
+SaveTree one_item_tree() {
   ItemSpec s = stock_item("Test Blade", 3, 7);
   s.enchantments[1] = 0x000E0002;
   s.enchantments[2] = kUnknownKind;
   SaveTree t;
   t.add_character(50).add_item(s).add_item(stock_item("Other", 3, 0));
-  make_slot("save0", t.bytes());
+  return t;
 }
+
+void one_item_slot() { make_slot("save0", one_item_tree().bytes()); }
 
 TEST(Enchantment, AnEmptySlotOpensOnNoneAndTakesTheChosenEntry) {
   ScratchDir dir;
@@ -122,9 +125,8 @@ TEST(Enchantment, ConfirmingNoneInTheListEmptiesTheSlot) {
   });
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
-  SaveTree t;
-  t.add_character(50);
-  EXPECT_EQ(read_file(kTree0).substr(t.body_offset(1) + kItemEnchantmentsAt + 4, 4), std::string(4, '\xFF'));
+  EXPECT_EQ(read_file(kTree0).substr(one_item_tree().body_offset(1) + kItemEnchantmentsAt + 4, 4),
+            std::string(4, '\xFF'));
 }
 
 TEST(Enchantment, ADoubleClickOnAnEntryClosesLikeOk) {

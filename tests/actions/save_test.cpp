@@ -502,7 +502,8 @@ TEST_P(ChangedWithTimeRestored, IsRefusedAndNothingIsWritten) {
   const std::string original = t.bytes();
   make_slot("save0", original);
   std::string changed = original;
-  const size_t a = t.body_offset(t.count() - 2) - 5, b = t.body_offset(t.count() - 1) - 5;
+  const size_t a = t.body_offset(t.count() - 2) - kRecordHeadSize,
+               b = t.body_offset(t.count() - 1) - kRecordHeadSize;
   std::swap_ranges(changed.begin() + long(a), changed.begin() + long(a + 35), changed.begin() + long(b));
   ASSERT_EQ(changed.size(), original.size());
   const Rewrite how = GetParam().how;
