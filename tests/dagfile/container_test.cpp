@@ -13,7 +13,7 @@
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
 #include "platform/seams.h"
-#include "tests/dagfile/trees.h"
+#include "tests/dagfile/load_save.h"
 #include "tests/support/child.h"
 #include "tests/support/save_tree.h"
 #include "tests/support/scratch_dir.h"

@@ -11,7 +11,7 @@
 #include "game/common/dagfile.h"
 #include "platform/pc.h"
 #include "platform/seams.h"
-#include "tests/dagfile/trees.h"
+#include "tests/dagfile/load_save.h"
 #include "tests/support/save_tree.h"
 #include "tests/support/scratch_dir.h"
 

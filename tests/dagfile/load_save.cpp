@@ -1,4 +1,4 @@
-#include "tests/dagfile/trees.h"
+#include "tests/dagfile/load_save.h"
 
 #include "game/common/dagfile.h"
 #include "tests/support/scratch_dir.h"
