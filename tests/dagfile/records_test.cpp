@@ -176,11 +176,11 @@ void check_fields(uint8_t type, const std::vector<Field<R>>& fields, const Block
 }
 
 TEST_F(RecordsTest, ItemFieldsSitAtTheirOffsets) {
-  check_fields<ITEM_RECORD>(2, item_fields(), kItemBlocks, ITEM_DECODED_SIZE);
+  check_fields<ITEM_RECORD>(2, item_fields(), kItemBlocks, kItemDecodedSize);
 }
 
 TEST_F(RecordsTest, CharacterFieldsSitAtTheirOffsets) {
-  check_fields<CHAR_RECORD>(3, char_fields(), kCharBlocks, CHAR_DECODED_SIZE);
+  check_fields<CHAR_RECORD>(3, char_fields(), kCharBlocks, kCharDecodedSize);
 }
 
 TEST_F(RecordsTest, NegativeBytesComeBackAsTheSameBytes) {

@@ -26,7 +26,7 @@ std::string fields_of(int16_t index) {
 }
 
 std::string decoded_part(const ItemSpec& spec) {
-  return item_body(spec).substr(0, ITEM_DECODED_SIZE);
+  return item_body(spec).substr(0, kItemDecodedSize);
 }
 
 void expect_same_bytes(const std::string& got, const std::string& want, const std::string& what) {
