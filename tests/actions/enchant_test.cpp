@@ -3,8 +3,10 @@
 
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
+#include "tests/support/case_name.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -17,15 +19,18 @@ bool chooser_open() { return screen_shows("Edit Enchantment"); }
 
 constexpr int32_t kUnknownKind = 999;  // kind 999, param 0
 
-// One item whose slots 0 (empty), 1 (Fireball) and 2 (unknown) the tests use.
-void one_item_slot() {
+// One item (record 1) whose slots 0 (empty), 1 (Fireball) and 2 (unknown)
+// the tests use.
+SaveTree one_item_tree() {
   ItemSpec s = stock_item("Test Blade", 3, 7);
   s.enchantments[1] = 0x000E0002;
   s.enchantments[2] = kUnknownKind;
   SaveTree t;
   t.add_character(50).add_item(s).add_item(stock_item("Other", 3, 0));
-  make_slot("save0", t.bytes());
+  return t;
 }
+
+void one_item_slot() { make_slot("save0", one_item_tree().bytes()); }
 
 TEST(Enchantment, AnEmptySlotOpensOnNoneAndTakesTheChosenEntry) {
   ScratchDir dir;
@@ -62,7 +67,7 @@ struct UnknownCase {
   int32_t value;        // the slot afterwards
   const char* text;     // the slot's text afterwards
 };
-void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(UnknownCase)
 
 class UnknownEnchantment : public ::testing::TestWithParam<UnknownCase> {};
 
@@ -93,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, UnknownEnchantment,
     ::testing::Values(UnknownCase{"CancelKeepsIt", false, kUnknownKind, "??? Unknown Enchantment ???"},
                       UnknownCase{"OkTakesTheFirstEntry", true, 0x00040000, "Cast Used: Levitate"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // Tab brings the focus to the list, End selects "<none>", Enter confirms it.
 TEST(Enchantment, ConfirmingNoneInTheListEmptiesTheSlot) {
@@ -120,9 +125,8 @@ TEST(Enchantment, ConfirmingNoneInTheListEmptiesTheSlot) {
   });
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
-  SaveTree t;
-  t.add_character(50);
-  EXPECT_EQ(read_file(kTree0).substr(t.body_offset(1) + kItemEnchantmentsAt + 4, 4), std::string(4, '\xFF'));
+  EXPECT_EQ(read_file(kTree0).substr(one_item_tree().body_offset(1) + kItemEnchantmentsAt + 4, 4),
+            std::string(4, '\xFF'));
 }
 
 TEST(Enchantment, ADoubleClickOnAnEntryClosesLikeOk) {

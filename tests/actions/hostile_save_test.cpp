@@ -17,8 +17,10 @@
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
 #include "platform/seams.h"
+#include "tests/support/case_name.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -83,7 +85,7 @@ struct Planted {
   std::function<bool()> plant;  // before the editor starts; false: cannot here
   std::function<void(const SaveTree&)> check;  // after the save
 };
-void PrintTo(const Planted& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(Planted)
 
 class AroundTheTree : public ::testing::TestWithParam<Planted> {};
 
@@ -151,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                   EXPECT_EQ(getxattr(kTree0, "user.relkit", value, sizeof value), 4);
                   EXPECT_EQ(std::string(value, 4), "kept");
                 }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // A linked tree whose whole path is longer than PATH_MAX: each link is
 // followed relative to its own folder.
@@ -240,7 +242,7 @@ struct Obstacle {
   std::function<void()> remove;  // in the editor
   Backup backup;                 // what the backup holds after the second save
 };
-void PrintTo(const Obstacle& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(Obstacle)
 
 class RemovedObstacle : public ::testing::TestWithParam<Obstacle> {};
 
@@ -312,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
         Obstacle{"SlotBusyWithAnotherSave", hold_slot,
                  {kCouldNotSave, "     Another program is saving this slot; try again"}, 0, release_slot,
                  Backup::kOriginal}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---- Another user ----------------------------------------------------------
 
@@ -321,7 +323,7 @@ struct AsUser {
   mode_t mode;  // of the root-owned tree, in a folder the user may write
   const char* why;
 };
-void PrintTo(const AsUser& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(AsUser)
 
 class UnprivilegedSave : public ::testing::TestWithParam<AsUser> {};
 
@@ -357,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
     Users, UnprivilegedSave,
     ::testing::Values(AsUser{"OthersMayRead", 0644, "     The file is write-protected"},
                       AsUser{"OthersMayWrite", 0666, "     The file belongs to another user, who would lose it"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---- Between two steps of a save ----------------------------------------------
 

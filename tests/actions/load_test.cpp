@@ -6,8 +6,10 @@
 
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
+#include "tests/support/case_name.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -80,7 +82,7 @@ struct SpellingCase {
   std::vector<std::string> folders;  // slot 0 spelt each way, labelled with its spelling
   bool logged;
 };
-void PrintTo(const SpellingCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(SpellingCase)
 
 class SlotSpeltTwice : public ::testing::TestWithParam<SpellingCase> {};
 
@@ -116,13 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SpellingCase{"NeitherExact", {"SAVE0", "Save0"}, true},
                       SpellingCase{"ThreeWays", {"SAVE0", "Save0", "save0"}, true},
                       SpellingCase{"OneSpellingIsNotLogged", {"SAVE0"}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct CloseCase {
   const char* name;
   bool escape;  // else the Cancel button
 };
-void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(CloseCase)
 
 class ChooserCloses : public ::testing::TestWithParam<CloseCase> {};
 
@@ -157,7 +159,7 @@ TEST_P(ChooserCloses, WithNothingLoaded) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, ChooserCloses,
                          ::testing::Values(CloseCase{"Escape", true}, CloseCase{"Cancel", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(Chooser, OpensAgainWhereItWasDraggedTo) {
   ScratchDir dir;

@@ -13,8 +13,10 @@
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
 #include "platform/seams.h"
+#include "tests/support/case_name.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -59,7 +61,7 @@ struct SignalCase {
   int signal_number;
   Open open;  // what is on the screen when the signal comes
 };
-void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(SignalCase)
 
 class EndedWithEdits : public ::testing::TestWithParam<SignalCase> {};
 
@@ -107,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"HangupInTheEnchantmentChooser", SIGHUP, Open::kEnchantmentChooser},
                       SignalCase{"HangupAtTheUnsavedPrompt", SIGHUP, Open::kUnsavedPrompt},
                       SignalCase{"TerminateInTheFindBox", SIGTERM, Open::kFindBox}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---- Nothing to keep -----------------------------------------------------------
 
@@ -117,7 +119,7 @@ struct QuietCase {
   bool browse;
   bool edit_and_save;
 };
-void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(QuietCase)
 
 class EndedWithoutEdits : public ::testing::TestWithParam<QuietCase> {};
 
@@ -152,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Sessions, EndedWithoutEdits,
                          ::testing::Values(QuietCase{"NothingLoaded", false, false, false},
                                            QuietCase{"LoadedAndBrowsed", true, true, false},
                                            QuietCase{"EditedAndSaved", true, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // ---- A rescue name that is taken ----------------------------------------------------
 
@@ -163,7 +165,7 @@ struct TakenCase {
   std::vector<std::pair<const char*, Taken>> taken;  // names in save0 before the start
   const char* used;                                  // the rescue's name
 };
-void PrintTo(const TakenCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(TakenCase)
 
 class RescueNameTaken : public ::testing::TestWithParam<TakenCase> {};
 
@@ -218,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"SAVETREE.DAT.relkit-rescue", Taken::kFile},
                    {"SAVETREE.DAT.relkit-rescue-2", Taken::kFile}},
                   "SAVETREE.DAT.relkit-rescue-3"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---- A step that fails, then the retry -----------------------------------------------
 
@@ -228,7 +230,7 @@ struct StepFault {
   bool on_temporary;  // else on the rescue name
   const char* reason;
 };
-void PrintTo(const StepFault& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(StepFault)
 
 class RescueStepFails : public ::testing::TestWithParam<StepFault> {};
 
@@ -275,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepFault{"NotFlushedToDisk", FileOp::kSync, true, "Failed writing data to file"},
         StepFault{"NotClosed", FileOp::kClose, true, "Failed writing data to file"},
         StepFault{"NamingFails", FileOp::kRename, false, "Input/output error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // The folder not synced: the rescue is whole and named, the log says so.
 TEST(Rescue, AFolderThatCannotBeSyncedStillKeepsTheEdits) {

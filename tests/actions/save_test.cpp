@@ -11,8 +11,10 @@
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
 #include "platform/seams.h"
+#include "tests/support/case_name.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ struct Spelling {
   const char* tree;
   const char* backup;
 };
-void PrintTo(const Spelling& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(Spelling)
 
 class SaveRoundTrip : public ::testing::TestWithParam<Spelling> {};
 
@@ -76,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Spelling{"Lower", "save0", "savetree.dat", "savetree.bak"},
                       Spelling{"Upper", "SAVE0", "SAVETREE.DAT", "SAVETREE.BAK"},
                       Spelling{"Mixed", "Save0", "SaveTree.Dat", "SaveTree.Bak"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Save, EverySaveReplacesTheBackupAndUsesTheTemporaryUnderTheSpellingsThatExist) {
   ScratchDir dir;
@@ -124,7 +126,7 @@ struct Fault {
   bool backup_made;
   bool link_refused = false;  // the backup falls back to a copy
 };
-void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(Fault)
 
 class SaveFault : public ::testing::TestWithParam<Fault> {};
 
@@ -215,14 +217,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The renames are done but not yet durable: no "Saved File".
         Fault{"FolderSyncFails", FileOp::kFolderSync, "save0", 0,
               {"File Error", kCouldNotSave, "     Failed writing data to file"}, 0, true, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // The save's copy of undecoded records must come from the file as loaded.
 struct Change {
   const char* name;
   bool same_size;
 };
-void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(Change)
 
 class ChangedOnDisk : public ::testing::TestWithParam<Change> {};
 
@@ -262,7 +264,7 @@ TEST_P(ChangedOnDisk, IsRefusedAndNothingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, ChangedOnDisk,
                          ::testing::Values(Change{"Grown", false}, Change{"SameSizeLaterTime", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(Save, AfterLoadingAgainTheChangedTreeSaves) {
   ScratchDir dir;
@@ -331,7 +333,7 @@ struct Planted {
   const char* link;       // planted before the editor starts
   bool link_refused;      // the backup is copied
 };
-void PrintTo(const Planted& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(Planted)
 
 class PlantedLink : public ::testing::TestWithParam<Planted> {};
 
@@ -374,14 +376,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Planted{"Backup", "save0/SAVETREE.BAK", false},
                       Planted{"BackupLinkName", "save0/SAVETREE.BAK.relkit-link", false},
                       Planted{"BackupCopyName", "save0/SAVETREE.BAK.relkit-copy", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct Kept {
   const char* name;
   mode_t mode;
   bool link_refused;
 };
-void PrintTo(const Kept& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(Kept)
 
 class ModeKept : public ::testing::TestWithParam<Kept> {};
 
@@ -423,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ModeKept,
                                            Kept{"Executable755", 0755, false},
                                            Kept{"Private600Copied", 0600, true},
                                            Kept{"Group640Copied", 0640, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // Checked while the save copies the old tree's undecoded records into it.
 bool g_temporary_seen = false;
@@ -486,7 +488,7 @@ struct Restored {
   const char* name;
   Rewrite how;
 };
-void PrintTo(const Restored& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(Restored)
 
 class ChangedWithTimeRestored : public ::testing::TestWithParam<Restored> {};
 
@@ -500,7 +502,8 @@ TEST_P(ChangedWithTimeRestored, IsRefusedAndNothingIsWritten) {
   const std::string original = t.bytes();
   make_slot("save0", original);
   std::string changed = original;
-  const size_t a = t.body_offset(t.count() - 2) - 5, b = t.body_offset(t.count() - 1) - 5;
+  const size_t a = t.body_offset(t.count() - 2) - kRecordHeadSize,
+               b = t.body_offset(t.count() - 1) - kRecordHeadSize;
   std::swap_ranges(changed.begin() + long(a), changed.begin() + long(a + 35), changed.begin() + long(b));
   ASSERT_EQ(changed.size(), original.size());
   const Rewrite how = GetParam().how;
@@ -530,7 +533,7 @@ TEST_P(ChangedWithTimeRestored, IsRefusedAndNothingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Rewrites, ChangedWithTimeRestored,
                          ::testing::Values(Restored{"InPlace", Rewrite::kInPlace},
                                            Restored{"ByRename", Rewrite::kByRename}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // The link's target receives the new tree by a rename beside it; the link
 // stays and the backup is made in the slot folder.

@@ -3,8 +3,10 @@
 
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
+#include "tests/support/case_name.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ struct PriceCase {
   long price;
   bool by_hot_key;
 };
-void PrintTo(const PriceCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(PriceCase)
 
 ItemSpec tanto() {
   ItemSpec s = stock_item("Tanto", 3, 1);  // 3 x 3 = 9
@@ -101,14 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
                       PriceCase{"TheAdjustmentTruncatesTowardZero", tanto(), 0, 3, false},
                       PriceCase{"EnchantmentsCountAndTheSlotsEmpty", enchanted_dagger(), 50, 2362,
                                 false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct NameCase {
   const char* name;
   std::string item_name;  // 32 bytes leave no terminator
   int16_t group, subgroup;
 };
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(NameCase)
 
 class SaleText : public ::testing::TestWithParam<NameCase> {};
 
@@ -170,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"ThirtyTwoBytesWithoutTerminator", std::string(32, 'A'), 3, 0},
                       NameCase{"PlaceholdersBeyondTheBufferAreCut",
                                "%it%it%it%it%it%it%it%it%it%it%i", 6, 31}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // An item whose name expands to 100 characters and more: the prompt's line
 // is cut at the window's inner edge, so while it is open its frame is whole

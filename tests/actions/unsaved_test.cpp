@@ -4,8 +4,10 @@
 
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
+#include "tests/support/case_name.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ struct LeaveCase {
   Leave by;
   bool asked;
 };
-void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(LeaveCase)
 
 // The typical tree's first item is the Silver Dagger at record 1, 3 uses of
 // 3 would make Fix change nothing, so its uses differ from its maximum.
@@ -102,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LeaveCase{"AFixByAltX", Change::kFix, Leave::kAltX, true},
                       LeaveCase{"AFixByExit", Change::kFix, Leave::kExitButton, true},
                       LeaveCase{"AnEnchantment", Change::kEnchantment, Leave::kAltX, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Leaving, NothingIsAskedWithoutASave) {
   ScratchDir dir;

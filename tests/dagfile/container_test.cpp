@@ -13,8 +13,10 @@
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
 #include "platform/seams.h"
-#include "tests/dagfile/trees.h"
+#include "tests/dagfile/load_save.h"
 #include "tests/support/child.h"
+#include "tests/support/save_tree.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ void expect_no_stale_slots() {
 }
 
 std::string two_thousand_and_one_records() {
-  Tree t;
+  SaveTree t;
   for (int i = 0; i < 2001; ++i) t.record(1, "r");
   return t;
 }
@@ -60,8 +62,8 @@ struct LayoutCase {
 
 std::vector<LayoutCase> layout_cases() {
   return {
-      {"header only", Tree(), 0, 0, nullptr},
-      {"records up to the end of the file", Tree().record(1, "abcd").record(9, pattern(300)), 2, 0,
+      {"header only", SaveTree(), 0, 0, nullptr},
+      {"records up to the end of the file", SaveTree().record(1, "abcd").record(9, pattern(300)), 2, 0,
        [] {
          EXPECT_EQ(rec(0).size, 5u);
          EXPECT_EQ(rec(0).file_offset, 19 + 5);
@@ -69,14 +71,14 @@ std::vector<LayoutCase> layout_cases() {
          EXPECT_EQ(rec(1).loaded, 0);
          EXPECT_EQ(rec(1).data, nullptr);
        }},
-      {"zero prefix before a length", Tree().record(4, "xyz", true).record(2, item_body(), true), 2, 0,
+      {"zero prefix before a length", SaveTree().record(4, "xyz", true).record(2, item_body(), true), 2, 0,
        [] {
          EXPECT_EQ(rec(0).zero_count, 1);
          EXPECT_EQ(rec(0).size, 4u);
          EXPECT_EQ(rec(1).zero_count, 1);
          EXPECT_EQ(rec(1).loaded, 1);
        }},
-      {"end marker, then extra bytes", Tree().record(1, "ab").end_marker().raw(std::string("EXTRA\0\x07", 7)),
+      {"end marker, then extra bytes", SaveTree().record(1, "ab").end_marker().raw(std::string("EXTRA\0\x07", 7)),
        2, 7,
        [] {
          EXPECT_EQ(rec(1).type, -1);
@@ -84,25 +86,25 @@ std::vector<LayoutCase> layout_cases() {
          EXPECT_EQ(rec(1).zero_count, 1);
          EXPECT_EQ(rec(1).end_marker, 1);
        }},
-      {"end marker at the end of the file: no extra bytes", Tree().record(1, "ab").end_marker(), 2, 0, nullptr},
-      {"type-7 record ends the list, its type byte is extra", Tree().record(1, "ab").record(7, "tail").raw("more"),
+      {"end marker at the end of the file: no extra bytes", SaveTree().record(1, "ab").end_marker(), 2, 0, nullptr},
+      {"type-7 record ends the list, its type byte is extra", SaveTree().record(1, "ab").record(7, "tail").raw("more"),
        2, 9,
        [] {
          EXPECT_EQ(rec(1).type, 7);
          EXPECT_EQ(rec(1).size, 5u);
          EXPECT_EQ(dagfile.extra_data[0], 7);
        }},
-      {"type-7 record as the last byte", Tree().record(7, ""), 1, 1, nullptr},
+      {"type-7 record as the last byte", SaveTree().record(7, ""), 1, 1, nullptr},
       {"after 2000 records the rest is extra", two_thousand_and_one_records(), 2000, 6,
        [] { EXPECT_EQ(rec(1999).type, 1); }},
-      {"records of length 2 and 1", Tree().record(5, "Z").record(6, "").record(1, "after"), 3, 0,
+      {"records of length 2 and 1", SaveTree().record(5, "Z").record(6, "").record(1, "after"), 3, 0,
        [] {
          EXPECT_EQ(rec(0).size, 2u);
          EXPECT_EQ(rec(1).size, 1u);
          EXPECT_EQ(rec(2).type, 1);
        }},
-      {"65,534 extra bytes", Tree().end_marker().raw(pattern(65534)), 1, 65534, nullptr},
-      {"a record's own type byte 0xFF is kept", Tree().record(0xFF, "body").record(1, "x"), 2, 0,
+      {"65,534 extra bytes", SaveTree().end_marker().raw(pattern(65534)), 1, 65534, nullptr},
+      {"a record's own type byte 0xFF is kept", SaveTree().record(0xFF, "body").record(1, "x"), 2, 0,
        [] {
          EXPECT_EQ(rec(0).type, -1);
          EXPECT_EQ(rec(0).end_marker, 0);
@@ -110,7 +112,7 @@ std::vector<LayoutCase> layout_cases() {
          EXPECT_EQ(rec(1).type, 1);
        }},
       {"items and a character with remainders",
-       Tree().record(3, char_body(40000)).record(2, item_body()).record(2, item_body(300)).record(2, item_body(65535)),
+       SaveTree().record(3, char_body(40000)).record(2, item_body()).record(2, item_body(300)).record(2, item_body(65535)),
        4, 0,
        [] {
          for (int i = 0; i < 4; ++i) EXPECT_EQ(rec(i).loaded, 1) << i;
@@ -121,7 +123,7 @@ std::vector<LayoutCase> layout_cases() {
          EXPECT_EQ(rec(3).data_size, 65535);
        }},
       {"short item and character stay undecoded, the next record intact",
-       Tree().record(2, pattern(176)).record(3, pattern(206)).record(1, "after"), 3, 0,
+       SaveTree().record(2, pattern(176)).record(3, pattern(206)).record(1, "after"), 3, 0,
        [] {
          EXPECT_EQ(rec(0).loaded, 0);
          EXPECT_EQ(rec(1).loaded, 0);
@@ -129,7 +131,7 @@ std::vector<LayoutCase> layout_cases() {
          EXPECT_EQ(rec(2).size, 6u);
          EXPECT_EQ(static_cast<ITEM_RECORD&>(rec(0)).compute_cost(), 0);
        }},
-      {"bodies of 64 KiB and more are copied whole", Tree().record(9, pattern(70000)).record(1, "x"), 2, 0,
+      {"bodies of 64 KiB and more are copied whole", SaveTree().record(9, pattern(70000)).record(1, "x"), 2, 0,
        [] {
          EXPECT_EQ(rec(0).size, 70001u);
          EXPECT_EQ(rec(1).type, 1);
@@ -160,7 +162,7 @@ TEST_F(ContainerTest, LayoutsLoadAndComeBackByteForByte) {
 }
 
 TEST_F(ContainerTest, FlagsOneDecodesEveryRecordButTheLast) {
-  std::string bytes = Tree().record(1, "abcd").record(2, item_body()).record(3, char_body()).record(7, "x");
+  std::string bytes = SaveTree().record(1, "abcd").record(2, item_body()).record(3, char_body()).record(7, "x");
   ASSERT_EQ(load_bytes(bytes, DF_LOAD_ALL), 1);
   EXPECT_EQ(rec(0).loaded, 1);
   EXPECT_EQ(rec(1).loaded, 1);
@@ -178,7 +180,7 @@ TEST_F(ContainerTest, FlagsOneDecodesEveryRecordButTheLast) {
 }
 
 TEST_F(ContainerTest, SaveWritesChangedItemsOnlyWithFlags) {
-  std::string bytes = Tree().record(1, "ab").record(2, item_body(4)).end_marker().raw("tail");
+  std::string bytes = SaveTree().record(1, "ab").record(2, item_body(4)).end_marker().raw("tail");
   ASSERT_EQ(load_bytes(bytes, 6), 1);
   auto& item = static_cast<ITEM_RECORD&>(rec(1));
   const int32_t offset = item.file_offset;
@@ -204,27 +206,27 @@ struct FailureText {
 TEST_F(ContainerTest, EachOutcomeReadsAsItsCause) {
   EXPECT_EQ(df_err_code, 0) << "before any operation";
   const std::vector<FailureText> cases = {
-      {"a load that succeeds", [] { return load_bytes(Tree().record(1, "ab"), 6); }, 1, "No error"},
+      {"a load that succeeds", [] { return load_bytes(SaveTree().record(1, "ab"), 6); }, 1, "No error"},
       {"a missing file", [] { return dagfile.load("missing.dat", 6); }, 0,
        "File not open or was not found"},
-      {"a raw record shorter than 5 bytes", [] { return load_bytes(Tree().record(5, "Z"), DF_LOAD_ALL); },
+      {"a raw record shorter than 5 bytes", [] { return load_bytes(SaveTree().record(5, "Z"), DF_LOAD_ALL); },
        0, "Invalid record size received"},
-      {"a file cut inside a record", [] { return load_bytes(Tree().raw(le32(10) + "\x01" + "abc"), 6); },
+      {"a file cut inside a record", [] { return load_bytes(SaveTree().raw(le32(10) + "\x01" + "abc"), 6); },
        0, "Read past End-of-File"},
-      {"a cut item", [] { return load_bytes(Tree().raw(le32(178) + "\x02" + pattern(100)), 6); }, 0,
+      {"a cut item", [] { return load_bytes(SaveTree().raw(le32(178) + "\x02" + pattern(100)), 6); }, 0,
        "Read past End-of-File"},
-      {"65,535 extra bytes", [] { return load_bytes(Tree().end_marker().raw(pattern(65535)), 6); }, 0,
+      {"65,535 extra bytes", [] { return load_bytes(SaveTree().end_marker().raw(pattern(65535)), 6); }, 0,
        "Too much unknown data in file"},
       {"a save onto a full disk",
        [] {
-         load_bytes(Tree().record(1, "ab"), 6);
+         load_bytes(SaveTree().record(1, "ab"), 6);
          fail_file_op(FileOp::kWrite, "out.dat", 0);
          return dagfile.save("tree.dat", "out.dat", 6);
        },
        0, "Failed writing data to file"},
       {"removing a record that is not there",
        [] {
-         load_bytes(Tree(), 6);
+         load_bytes(SaveTree(), 6);
          return dagfile.del_record(0);
        },
        0, "Invalid record position received"},
@@ -250,35 +252,35 @@ struct LoadFailure {
 };
 
 std::vector<LoadFailure> load_failures() {
-  Tree one = Tree().record(1, "abcd");
+  SaveTree one = SaveTree().record(1, "abcd");
   return {
-      {"header shorter than 19 bytes", Tree().bytes.substr(0, 10), 6, 3, 0, nullptr},
-      {"file ends inside a length", Tree(one).raw(std::string("\x05\x00", 2)), 6, 3, 1, nullptr},
-      {"file ends after a zero prefix", Tree(one).raw(le32(0)), 6, 3, 1, nullptr},
-      {"file ends inside the length after a zero prefix", Tree(one).raw(le32(0) + "\x05"), 6, 3, 1, nullptr},
-      {"file ends before a type byte", Tree(one).raw(le32(5)), 6, 3, 1, nullptr},
-      {"file ends inside a skipped body", Tree(one).raw(le32(10) + "\x01" + "abc"), 6, 3, 1, nullptr},
-      {"file ends inside a body, no record decoded", Tree(one).raw(le32(10) + "\x01" + "abc"), 0, 3, 1, nullptr},
-      {"file ends inside an item", Tree(one).raw(le32(178) + "\x02" + pattern(100)), 6, 3, 1, nullptr},
-      {"file ends inside an item's remainder", Tree(one).raw(le32(178 + 50) + "\x02" + item_body(10)), 6, 3, 1,
+      {"header shorter than 19 bytes", SaveTree().bytes().substr(0, 10), 6, 3, 0, nullptr},
+      {"file ends inside a length", SaveTree(one).raw(std::string("\x05\x00", 2)), 6, 3, 1, nullptr},
+      {"file ends after a zero prefix", SaveTree(one).raw(le32(0)), 6, 3, 1, nullptr},
+      {"file ends inside the length after a zero prefix", SaveTree(one).raw(le32(0) + "\x05"), 6, 3, 1, nullptr},
+      {"file ends before a type byte", SaveTree(one).raw(le32(5)), 6, 3, 1, nullptr},
+      {"file ends inside a skipped body", SaveTree(one).raw(le32(10) + "\x01" + "abc"), 6, 3, 1, nullptr},
+      {"file ends inside a body, no record decoded", SaveTree(one).raw(le32(10) + "\x01" + "abc"), 0, 3, 1, nullptr},
+      {"file ends inside an item", SaveTree(one).raw(le32(178) + "\x02" + pattern(100)), 6, 3, 1, nullptr},
+      {"file ends inside an item's remainder", SaveTree(one).raw(le32(178 + 50) + "\x02" + item_body(10)), 6, 3, 1,
        nullptr},
-      {"file ends inside a character", Tree(one).raw(le32(208) + "\x03" + pattern(150)), 6, 3, 1, nullptr},
-      {"item remainder of 65,536 bytes", Tree(one).record(2, item_body(65536)), 6, 3, 1, nullptr},
-      {"character remainder of 65,536 bytes", Tree(one).record(3, char_body(65536)), 6, 3, 1, nullptr},
-      {"65,535 extra bytes", Tree(one).end_marker().raw(pattern(65535)), 6, 7, 2, nullptr},
-      {"end marker decoded with flags 1", Tree(one).end_marker(), 1, 2, 1,
+      {"file ends inside a character", SaveTree(one).raw(le32(208) + "\x03" + pattern(150)), 6, 3, 1, nullptr},
+      {"item remainder of 65,536 bytes", SaveTree(one).record(2, item_body(65536)), 6, 3, 1, nullptr},
+      {"character remainder of 65,536 bytes", SaveTree(one).record(3, char_body(65536)), 6, 3, 1, nullptr},
+      {"65,535 extra bytes", SaveTree(one).end_marker().raw(pattern(65535)), 6, 7, 2, nullptr},
+      {"end marker decoded with flags 1", SaveTree(one).end_marker(), 1, 2, 1,
        "Invalid field size of 0 received (Offset = 36)!"},
-      {"record of length 2 decoded with flags 1", Tree(one).record(5, "Z"), 1, 2, 1,
+      {"record of length 2 decoded with flags 1", SaveTree(one).record(5, "Z"), 1, 2, 1,
        "Invalid field size of 2 received (Offset = 33)!"},
-      {"body read short with flags 1", Tree(one).raw(le32(10) + "\x01" + "abc"), 1, 3, 1, "Read past EOF"},
-      {"body of 64 KiB with flags 1", Tree(one).record(9, pattern(65536)), 1, 3, 1, nullptr},
+      {"body read short with flags 1", SaveTree(one).raw(le32(10) + "\x01" + "abc"), 1, 3, 1, "Read past EOF"},
+      {"body of 64 KiB with flags 1", SaveTree(one).record(9, pattern(65536)), 1, 3, 1, nullptr},
   };
 }
 
 TEST_F(ContainerTest, LoadFailuresSetTheirCodeAndKeepEarlierRecords) {
   for (const LoadFailure& c : load_failures()) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(load_bytes(Tree().record(8, "old tree"), 6), 1);
+    ASSERT_EQ(load_bytes(SaveTree().record(8, "old tree"), 6), 1);
     EXPECT_EQ(load_bytes(c.bytes, c.flags), 0);
     EXPECT_EQ(df_err_code, c.code);
     EXPECT_EQ(dagfile.num_records, c.records_kept);
@@ -295,7 +297,7 @@ TEST_F(ContainerTest, LoadFailuresSetTheirCodeAndKeepEarlierRecords) {
 }
 
 TEST_F(ContainerTest, MissingFileKeepsTheTreeLoadedBefore) {
-  std::string bytes = Tree().record(1, "ab").record(2, item_body()).end_marker().raw("xyz");
+  std::string bytes = SaveTree().record(1, "ab").record(2, item_body()).end_marker().raw("xyz");
   ASSERT_EQ(load_bytes(bytes, 6), 1);
   BASE_RECORD* item = dagfile.records[1];
   EXPECT_EQ(dagfile.load("missing.dat", 6), 0);
@@ -308,7 +310,7 @@ TEST_F(ContainerTest, MissingFileKeepsTheTreeLoadedBefore) {
 }
 
 TEST_F(ContainerTest, SaveThatCannotOpenAFileFailsWithCodeOne) {
-  ASSERT_EQ(load_bytes(Tree().record(1, "ab"), 6), 1);
+  ASSERT_EQ(load_bytes(SaveTree().record(1, "ab"), 6), 1);
   EXPECT_EQ(dagfile.save("missing.dat", "out.dat", 6), 0);
   EXPECT_EQ(df_err_code, 1);
   struct stat st;
@@ -325,7 +327,7 @@ struct SaveFailure {
 
 TEST_F(ContainerTest, SaveFailuresAreReportedWithCodeFourAndChangeNothing) {
   const std::string bytes =
-      Tree().record(3, char_body(10)).record(2, item_body(5)).record(9, pattern(5000)).end_marker().raw(pattern(100));
+      SaveTree().record(3, char_body(10)).record(2, item_body(5)).record(9, pattern(5000)).end_marker().raw(pattern(100));
   const std::vector<SaveFailure> cases = {
       {"disk full at the first byte", [](const std::string&) { fail_file_op(FileOp::kWrite, "out.dat", 0); }},
       {"disk full inside a copied body", [](const std::string&) { fail_file_op(FileOp::kWrite, "out.dat", 2000); }},
@@ -382,7 +384,7 @@ TEST_F(ContainerTest, RawRecordWithNothingInMemorySavesNothingAndGoesOn) {
 }
 
 TEST_F(ContainerTest, DelRecordShiftsLaterRecordsDown) {
-  std::string bytes = Tree().record(1, "a").record(2, item_body()).record(4, "c").record(5, "d").end_marker();
+  std::string bytes = SaveTree().record(1, "a").record(2, item_body()).record(4, "c").record(5, "d").end_marker();
   ASSERT_EQ(load_bytes(bytes, 6), 1);
   BASE_RECORD* second = dagfile.records[1];
   BASE_RECORD* fourth = dagfile.records[3];
@@ -405,7 +407,7 @@ TEST_F(ContainerTest, DelRecordShiftsLaterRecordsDown) {
     EXPECT_EQ(dagfile.num_records, 3);
   }
   // The tree without them: the bodies still come from the source file.
-  EXPECT_TRUE(same_bytes(save_bytes(0), Tree().record(2, item_body()).record(4, "c").record(5, "d")));
+  EXPECT_TRUE(same_bytes(save_bytes(0), SaveTree().record(2, item_body()).record(4, "c").record(5, "d")));
 }
 
 TEST_F(ContainerTest, DelRecordOfAFullList) {
@@ -425,7 +427,7 @@ TEST_F(ContainerTest, EveryRecordIsLogged) {
   std::string character = char_body();
   character.replace(70, 32, name);
   character.replace(203, 4, le32(uint32_t(-5)));
-  std::string bytes = Tree().record(1, "ab").record(2, item_body()).record(0x80, "x").record(3, character)
+  std::string bytes = SaveTree().record(1, "ab").record(2, item_body()).record(0x80, "x").record(3, character)
                           .end_marker().raw("xyz");
   ASSERT_EQ(load_bytes(bytes, 6), 1);
   std::string text = log();
@@ -457,7 +459,7 @@ TEST_F(ContainerTest, RecordThatCannotBeAllocatedEndsTheProgram) {
       {9, "ab", "DAG_FILE::load() - records[] (*BASE_RECORD = " + std::to_string(sizeof(BASE_RECORD)) + ")"},
   };
   for (const auto& c : cases) {
-    write_file("tree.dat", Tree().record(c.type, c.body));
+    write_file("tree.dat", SaveTree().record(c.type, c.body));
     ChildResult r = run_in_child([] {
       pc::testing::fail_allocations_after(0);
       dagfile.load("tree.dat", 6);
@@ -476,7 +478,7 @@ namespace {
 // A tail of 4 GiB, sparse so that it costs no disk: a 32-bit size would see
 // only the 300 bytes beyond the last 4 GiB and cut the rest at a save.
 TEST_F(ContainerTest, AHugeTailIsRefusedAsTooMuchUnknownData) {
-  const std::string tree = Tree().record(1, "ab").record(2, item_body()).end_marker();
+  const std::string tree = SaveTree().record(1, "ab").record(2, item_body()).end_marker();
   write_file("tree.dat", tree);
   ASSERT_EQ(truncate("tree.dat", off_t(tree.size()) + (4LL << 30) + 300), 0);
   EXPECT_EQ(dagfile.load("tree.dat", 6), 0);
@@ -488,7 +490,7 @@ TEST_F(ContainerTest, AHugeTailIsRefusedAsTooMuchUnknownData) {
 // first byte and after the last: a file rewritten in place while it is read
 // (size and time put back) is no loaded tree.
 TEST_F(ContainerTest, ATreeChangedWhileItIsReadFailsToLoad) {
-  const std::string tree = Tree().record(1, "ab").record(2, item_body()).record(9, pattern(40));
+  const std::string tree = SaveTree().record(1, "ab").record(2, item_body()).record(9, pattern(40));
   write_file("tree.dat", tree);
   ASSERT_EQ(dagfile.load("tree.dat", 6), 1);
   pc::FileStamp on_disk;
@@ -516,7 +518,7 @@ TEST_F(ContainerTest, ATreeChangedWhileItIsReadFailsToLoad) {
 TEST_F(ContainerTest, ControlBytesOfANameAreEscapedInTheLog) {
   std::string character = char_body();
   character.replace(70, 32, std::string("Hero\x1B]0;owned\x07\nFake\x9B\x7F", 21) + std::string(11, '\0'));
-  ASSERT_EQ(load_bytes(Tree().record(3, character), 6), 1);
+  ASSERT_EQ(load_bytes(SaveTree().record(3, character), 6), 1);
   const std::string text = log();
   EXPECT_NE(text.find(" - Found Character 'Hero\\x1B]0;owned\\x07\\x0AFake\\x9B\\x7F', Gold = "),
             std::string::npos)

@@ -7,8 +7,8 @@
 
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
-#include "tests/support/child.h"
 #include "tests/support/save_tree.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 

@@ -12,8 +12,9 @@
 
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
-#include "tests/support/child.h"
+#include "tests/support/case_name.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ struct DemoLine {
   const char* err_starts;   // the start of standard error
   std::vector<std::string> made;  // what stands in the folder afterwards
 };
-void PrintTo(const DemoLine& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(DemoLine)
 
 const DemoLine kDemoLines[] = {
     {"LongHelp", "--help", 0, "Usage: makedemo [--big] DIR\n", "", {}},
@@ -127,6 +128,6 @@ TEST_P(MakeDemoLine, AnswersAndMakesOnlyTheFolderNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, MakeDemoLine, ::testing::ValuesIn(kDemoLines),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace

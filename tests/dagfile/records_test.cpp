@@ -11,8 +11,9 @@
 #include "game/common/dagfile.h"
 #include "platform/pc.h"
 #include "platform/seams.h"
-#include "tests/dagfile/trees.h"
-#include "tests/support/child.h"
+#include "tests/dagfile/load_save.h"
+#include "tests/support/save_tree.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ void check_fields(uint8_t type, const std::vector<Field<R>>& fields, const Block
   expect_tiling(fields, blocks, decoded);
   const size_t remainder = 9;
   const std::string body = high_bytes(decoded + remainder);
-  const std::string tree = Tree().record(1, "ab").record(type, body);
+  const std::string tree = SaveTree().record(1, "ab").record(type, body);
   const size_t body_at = tree.size() - body.size();
   ASSERT_EQ(load_bytes(tree, 6), 1);
   auto& r = static_cast<R&>(*dagfile.records[1]);
@@ -175,11 +176,11 @@ void check_fields(uint8_t type, const std::vector<Field<R>>& fields, const Block
 }
 
 TEST_F(RecordsTest, ItemFieldsSitAtTheirOffsets) {
-  check_fields<ITEM_RECORD>(2, item_fields(), kItemBlocks, ITEM_DECODED_SIZE);
+  check_fields<ITEM_RECORD>(2, item_fields(), kItemBlocks, kItemDecodedSize);
 }
 
 TEST_F(RecordsTest, CharacterFieldsSitAtTheirOffsets) {
-  check_fields<CHAR_RECORD>(3, char_fields(), kCharBlocks, CHAR_DECODED_SIZE);
+  check_fields<CHAR_RECORD>(3, char_fields(), kCharBlocks, kCharDecodedSize);
 }
 
 TEST_F(RecordsTest, NegativeBytesComeBackAsTheSameBytes) {
@@ -188,7 +189,7 @@ TEST_F(RecordsTest, NegativeBytesComeBackAsTheSameBytes) {
   body[125] = char(0xFF);  // construction
   body[126] = char(0xC8);  // color
   body[127] = char(0xF8);  // weight
-  std::string tree = Tree().record(2, body);
+  std::string tree = SaveTree().record(2, body);
   ASSERT_EQ(load_bytes(tree, 6), 1);
   auto& item = static_cast<ITEM_RECORD&>(*dagfile.records[0]);
   EXPECT_EQ(item.material, -128);
@@ -203,7 +204,7 @@ TEST_F(RecordsTest, NamesAreWrittenWithTheBytesAfterTheirTerminator) {
   item.replace(70, 32, std::string("Dagger\0leftover from an old name", 32));
   std::string character = char_body();
   character.replace(70, 32, std::string("Cyrus\0\0\0junk bytes of the game..", 32));
-  std::string tree = Tree().record(2, item).record(3, character);
+  std::string tree = SaveTree().record(2, item).record(3, character);
   ASSERT_EQ(load_bytes(tree, 6), 1);
   EXPECT_STREQ(static_cast<ITEM_RECORD&>(*dagfile.records[0]).name, "Dagger");
   EXPECT_STREQ(static_cast<CHAR_RECORD&>(*dagfile.records[1]).name, "Cyrus");
@@ -218,7 +219,7 @@ TEST_F(RecordsTest, RemaindersAreKeptAndWrittenInFull) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " with " + std::to_string(c.remainder));
     std::string body = c.type == 2 ? item_body(c.remainder) : char_body(c.remainder);
-    std::string tree = Tree().record(c.type, body).record(1, "next");
+    std::string tree = SaveTree().record(c.type, body).record(1, "next");
     ASSERT_EQ(load_bytes(tree, 6), 1);
     BASE_RECORD& r = *dagfile.records[0];
     EXPECT_EQ(r.loaded, 1);
@@ -234,7 +235,7 @@ TEST_F(RecordsTest, EnchantmentSlotsSplitIntoKindAndParam) {
   const uint32_t slots[NUM_ENCHANTMENTS] = {0xFFFFFFFF, 0x0003FFFF, 0x000E0002, 0xFFFF0008, 0xFFFFFFFF,
                                             0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x00150000};
   for (int i = 0; i < NUM_ENCHANTMENTS; ++i) body.replace(137 + 4 * i, 4, le32(slots[i]));
-  ASSERT_EQ(load_bytes(Tree().record(2, body), 6), 1);
+  ASSERT_EQ(load_bytes(SaveTree().record(2, body), 6), 1);
   auto& item = static_cast<ITEM_RECORD&>(*dagfile.records[0]);
   EXPECT_EQ(item.enchantments[0], EMPTY_ENCHANTMENT);
   EXPECT_EQ(find_enchantment(item.enchantments[0]), NUM_ENCHANT_TYPES);
@@ -246,7 +247,7 @@ TEST_F(RecordsTest, EnchantmentSlotsSplitIntoKindAndParam) {
 }
 
 TEST_F(RecordsTest, ShortWritesFail) {
-  ASSERT_EQ(load_bytes(Tree().record(2, item_body(20)).record(3, char_body(20)).record(1, pattern(200)), 1), 1);
+  ASSERT_EQ(load_bytes(SaveTree().record(2, item_body(20)).record(3, char_body(20)).record(1, pattern(200)), 1), 1);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     pc::testing::fail_file_op(pc::testing::FileOp::kWrite, "short.dat", 100);
@@ -277,7 +278,7 @@ struct RestoreCase {
 
 // Records 0 and 3 are items, 1 a record that is not decoded, 2 a character.
 std::string restore_tree() {
-  return Tree()
+  return SaveTree()
       .record(2, item_body(4, 3))
       .record(9, pattern(12, 9))
       .record(3, char_body(2, 5))

@@ -4,6 +4,7 @@
 
 #include "game/editor/relkit.h"
 #include "tests/support/editor_harness.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/screen_text.h"
 
 namespace {

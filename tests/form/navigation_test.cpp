@@ -2,6 +2,7 @@
 
 #include "game/editor/relkit.h"
 #include "tests/support/editor_harness.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 

@@ -10,8 +10,10 @@
 
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
+#include "tests/support/case_name.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ std::string fields_of(int16_t index) {
 }
 
 std::string decoded_part(const ItemSpec& spec) {
-  return item_body(spec).substr(0, ITEM_DECODED_SIZE);
+  return item_body(spec).substr(0, kItemDecodedSize);
 }
 
 void expect_same_bytes(const std::string& got, const std::string& want, const std::string& what) {
@@ -83,7 +85,7 @@ struct LookCase {
   const char* name;
   Ending ending;
 };
-void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(LookCase)
 
 class LookingOnly : public ::testing::TestWithParam<LookCase> {};
 
@@ -123,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     Endings, LookingOnly,
     ::testing::Values(LookCase{"SavedThenLeft", Ending::kSaveThenLeave},
                       LookCase{"LeftWithoutSaving", Ending::kLeave}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---- One field edited -----------------------------------------------------------
 
@@ -162,27 +164,30 @@ const std::vector<FieldEdit>& field_edits() {
        std::string("Renamed\0", 8)},
       {"kind from the list",  // the last name, Yellow Rose
        [](hl::Script& s) { press(s, form::kTypeDrop).key(hl::kEnd).key(hl::kUp).key(hl::kEnter); },
-       102, le16(15) + le16(12)},
+       kItemGroupAt, le16(15) + le16(12)},
       {"\"? Unknown\" chosen for a whole group's kind",
-       [](hl::Script& s) { press(s, form::kTypeDrop).key(hl::kEnd).key(hl::kEnter); }, 102,
-       le16(3) + le16(0xFFFF)},
+       [](hl::Script& s) { press(s, form::kTypeDrop).key(hl::kEnd).key(hl::kEnter); },
+       kItemGroupAt, le16(3) + le16(0xFFFF)},
       {"material from the list",  // Elven
-       [](hl::Script& s) { press(s, form::kMaterialDrop).click(20, 16).key(hl::kEnter); }, 124,
-       byte(3)},
+       [](hl::Script& s) { press(s, form::kMaterialDrop).click(20, 16).key(hl::kEnter); },
+       kItemMaterialAt, byte(3)},
       {"cost", [](hl::Script& s) { retype(s, form::kCost, "12"); }, kItemCostAt, le32(12)},
       {"uses", [](hl::Script& s) { retype(s, form::kUses, "7"); }, kItemUsesAt, le16(7)},
       {"uses by Fix", [](hl::Script& s) { press(s, form::kFix); }, kItemUsesAt, le16(10)},
-      {"maximum uses", [](hl::Script& s) { retype(s, form::kMaxUses, "9"); }, 116, le16(9)},
-      {"weight", [](hl::Script& s) { retype(s, form::kWeight, "2.5"); }, 127, byte(10)},
+      {"maximum uses", [](hl::Script& s) { retype(s, form::kMaxUses, "9"); }, kItemMaxUsesAt,
+       le16(9)},
+      {"weight", [](hl::Script& s) { retype(s, form::kWeight, "2.5"); }, kItemWeightAt,
+       byte(10)},
       {"weight typed as it was shown", [](hl::Script& s) { retype(s, form::kWeight, "-31.7"); },
-       127, byte(0x81)},
-      {"enchantment points", [](hl::Script& s) { retype(s, form::kPoints, "31"); }, 131,
-       le16(31)},
-      {"construction", [](hl::Script& s) { retype(s, form::kConstruction, "3"); }, 125, byte(3)},
-      {"colour", [](hl::Script& s) { retype(s, form::kColor, "4"); }, 126, byte(4)},
+       kItemWeightAt, byte(0x81)},
+      {"enchantment points", [](hl::Script& s) { retype(s, form::kPoints, "31"); },
+       kItemEnchantmentPointsAt, le16(31)},
+      {"construction", [](hl::Script& s) { retype(s, form::kConstruction, "3"); },
+       kItemConstructionAt, byte(3)},
+      {"colour", [](hl::Script& s) { retype(s, form::kColor, "4"); }, kItemColorAt, byte(4)},
       {"picture from the list",  // Aegrotat, after "? Unknown"
-       [](hl::Script& s) { press(s, form::kPictureDrop).key(hl::kDown).key(hl::kEnter); }, 120,
-       le16(0x7F2F)},
+       [](hl::Script& s) { press(s, form::kPictureDrop).key(hl::kDown).key(hl::kEnter); },
+       kItemPictureAt, le16(0x7F2F)},
       {"enchantment",  // the first entry, where an unknown value opens the list
        [](hl::Script& s) {
          press(s, form::enchant_button(0));
@@ -348,7 +353,7 @@ struct NothingCase {
   const char* name;
   Before before;
 };
-void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(NothingCase)
 
 class UndoWithNothingToUndo : public ::testing::TestWithParam<NothingCase> {};
 
@@ -384,6 +389,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NothingCase{"NothingEdited", Before::kNothing},
                       NothingCase{"AnEditTypedBackAsItWas", Before::kEditTypedBack},
                       NothingCase{"NoSaveLoaded", Before::kNoSave}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

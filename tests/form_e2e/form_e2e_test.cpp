@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "tests/support/child.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/vterm_session.h"
 
 namespace {

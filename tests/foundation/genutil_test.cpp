@@ -13,6 +13,7 @@
 #include "platform/pc.h"
 #include "platform/seams.h"
 #include "tests/support/child.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/content_hash.h"
 #include "platform/pc.h"
 #include "platform/seams.h"
-#include "tests/support/child.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "tests/support/case_name.h"
 #include "tests/support/widget_fixture.h"
 
 #include <cstring>
@@ -104,7 +105,7 @@ TEST_P(SizeTest, SizedAndCentred) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, SizeTest, ::testing::ValuesIn(kSizeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(DialogTest, InputFieldPlacedFromItsTitle) {
   fill_screen(0x07);
@@ -317,10 +318,9 @@ TEST_P(InputResultTest, AnswerAndText) {
   EXPECT_EQ(screen_bytes(), before) << differences(screen_bytes(), before);
 }
 
-auto case_name = [](const auto& info) { return std::string(info.param.name); };
-INSTANTIATE_TEST_SUITE_P(Message, MessageResultTest, ::testing::ValuesIn(kMessageCases), case_name);
-INSTANTIATE_TEST_SUITE_P(Prompt, PromptResultTest, ::testing::ValuesIn(kPromptCases), case_name);
-INSTANTIATE_TEST_SUITE_P(Input, InputResultTest, ::testing::ValuesIn(kInputCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Message, MessageResultTest, ::testing::ValuesIn(kMessageCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Prompt, PromptResultTest, ::testing::ValuesIn(kPromptCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Input, InputResultTest, ::testing::ValuesIn(kInputCases), CaseName());
 
 // The key that ends a dialog is the dialog's: whoever called it, the rest of
 // that pass sees no key.

@@ -1,3 +1,4 @@
+#include "tests/support/case_name.h"
 #include "tests/support/widget_fixture.h"
 
 #include <cstring>
@@ -41,7 +42,7 @@ TEST_P(SortTest, DualSortOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, SortTest, ::testing::ValuesIn(kSortCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(ListTest, PlainSortMixesWithDualSortAndValuesTakeNoPart) {
   LIST_TEXT list;
@@ -205,7 +206,7 @@ TEST_P(MoveTest, PageArithmetic) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, MoveTest, ::testing::ValuesIn(kMoveCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 struct KeyCase {
   const char* name;
@@ -250,7 +251,7 @@ TEST_P(KeyTest, Keys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyTest, ::testing::ValuesIn(kKeyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // ---- Mouse -------------------------------------------------------------------------
 
@@ -331,7 +332,7 @@ TEST_P(DoubleClickTest, ReleasesApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Timing, DoubleClickTest, ::testing::ValuesIn(kTimingCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(ListMouseTest, AClickOnAnotherEntryInBetweenStartsAgain) {
   fill(5);
@@ -495,7 +496,7 @@ TEST_P(WheelTest, ScrollsTheRowsShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wheel, WheelTest, ::testing::ValuesIn(kWheelCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(ListMouseTest, AHiddenListIsNotScrolledAndKeysBringTheSelectionBack) {
   fill(30);

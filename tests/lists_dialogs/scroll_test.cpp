@@ -1,3 +1,4 @@
+#include "tests/support/case_name.h"
 #include "tests/support/widget_fixture.h"
 
 namespace {
@@ -57,7 +58,7 @@ TEST_P(MapTest, RowValueMapping) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formulas, MapTest, ::testing::ValuesIn(kMapCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(ScrollTest, EveryTrackRowIsReachedAndMapsBackToItself) {
   SCROLL_TEXT bar(20, 10, 12, 0, 99);
@@ -106,7 +107,7 @@ TEST_P(RangeTest, Change) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, RangeTest, ::testing::ValuesIn(kRangeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // The bar's column as drawn, from the up arrow to the down arrow.
 std::string column(int x, int y, int height) {
@@ -148,7 +149,7 @@ TEST_P(ValueTest, ChangeAbsvalue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ValueTest, ::testing::ValuesIn(kValueCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // ---- Mouse -----------------------------------------------------------------------
 
@@ -197,7 +198,7 @@ TEST_P(ClickTest, PressThenRelease) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, ClickTest, ::testing::ValuesIn(kClickCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(ScrollTest, DraggingTheThumb) {
   SCROLL_TEXT bar(20, 10, 12, 0, 99);
@@ -313,7 +314,7 @@ TEST_P(ScrollKeyTest, Keys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ScrollKeyTest, ::testing::ValuesIn(kScrollKeys),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // ---- Drawing and small bars ------------------------------------------------------
 
@@ -389,6 +390,6 @@ TEST_P(SmallBarTest, DrawnAndClickedWithoutDividingByZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, SmallBarTest, ::testing::ValuesIn(kSmallBars),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace

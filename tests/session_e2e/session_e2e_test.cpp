@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/common/dagfile.h"
-#include "tests/support/child.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/vterm_session.h"
 #include "tools/demo_trees.h"
 

@@ -7,38 +7,7 @@
 #include <cstring>
 
 #include "game/common/dagfile.h"
-#include "tests/support/child.h"
-
-ItemSpec stock_item(const std::string& name, int16_t group, int16_t subgroup) {
-  ItemSpec s = item(name, group, subgroup);
-  s.color = 3;
-  s.weight = 8;
-  s.enchantment_points = 5;
-  s.filler = 0x41;
-  s.mark_name_tail = true;
-  return s;
-}
-
-SaveTree typical_tree(int16_t stat5) {
-  SaveTree t;
-  ItemSpec dagger = stock_item("Silver %it", 3, 0);
-  ItemSpec cuirass = stock_item("Old Cuirass", 2, 0);
-  cuirass.enchantments[0] = 0x000E0002;  // Cast Strikes: Fireball
-  cuirass.remainder = std::string("\x01\x02\x03remainder", 12);
-  ItemSpec ring = stock_item("Ring of Khajiit", 25, 2);
-  ring.filler = 0x52;
-  ItemSpec diamond = stock_item("Diamond", 14, 3);
-  diamond.cost = 2000;
-  t.add_character(stat5)
-      .add_item(dagger)
-      .add_other(9, 40)
-      .add_item(cuirass)
-      .add_item(ring)
-      .add_other(4, 300)
-      .add_item(diamond)
-      .add_last(std::string("\x10\x20\x30 trailing bytes", 18));
-  return t;
-}
+#include "tests/support/scratch_dir.h"
 
 void make_slot(const std::string& folder, const std::string& tree_bytes, const char* slot_name,
                const std::string& tree_name, const std::string& name_file) {

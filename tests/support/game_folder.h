@@ -1,20 +1,11 @@
-// Game folders for the editor's tests: save trees with the kinds of record a
-// real save has, written into slot folders.
+// Game folders for the editor's tests: save trees written into slot folders,
+// and what a test reads back from them.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "tests/support/save_tree.h"
-
-// An item as these tests price and enchant it: weight 8, colour 3, 5
-// enchantment points, and the name's bytes after its terminator marked.
-ItemSpec stock_item(const std::string& name, int16_t group, int16_t subgroup);
-
-// A tree with the kinds of record a real save has: a character, undecoded
-// records between the items, an item with a remainder, the last record and
-// extra bytes. Items at indices 1, 3, 4 and 6.
-SaveTree typical_tree(int16_t stat5 = 50);
 
 // A game folder: `folder` (say "save0" or "SAVE3") with the tree under the
 // name `tree_name` and, unless `slot_name` is null, a name file.

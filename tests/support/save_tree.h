@@ -1,5 +1,7 @@
-// Save trees built byte by byte for the editor's tests: a header, then item,
-// character and other records laid out as the game writes them.
+// The one builder of save trees for the tests: a header, then records laid
+// out byte by byte as the game writes them (their length, type byte and body),
+// from raw bodies or from the decoded fields of items and characters. The
+// layout here is the tests' own, kept apart from the product's.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +21,42 @@ std::string le32(uint32_t v);
 inline int32_t slot_word(int16_t kind, int16_t param) {
   return int32_t(uint32_t(uint16_t(kind)) | uint32_t(uint16_t(param)) << 16);
 }
+
+// `n` bytes of a pattern that differs with `seed`, every byte non-zero.
+std::string pattern(size_t n, uint8_t seed = 1);
+
+// The record layout: the header's size, a record's head before its body,
+// and body offsets of the decoded fields.
+constexpr size_t kTreeHeaderSize = 19;
+constexpr size_t kRecordHeadSize = 5;  // length (type byte + body), type
+constexpr size_t kItemDecodedSize = 177;
+constexpr size_t kCharDecodedSize = 207;
+
+constexpr size_t kItemNameAt = 70;  // 32 bytes
+constexpr size_t kItemGroupAt = 102;
+constexpr size_t kItemSubgroupAt = 104;
+constexpr size_t kItemCostAt = 106;
+constexpr size_t kItemWord110At = 110;
+constexpr size_t kItemByte112At = 112;
+constexpr size_t kItemByte113At = 113;
+constexpr size_t kItemUsesAt = 114;
+constexpr size_t kItemMaxUsesAt = 116;
+constexpr size_t kItemWord118At = 118;
+constexpr size_t kItemPictureAt = 120;
+constexpr size_t kItemPicture2At = 122;
+constexpr size_t kItemMaterialAt = 124;
+constexpr size_t kItemConstructionAt = 125;
+constexpr size_t kItemColorAt = 126;
+constexpr size_t kItemWeightAt = 127;
+constexpr size_t kItemByte128At = 128;
+constexpr size_t kItemWord129At = 129;
+constexpr size_t kItemEnchantmentPointsAt = 131;
+constexpr size_t kItemLong133At = 133;
+constexpr size_t kItemEnchantmentsAt = 137;  // ten slots of 4 bytes
+
+constexpr size_t kCharNameAt = 70;   // 32 bytes
+constexpr size_t kCharStatsAt = 102;  // eight of 2 bytes
+constexpr size_t kCharGoldAt = 203;
 
 // The decoded fields of an item record; the fields nothing interprets get
 // distinct bytes so that a test sees whether they survive.
@@ -41,18 +79,30 @@ struct ItemSpec {
 };
 
 ItemSpec item(const std::string& name, int16_t group, int16_t subgroup);
+// An item as the editor's tests price and enchant it: weight 8, colour 3, 5
+// enchantment points, and the name's bytes after its terminator marked.
+ItemSpec stock_item(const std::string& name, int16_t group, int16_t subgroup);
 
-// Body offsets of the fields the tests look at.
-constexpr size_t kItemNameAt = 70;
-constexpr size_t kItemCostAt = 106;
-constexpr size_t kItemUsesAt = 114;
-constexpr size_t kItemEnchantmentsAt = 137;
-
-// The 177 decoded body bytes and the remainder of an item record.
+// The decoded body bytes of an item record, then its remainder.
 std::string item_body(const ItemSpec& spec);
+// Bodies of a decodable size, every byte from pattern(), with `remainder`
+// bytes after the decoded part.
+std::string item_body(size_t remainder = 0, uint8_t seed = 3);
+std::string char_body(size_t remainder = 0, uint8_t seed = 5);
 
 class SaveTree {
  public:
+  // The header alone: 19 bytes, each different.
+  SaveTree();
+
+  // A record: an optional zero prefix, its length (type byte + body), the
+  // type byte, the body.
+  SaveTree& record(uint8_t type, const std::string& body, bool zero_prefix = false);
+  // Eight zero bytes where the next record would be: the list ends there.
+  SaveTree& end_marker();
+  // Bytes appended as they are, no record.
+  SaveTree& raw(const std::string& more);
+
   SaveTree& add_item(const ItemSpec& spec);
   // An item record too short to decode: carried along, never shown.
   SaveTree& add_short_item(uint32_t length);
@@ -62,13 +112,21 @@ class SaveTree {
   SaveTree& add_other(uint8_t type, uint32_t length);  // carried along, never decoded
   // A type-7 record: the list ends after its length, the rest is extra bytes.
   SaveTree& add_last(const std::string& extra);
+
   // The whole file, header first.
-  std::string bytes() const;
+  const std::string& bytes() const { return bytes_; }
+  operator std::string() const { return bytes_; }
   void write(const std::string& path) const;
   // File offset of record i's first body byte (after its type byte).
-  size_t body_offset(size_t i) const;
-  size_t count() const { return records_.size(); }
+  size_t body_offset(size_t i) const { return bodies_.at(i); }
+  size_t count() const { return bodies_.size(); }
 
  private:
-  std::vector<std::string> records_;
+  std::string bytes_;
+  std::vector<size_t> bodies_;
 };
+
+// A tree with the kinds of record a real save has: a character, undecoded
+// records between the items, an item with a remainder, the last record and
+// extra bytes. Items at indices 1, 3, 4 and 6.
+SaveTree typical_tree(int16_t stat5 = 50);

@@ -88,7 +88,3 @@ inline std::string list_order(LIST_TYPE& list) {
   }
   return s;
 }
-
-// Table cases print as their names in gtest's messages.
-#define PRINTS_AS_ITS_NAME(Case) \
-  inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

@@ -14,7 +14,8 @@
 #include <fstream>
 #include <vector>
 
-#include "tests/support/child.h"
+#include "tests/support/case_name.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/vterm_session.h"
 
 namespace {
@@ -141,7 +142,7 @@ struct LineCase {
   std::string err;
   const char* out_path = nullptr;  // standard output into this file, not a pipe
 };
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(LineCase)
 
 const LineCase kLineCases[] = {
     {"LongHelp", {"--help"}, 0, "=help", ""},
@@ -214,7 +215,7 @@ TEST_P(CommandLine, AnsweredWithoutATerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(kLineCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // The usage says what a user of the command needs, in a few lines.
 TEST(CommandLineHelp, NamesTheFolderTheKeysTheLogAndTheStatuses) {
@@ -234,7 +235,7 @@ struct FolderCase {
   const char* name;
   bool absolute;
 };
-void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(FolderCase)
 
 class GameFolderArgument : public ::testing::TestWithParam<FolderCase> {};
 
@@ -267,7 +268,7 @@ TEST_P(GameFolderArgument, IsWhereTheSlotsAndTheLogAre) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, GameFolderArgument,
                          ::testing::Values(FolderCase{"Absolute", true}, FolderCase{"Relative", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // A folder that cannot be entered: one line, status 2, and the terminal
 // exactly as it was (not even a control sequence was sent).

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/support/child.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/vterm_session.h"
 
 namespace {

@@ -11,7 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/child.h"
+#include "tests/support/case_name.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/vterm_session.h"
 
 namespace {
@@ -209,7 +210,7 @@ struct EndingSignal {
   const char* name;
 };
 
-void PrintTo(const EndingSignal& s, std::ostream* os) { *os << s.name; }
+PRINTS_AS_ITS_NAME(EndingSignal)
 
 class EndingSignals : public ::testing::TestWithParam<EndingSignal> {};
 
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals,
                          ::testing::Values(EndingSignal{SIGTERM, "SIGTERM"},
                                            EndingSignal{SIGINT, "SIGINT"},
                                            EndingSignal{SIGHUP, "SIGHUP"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 class CrashSignals : public ::testing::TestWithParam<EndingSignal> {};
 
@@ -256,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashSignals,
                                            EndingSignal{SIGBUS, "SIGBUS"},
                                            EndingSignal{SIGFPE, "SIGFPE"},
                                            EndingSignal{SIGABRT, "SIGABRT"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(Relkit, StoppedItGivesTheTerminalBackAndContinuedItRedrawsTheWholeScreen) {
   ScratchDir dir;
@@ -313,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoTerminal{"Dumb", "dumb", "a dumb terminal cannot show the full screen"},
                       NoTerminal{"Unset", "", "TERM is not set"},
                       NoTerminal{"Unknown", "no-such-terminal", "'no-such-terminal' is not known"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Relkit, NotATerminalGivesOneLineOnStderrAndAFailureStatus) {
   ScratchDir dir;

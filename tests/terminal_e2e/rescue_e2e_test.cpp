@@ -9,8 +9,9 @@
 
 #include <algorithm>
 
-#include "tests/support/child.h"
+#include "tests/support/case_name.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/vterm_session.h"
 
 namespace {
@@ -72,7 +73,7 @@ struct EndCase {
   bool edited;
   bool name_taken;  // a file of the player's has the first rescue name
 };
-void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(EndCase)
 
 class EndedInATerminal : public ::testing::TestWithParam<EndCase> {};
 
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"HangupWithoutEdits", End::kSignal, SIGHUP, false, false},
                       EndCase{"TerminalClosedWithoutEdits", End::kTerminalGone, SIGHUP, false,
                               false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // What the manual page tells the player to do: the rescue copied over the
 // slot's tree is loaded by the next run and shows the edit.

@@ -1,3 +1,4 @@
+#include "tests/support/case_name.h"
 #include "tests/support/widget_fixture.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST_P(ButtonSequenceTest, EachPass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, ButtonSequenceTest, ::testing::ValuesIn(kSequences),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // ---- The look -------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "tests/support/case_name.h"
 #include "tests/support/widget_fixture.h"
 
 namespace {
@@ -83,7 +84,7 @@ TEST_P(EditTest, TextAndCursor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, EditTest, ::testing::ValuesIn(kEdits),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // ---- The mouse --------------------------------------------------------------------------
 
@@ -149,7 +150,7 @@ TEST_P(ClickTest, FocusAndCursor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, ClickTest, ::testing::ValuesIn(kClicks),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(TextFieldTest, TheHardwareCursorFollowsTheFocus) {
   WINDOW_TEXT window;

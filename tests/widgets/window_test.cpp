@@ -1,6 +1,7 @@
 #include <functional>
 #include <memory>
 
+#include "tests/support/case_name.h"
 #include "tests/support/widget_fixture.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST_P(FocusWalkTest, FocusAfterEachKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, FocusWalkTest, ::testing::ValuesIn(kFocusWalks),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // Records what the window's pass got from check() and process_keys().
 struct RecordingButton : BUTTON_TEXT {

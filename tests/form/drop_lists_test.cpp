@@ -5,8 +5,10 @@
 
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
+#include "tests/support/case_name.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ struct CloseCase {
   Move move;
   Close close;
 };
-void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+PRINTS_AS_ITS_NAME(CloseCase)
 
 std::vector<CloseCase> close_cases() {
   std::vector<CloseCase> cases;
@@ -82,7 +84,7 @@ TEST_P(ClosedWithoutChoosing, StoresWhatTheFieldShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ClosedWithoutChoosing, ::testing::ValuesIn(close_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         CaseName());
 
 // Save keeps the focus after a save; the Enter that chooses a Type from the
 // list opened by the mouse is the list's, and saves nothing: the backup

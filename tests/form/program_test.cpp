@@ -6,6 +6,7 @@
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "tests/support/child.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
