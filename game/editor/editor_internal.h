@@ -10,9 +10,6 @@
 // Shown for a slot value that no enchant_types row names.
 constexpr const char* kUnknownEnchantment = "??? Unknown Enchantment ???";
 
-// The record at `index` when it is of `type` and was decoded by the load,
-// else null.
-BASE_RECORD* decoded_record(int16_t index, int8_t type);
 // The item record at `index` that the form may show and edit, else null.
 inline ITEM_RECORD* item_record(int16_t index) {
   return static_cast<ITEM_RECORD*>(decoded_record(index, RECORD_ITEM));

@@ -332,12 +332,6 @@ void relkit_init() {
 
 // ---- Form and record ---------------------------------------------------------
 
-BASE_RECORD* decoded_record(int16_t index, int8_t type) {
-  if (index < 0 || index >= dagfile.num_records) return nullptr;
-  BASE_RECORD* record = dagfile.records[index];
-  return record && record->type == type && record->loaded ? record : nullptr;
-}
-
 // Selects and shows at the top the first entry whose value's low 16 bits are
 // `key`; the first entry when none is.
 static void select_entry(DRAGLIST_TEXT& list, uint16_t key) {
@@ -757,12 +751,6 @@ int16_t find_searchitem(const int16_t start, const int16_t step, const char* pat
   if (found != -1) return found;
   msg_window("Search Warning", "No items matching '%s' were found", pattern);
   return is_item_record(start) ? start : int16_t(-1);
-}
-
-int16_t find_char() {
-  for (int16_t i = 0; i < dagfile.num_records; ++i)
-    if (decoded_record(i, RECORD_CHARACTER)) return i;
-  return -1;
 }
 
 // ---- Callbacks ---------------------------------------------------------------

@@ -113,7 +113,6 @@ int16_t find_nextitem(const int16_t start, const int16_t step);
 int16_t find_next_magicitem(const int16_t start, const int16_t step);
 // Tells the user when there is nothing to search for or nothing matches.
 int16_t find_searchitem(const int16_t start, const int16_t step, const char* pattern);
-int16_t find_char();
 
 // ---- Callbacks ---------------------------------------------------------------
 
