@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/genutil.h"
@@ -354,6 +355,8 @@ int16_t set_piclist(const int16_t id) {
   return 1;
 }
 
+static const char* field_text(const TEXT_FIELD& field) { return field.text ? field.text : ""; }
+
 static void show_number(TEXT_FIELD_TEXT& field, long value) {
   char text[24];
   snprintf(text, sizeof text, "%ld", value);
@@ -363,20 +366,6 @@ static void show_number(TEXT_FIELD_TEXT& field, long value) {
 static const char* enchantment_name(int32_t value) {
   int16_t r = find_enchantment(value);
   return r == -1 ? kUnknownEnchantment : enchant_types[r].name;
-}
-
-// The form with no record: the lists, the record label and enchant_values
-// keep what they showed or held.
-static void empty_form() {
-  TEXT_FIELD_TEXT* fields[] = {&name,   &usage,          &max_usage,    &cost,
-                               &calc_cost, &weight,     &enchant_points, &construction,
-                               &color};
-  for (TEXT_FIELD_TEXT* f : fields) f->change_text("");
-  type.change_text("");
-  for (int i = 0; i < 10; ++i) {
-    enchant[i].change_text("");
-    enchant_but[i].change_text("Add");
-  }
 }
 
 static void show_kind(const ITEM_RECORD* item) {
@@ -411,32 +400,6 @@ static void show_material(const ITEM_RECORD* item) {
   }
 }
 
-static void show_numbers(const ITEM_RECORD* item) {
-  char text[64];
-  show_number(usage, item->uses);
-  show_number(max_usage, item->max_uses);
-  show_number(cost, long(item->cost));
-  snprintf(text, sizeof text, "%.2f", item->weight / 4.0);
-  weight.change_text(text);
-  show_number(enchant_points, item->enchantment_points);
-  show_number(construction, item->construction);
-  show_number(color, item->color);
-}
-
-static void show_enchantments(const ITEM_RECORD* item) {
-  for (int i = 0; i < 10; ++i) {
-    int32_t e = item->enchantments[i];
-    if (e == -1) {
-      enchant[i].change_text("<none>");
-      enchant_but[i].change_text("Add");
-    } else {
-      enchant[i].change_text(enchantment_name(e));
-      enchant_but[i].change_text("Change");
-    }
-    enchant_values[i] = e;
-  }
-}
-
 static void show_picture(const ITEM_RECORD* item) {
   char text[64];
   int16_t p = find_picture(item);
@@ -449,33 +412,6 @@ static void show_picture(const ITEM_RECORD* item) {
     picture.change_text(text);
     set_piclist(-1);
   }
-}
-
-static void remember_shown(int16_t index);
-
-// The steps in this order: each lookup logs what the catalogue lacks.
-int16_t post_values() {
-  if (current_item < 0) {
-    empty_form();
-    remember_shown(-1);
-    return 1;
-  }
-  ITEM_RECORD* item = item_record(current_item);
-  if (!item) return 0;
-
-  name.change_text(NameText(item->name).text);
-  show_kind(item);
-  show_material(item);
-  show_numbers(item);
-  show_enchantments(item);
-
-  char text[64];
-  snprintf(text, sizeof text, "Record %3d of %3d  ", int(current_item), int(dagfile.num_records));
-  item_label.change_text(text);
-  show_number(calc_cost, long(item->compute_cost()));
-  show_picture(item);
-  remember_shown(current_item);
-  return 1;
 }
 
 // Integer text read as the runtime's strtol (signed) or strtoul (unsigned)
@@ -517,14 +453,6 @@ static uint32_t parse_integer(const char* text, bool is_signed) {
   return negative ? uint32_t(0u - uint32_t(magnitude)) : uint32_t(magnitude);
 }
 
-static int16_t parse_signed16(const char* text) {
-  return int16_t(uint16_t(parse_integer(text, true) & 0xFFFF));
-}
-
-static int8_t parse_unsigned8(const char* text) {
-  return int8_t(uint8_t(parse_integer(text, false) & 0xFF));
-}
-
 // A weight in pieces of a quarter: the decimal number times 4, truncated
 // toward zero, of which the low 8 bits are kept. Only a decimal number is
 // read (no hexadecimal, infinity or NaN forms), and a huge one cannot make
@@ -564,8 +492,6 @@ static int8_t parse_weight(const char* text) {
   return int8_t(uint8_t(unsigned(low)));
 }
 
-static const char* field_text(const TEXT_FIELD& field) { return field.text ? field.text : ""; }
-
 // A new name is cut to 31 characters and ended; the bytes after its end
 // stay as they were.
 static void store_name(ITEM_RECORD& item, const char* text) {
@@ -574,26 +500,161 @@ static void store_name(ITEM_RECORD& item, const char* text) {
   item.name[length] = '\0';
 }
 
+// ---- The form's fields, one row each -------------------------------------------
+
 namespace {
 
-// A text field of the form and how its text goes into the record.
-struct TextStore {
-  TEXT_FIELD_TEXT* field;
-  void (*store)(ITEM_RECORD& item, const char* text);
+struct FormField;
+
+// How a field of the form shows its part of the record and stores it back.
+struct FieldRule {
+  void (*show)(const FormField& f, ITEM_RECORD& item);
+  // What the widget holds now; the field is edited when this differs from
+  // what it held when shown. Null for a field that is only shown.
+  std::string (*choice)(const FormField& f);
+  // The widget's value into the record, only for an edited field.
+  void (*store)(const FormField& f, ITEM_RECORD& item);
+  // The widget with no record; null: it keeps what it showed.
+  void (*empty)(const FormField& f);
 };
 
-const TextStore kTextStores[] = {
-    {&name, store_name},
-    {&usage, [](ITEM_RECORD& r, const char* t) { r.uses = parse_signed16(t); }},
-    {&max_usage, [](ITEM_RECORD& r, const char* t) { r.max_uses = parse_signed16(t); }},
-    {&cost, [](ITEM_RECORD& r, const char* t) { r.cost = int32_t(parse_integer(t, false)); }},
-    {&weight, [](ITEM_RECORD& r, const char* t) { r.weight = parse_weight(t); }},
-    {&enchant_points,
-     [](ITEM_RECORD& r, const char* t) { r.enchantment_points = parse_signed16(t); }},
-    {&construction, [](ITEM_RECORD& r, const char* t) { r.construction = parse_unsigned8(t); }},
-    {&color, [](ITEM_RECORD& r, const char* t) { r.color = parse_unsigned8(t); }},
+// A field of the form: its widget, the record field (and element of it)
+// it stands for, and its rule.
+struct FormField {
+  BASE_GUI* widget;
+  ItemField field;
+  int element;
+  const FieldRule* rule;
+
+  TEXT_FIELD_TEXT& text_field() const { return *static_cast<TEXT_FIELD_TEXT*>(widget); }
+  const FieldLayout& layout() const { return layout_of(field); }
+  long value(const ITEM_RECORD& item) const { return long(field_value(item, layout(), element)); }
+  const char* text() const { return field_text(text_field()); }
 };
-constexpr size_t kTextFields = sizeof kTextStores / sizeof kTextStores[0];
+
+std::string text_choice(const FormField& f) { return f.text(); }
+void empty_text(const FormField& f) { f.text_field().change_text(""); }
+
+// A number: shown with the field's sign; stored from text read as signed or
+// unsigned, its low bytes kept.
+template <bool kReadSigned>
+void store_number(const FormField& f, ITEM_RECORD& item) {
+  set_field_value(item, f.layout(), f.element, parse_integer(f.text(), kReadSigned));
+}
+
+const FieldRule kNameText = {
+    [](const FormField& f, ITEM_RECORD& item) {
+      f.text_field().change_text(NameText(item.name).text);
+    },
+    text_choice, [](const FormField& f, ITEM_RECORD& item) { store_name(item, f.text()); },
+    empty_text};
+
+const FieldRule kSignedNumber = {
+    [](const FormField& f, ITEM_RECORD& item) { show_number(f.text_field(), f.value(item)); },
+    text_choice, store_number<true>, empty_text};
+
+const FieldRule kUnsignedNumber = {kSignedNumber.show, text_choice, store_number<false>,
+                                   empty_text};
+
+// Quarters shown as a decimal number with two places.
+const FieldRule kQuarters = {
+    [](const FormField& f, ITEM_RECORD& item) {
+      char text[64];
+      snprintf(text, sizeof text, "%.2f", double(f.value(item)) / 4.0);
+      f.text_field().change_text(text);
+    },
+    text_choice,
+    [](const FormField& f, ITEM_RECORD& item) {
+      set_field_value(item, f.layout(), f.element, parse_weight(f.text()));
+    },
+    empty_text};
+
+// The value the record's fields give, which the player cannot edit.
+const FieldRule kComputedCost = {
+    [](const FormField& f, ITEM_RECORD& item) {
+      show_number(f.text_field(), long(item.compute_cost()));
+    },
+    nullptr, nullptr, empty_text};
+
+const FieldRule kKind = {
+    [](const FormField&, ITEM_RECORD& item) { show_kind(&item); },
+    [](const FormField&) { return std::to_string(type.get_value()); },
+    [](const FormField&, ITEM_RECORD& item) {
+      const int32_t kind = type.get_value();
+      if (kind == -1) {
+        item.group = item_group;
+        item.subgroup = item_subgroup;
+      } else if (kind >= 0 && kind < NUM_ITEM_TYPES) {
+        item.group = item_types[kind].group;
+        item.subgroup = item_types[kind].subgroup;
+      }
+    },
+    [](const FormField&) { type.change_text(""); }};
+
+// The list's position, not its value: no position stands for a material the
+// list cannot name, which the record keeps.
+const FieldRule kMaterial = {
+    [](const FormField&, ITEM_RECORD& item) { show_material(&item); },
+    [](const FormField&) { return std::to_string(material.list->selected); },
+    [](const FormField&, ITEM_RECORD& item) {
+      const int16_t position = material.list->selected;
+      if (position >= 0 && position < material.list->count())
+        item.material = int8_t(uint8_t(uint32_t(material.get_value()) & 0xFF));
+    },
+    nullptr};
+
+const FieldRule kPicture = {
+    [](const FormField&, ITEM_RECORD& item) { show_picture(&item); },
+    [](const FormField&) { return std::to_string(picture.get_value()); },
+    [](const FormField&, ITEM_RECORD& item) {
+      const int32_t chosen = picture.get_value();
+      item.picture = chosen != -1 ? uint16_t(uint32_t(chosen) & 0xFFFF) : uint16_t(picture_value);
+    },
+    nullptr};
+
+// A slot's value is in enchant_values while the form shows it: the chooser
+// changes it there.
+const FieldRule kEnchantmentSlot = {
+    [](const FormField& f, ITEM_RECORD& item) {
+      const int32_t e = item.enchantments[f.element];
+      const bool empty = e == EMPTY_ENCHANTMENT;
+      enchant[f.element].change_text(empty ? "<none>" : enchantment_name(e));
+      enchant_but[f.element].change_text(empty ? "Add" : "Change");
+      enchant_values[f.element] = e;
+    },
+    [](const FormField& f) { return std::to_string(enchant_values[f.element]); },
+    [](const FormField& f, ITEM_RECORD& item) {
+      item.enchantments[f.element] = enchant_values[f.element];
+    },
+    [](const FormField& f) {
+      enchant[f.element].change_text("");
+      enchant_but[f.element].change_text("Add");
+    }};
+
+// In the order a record is shown: each lookup logs what the catalogue
+// lacks, kind, enchantments, cost and picture in this order.
+const std::vector<FormField>& form_fields() {
+  static const std::vector<FormField> fields = [] {
+    std::vector<FormField> rows = {
+        {&name, ItemField::name, 0, &kNameText},
+        {&type, ItemField::group, 0, &kKind},
+        {&material, ItemField::material, 0, &kMaterial},
+        {&usage, ItemField::uses, 0, &kSignedNumber},
+        {&max_usage, ItemField::max_uses, 0, &kSignedNumber},
+        {&cost, ItemField::cost, 0, &kUnsignedNumber},
+        {&weight, ItemField::weight, 0, &kQuarters},
+        {&enchant_points, ItemField::enchantment_points, 0, &kSignedNumber},
+        {&construction, ItemField::construction, 0, &kUnsignedNumber},
+        {&color, ItemField::color, 0, &kUnsignedNumber},
+    };
+    for (int i = 0; i < NUM_ENCHANTMENTS; ++i)
+      rows.push_back({&enchant[i], ItemField::enchantments, i, &kEnchantmentSlot});
+    rows.push_back({&calc_cost, ItemField::cost, 0, &kComputedCost});
+    rows.push_back({&picture, ItemField::picture, 0, &kPicture});
+    return rows;
+  }();
+  return fields;
+}
 
 // What the form showed of its record, field by field, since it was posted
 // or last stored. Only a field whose text or choice differs from it is
@@ -602,67 +663,59 @@ constexpr size_t kTextFields = sizeof kTextStores / sizeof kTextStores[0];
 // value (a kind for a whole group).
 struct ShownForm {
   int16_t item = -1;  // the record the form shows, -1 none
-  char texts[kTextFields][ITEM_NAME_SIZE + 1] = {};
-  int32_t kind = 0;       // the Type list's value
-  int16_t material = -1;  // the Material list's position
-  int32_t picture = 0;    // the Picture list's value
-  int32_t enchantments[NUM_ENCHANTMENTS] = {};
+  std::vector<std::string> choices;  // by row of form_fields; empty for a row only shown
 } shown;
 
-bool text_edited(size_t i) {
-  return strcmp(field_text(*kTextStores[i].field), shown.texts[i]) != 0;
-}
-
-void remember_text(size_t i) {
-  snprintf(shown.texts[i], sizeof shown.texts[i], "%s", field_text(*kTextStores[i].field));
+bool field_edited(size_t row) {
+  const FormField& f = form_fields()[row];
+  return f.rule->choice && f.rule->choice(f) != shown.choices[row];
 }
 
 }  // namespace
 
 static void remember_shown(int16_t index) {
   shown.item = index;
-  for (size_t i = 0; i < kTextFields; ++i) remember_text(i);
-  shown.kind = type.get_value();
-  shown.material = material.list->selected;
-  shown.picture = picture.get_value();
-  memcpy(shown.enchantments, enchant_values, sizeof shown.enchantments);
+  const std::vector<FormField>& fields = form_fields();
+  shown.choices.resize(fields.size());
+  for (size_t row = 0; row < fields.size(); ++row)
+    shown.choices[row] = fields[row].rule->choice ? fields[row].rule->choice(fields[row]) : "";
+}
+
+// The form with no record: the Material and Picture lists, the record label
+// and enchant_values keep what they showed or held.
+static void empty_form() {
+  for (const FormField& f : form_fields())
+    if (f.rule->empty) f.rule->empty(f);
+}
+
+int16_t post_values() {
+  if (current_item < 0) {
+    empty_form();
+    remember_shown(-1);
+    return 1;
+  }
+  ITEM_RECORD* item = item_record(current_item);
+  if (!item) return 0;
+
+  for (const FormField& f : form_fields()) f.rule->show(f, *item);
+  char text[64];
+  snprintf(text, sizeof text, "Record %3d of %3d  ", int(current_item), int(dagfile.num_records));
+  item_label.change_text(text);
+  remember_shown(current_item);
+  return 1;
 }
 
 bool form_edited() {
   if (shown.item < 0 || shown.item != current_item) return false;
-  for (size_t i = 0; i < kTextFields; ++i)
-    if (text_edited(i)) return true;
-  return type.get_value() != shown.kind || material.list->selected != shown.material ||
-         picture.get_value() != shown.picture ||
-         memcmp(enchant_values, shown.enchantments, sizeof shown.enchantments) != 0;
+  for (size_t row = 0; row < form_fields().size(); ++row)
+    if (field_edited(row)) return true;
+  return false;
 }
 
 void store_form(ITEM_RECORD& item) {
-  for (size_t i = 0; i < kTextFields; ++i)
-    if (text_edited(i)) kTextStores[i].store(item, field_text(*kTextStores[i].field));
-
-  const int32_t kind = type.get_value();
-  if (kind != shown.kind) {
-    if (kind == -1) {
-      item.group = item_group;
-      item.subgroup = item_subgroup;
-    } else if (kind >= 0 && kind < NUM_ITEM_TYPES) {
-      item.group = item_types[kind].group;
-      item.subgroup = item_types[kind].subgroup;
-    }
-  }
-
-  const int16_t position = material.list->selected;
-  if (position != shown.material && position >= 0 && position < material.list->count())
-    item.material = int8_t(uint8_t(uint32_t(material.get_value()) & 0xFF));
-
-  for (int i = 0; i < NUM_ENCHANTMENTS; ++i)
-    if (enchant_values[i] != shown.enchantments[i]) item.enchantments[i] = enchant_values[i];
-
-  const int32_t chosen_picture = picture.get_value();
-  if (chosen_picture != shown.picture)
-    item.picture = chosen_picture != -1 ? uint16_t(uint32_t(chosen_picture) & 0xFFFF)
-                                        : uint16_t(picture_value);
+  const std::vector<FormField>& fields = form_fields();
+  for (size_t row = 0; row < fields.size(); ++row)
+    if (field_edited(row)) fields[row].rule->store(fields[row], item);
 }
 
 int16_t get_values() {
@@ -674,6 +727,15 @@ int16_t get_values() {
   // equal against the value just written.
   remember_shown(current_item);
   return 1;
+}
+
+// Only what an action can change: not the frame, not the fixed labels.
+static void draw_fields() {
+  for (const FormField& f : form_fields()) f.widget->draw();
+  for (BUTTON_TEXT& button : enchant_but) button.draw();
+  for (BASE_GUI* w : {static_cast<BASE_GUI*>(&file_label), static_cast<BASE_GUI*>(&search_label),
+                      static_cast<BASE_GUI*>(&item_label)})
+    w->draw();
 }
 
 // ---- Navigation and search ---------------------------------------------------
@@ -812,18 +874,6 @@ static void edit_slot(int slot) {
   enchant_values[slot] = edit_enchantment(enchant_values[slot]);
   enchant[slot].change_text(enchantment_name(enchant_values[slot]));
   redraw = 1;
-}
-
-// Only what an action can change: not the frame, not the fixed labels.
-static void draw_fields() {
-  BASE_GUI* order[] = {&file_label, &name,           &type,         &cost,     &calc_cost,
-                       &search_label, &weight,       &material,     &item_label, &usage,
-                       &max_usage,  &enchant_points, &construction, &picture,  &color};
-  for (BASE_GUI* w : order) w->draw();
-  for (int i = 0; i < 10; ++i) {
-    enchant[i].draw();
-    enchant_but[i].draw();
-  }
 }
 
 void relkit_pass() {
