@@ -22,7 +22,9 @@
 #include "bench/support/headless_editor.h"
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
-#include "game/editor/relkit.h"
+#include "game/editor/actions.h"
+#include "game/editor/editor_loop.h"
+#include "game/editor/form.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
@@ -192,9 +194,7 @@ bool start_editor_on_a_save() {
   relkit_init();
   main_window.draw();
   write_tree("savetree.dat");
-  if (!dagfile.load("savetree.dat", 6)) return false;
-  file_loaded = 1;
-  current_item = find_nextitem(0, 1);
+  if (!load_save_tree("savetree.dat")) return false;
   post_values();
   redraw = 1;
   relkit_pass();

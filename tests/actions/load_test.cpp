@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/common/dagfile.h"
-#include "game/editor/relkit.h"
+#include "game/editor/form.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"
 

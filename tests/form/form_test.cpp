@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "game/editor/relkit.h"
+#include "game/editor/editor_loop.h"
+#include "game/editor/form.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/screen_text.h"
 
