@@ -25,6 +25,7 @@
 #include "game/editor/actions.h"
 #include "game/editor/editor_loop.h"
 #include "game/editor/form.h"
+#include "game/editor/form_fields.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
 #include "platform/pc.h"

@@ -7,6 +7,7 @@
 #include "game/editor/actions.h"
 #include "game/editor/editor_loop.h"
 #include "game/editor/form.h"
+#include "game/editor/form_fields.h"
 #include "platform/headless.h"
 
 namespace hl = pc::headless;

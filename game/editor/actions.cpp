@@ -17,6 +17,7 @@
 #include "common/guitext.h"
 #include "game/common/dagfile.h"
 #include "game/editor/form.h"
+#include "game/editor/form_fields.h"
 #include "game/editor/navigation.h"
 #include "platform/pc.h"
 

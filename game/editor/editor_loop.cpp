@@ -9,6 +9,7 @@
 #include "common/mouse.h"
 #include "game/editor/actions.h"
 #include "game/editor/form.h"
+#include "game/editor/form_fields.h"
 #include "game/editor/help.h"
 #include "game/editor/navigation.h"
 #include "game/editor/relkit.h"

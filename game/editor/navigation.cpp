@@ -8,6 +8,7 @@
 #include "common/guitext.h"
 #include "game/common/dagfile.h"
 #include "game/editor/form.h"
+#include "game/editor/form_fields.h"
 
 // ---- Navigation and search ---------------------------------------------------
 

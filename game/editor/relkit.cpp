@@ -10,6 +10,7 @@
 #include "game/editor/actions.h"
 #include "game/editor/editor_loop.h"
 #include "game/editor/form.h"
+#include "game/editor/form_fields.h"
 #include "game/editor/help.h"
 #include "platform/pc.h"
 

@@ -5,6 +5,7 @@
 #include "game/common/dagfile.h"
 #include "game/editor/actions.h"
 #include "game/editor/form.h"
+#include "game/editor/form_fields.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"
 

@@ -4,6 +4,7 @@
 
 #include "game/editor/editor_loop.h"
 #include "game/editor/form.h"
+#include "game/editor/form_fields.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/screen_text.h"
 
