@@ -229,12 +229,12 @@ const FieldRule kNameText = {
     text_choice, [](const FormField& f, ITEM_RECORD& item) { store_name(item, f.text()); },
     empty_text};
 
-const FieldRule kSignedNumber = {
-    [](const FormField& f, ITEM_RECORD& item) { show_number(f.text_field(), f.value(item)); },
-    text_choice, store_number<true>, empty_text};
+void show_value(const FormField& f, ITEM_RECORD& item) {
+  show_number(f.text_field(), f.value(item));
+}
 
-const FieldRule kUnsignedNumber = {kSignedNumber.show, text_choice, store_number<false>,
-                                   empty_text};
+const FieldRule kSignedNumber = {show_value, text_choice, store_number<true>, empty_text};
+const FieldRule kUnsignedNumber = {show_value, text_choice, store_number<false>, empty_text};
 
 // Quarters shown as a decimal number with two places.
 const FieldRule kQuarters = {
