@@ -160,10 +160,15 @@ void put_host_element(uint8_t* member, uint8_t width, uint32_t value) {
   }
 }
 
+// Bytes and byte blocks are copied whole; numbers element by element.
 template <size_t N>
 void decode_layout(BASE_RECORD& record, const FieldLayout (&layout)[N], const uint8_t* b) {
   for (const FieldLayout& f : layout) {
     uint8_t* member = f.member(record);
+    if (f.width == 1) {
+      memcpy(member, b + f.offset, f.count);
+      continue;
+    }
     for (int i = 0; i < f.count; ++i)
       put_host_element(member + i * f.width, f.width, element(b + f.offset + i * f.width, f.width));
   }
@@ -173,6 +178,10 @@ template <size_t N>
 void encode_layout(const BASE_RECORD& record, const FieldLayout (&layout)[N], uint8_t* b) {
   for (const FieldLayout& f : layout) {
     const uint8_t* member = member_of(record, f);
+    if (f.width == 1) {
+      memcpy(b + f.offset, member, f.count);
+      continue;
+    }
     for (int i = 0; i < f.count; ++i)
       put_element(b + f.offset + i * f.width, f.width, host_element(member + i * f.width, f.width));
   }
