@@ -25,10 +25,10 @@ struct Action {
 
 void wire_buttons() {
   const Action actions[] = {
-      {fix_but, menu_fix},         {sell_but, menu_sell},         {next_magic_but, menu_nextmag},
-      {prev_magic_but, menu_prevmag}, {next_but, menu_next},      {prev_but, menu_prev},
-      {load_but, menu_load},       {save_but, menu_save},         {exit_but, menu_exit},
-      {find_but, menu_find},       {findnext_but, menu_findnext}, {findprev_but, menu_findprev},
+      {fix_but, menu_fix},           {sell_but, menu_sell},         {next_magic_but, menu_nextmag},
+      {prev_magic_but, menu_prevmag}, {next_but, menu_next},         {prev_but, menu_prev},
+      {load_but, menu_load},         {save_but, menu_save},         {exit_but, menu_exit},
+      {find_but, menu_find},         {findnext_but, menu_findnext}, {findprev_but, menu_findprev},
   };
   for (const Action& a : actions) a.button.callback = a.run;
 }
@@ -51,7 +51,6 @@ int16_t menu_exit() {
   if (may_discard_changes("Leave")) done = 1;
   return 1;
 }
-
 
 void relkit_pass() {
   if (redraw) {
