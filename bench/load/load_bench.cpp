@@ -13,7 +13,8 @@
 #include "bench/support/headless_editor.h"
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
-#include "game/editor/relkit.h"
+#include "game/editor/editor_loop.h"
+#include "game/editor/form.h"
 #include "platform/pc.h"
 #include "tools/demo_trees.h"
 

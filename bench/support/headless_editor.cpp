@@ -4,7 +4,10 @@
 
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
-#include "game/editor/relkit.h"
+#include "game/editor/actions.h"
+#include "game/editor/editor_loop.h"
+#include "game/editor/form.h"
+#include "game/editor/form_fields.h"
 #include "platform/headless.h"
 
 namespace hl = pc::headless;

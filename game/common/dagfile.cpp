@@ -102,6 +102,91 @@ bool write_decoded_body(const BASE_RECORD& record, FILE* stream) {
   return write_block(stream, b, n) && write_remainder(&record, stream);
 }
 
+// The rows of a layout cover its decoded part, each field right after the
+// one before it: a gap or an overlap would lose bytes or mix two fields.
+template <size_t N>
+constexpr bool tiles(const FieldLayout (&layout)[N], uint32_t size) {
+  uint32_t next = 0;
+  for (const FieldLayout& f : layout) {
+    if (f.offset != next || (f.width != 1 && f.width != 2 && f.width != 4) || f.count == 0)
+      return false;
+    next += uint32_t(f.width) * f.count;
+  }
+  return next == size;
+}
+static_assert(tiles(item_layout, ITEM_DECODED_SIZE));
+static_assert(tiles(char_layout, CHAR_DECODED_SIZE));
+
+// Only read through: the layout's member hook takes a record it may write.
+const uint8_t* member_of(const BASE_RECORD& record, const FieldLayout& field) {
+  return field.member(const_cast<BASE_RECORD&>(record));
+}
+
+uint32_t element(const uint8_t* p, uint8_t width) {
+  switch (width) {
+    case 1: return *p;
+    case 2: return get16(p);
+    default: return get32(p);
+  }
+}
+
+void put_element(uint8_t* p, uint8_t width, uint32_t value) {
+  switch (width) {
+    case 1: *p = uint8_t(value); break;
+    case 2: put16(p, uint16_t(value)); break;
+    default: put32(p, value); break;
+  }
+}
+
+// A member's element as the host holds it, as an unsigned number of its width.
+uint32_t host_element(const uint8_t* member, uint8_t width) {
+  uint8_t one;
+  uint16_t two;
+  uint32_t four;
+  switch (width) {
+    case 1: memcpy(&one, member, 1); return one;
+    case 2: memcpy(&two, member, 2); return two;
+    default: memcpy(&four, member, 4); return four;
+  }
+}
+
+void put_host_element(uint8_t* member, uint8_t width, uint32_t value) {
+  const uint8_t one = uint8_t(value);
+  const uint16_t two = uint16_t(value);
+  switch (width) {
+    case 1: memcpy(member, &one, 1); break;
+    case 2: memcpy(member, &two, 2); break;
+    default: memcpy(member, &value, 4); break;
+  }
+}
+
+// Bytes and byte blocks are copied whole; numbers element by element.
+template <size_t N>
+void decode_layout(BASE_RECORD& record, const FieldLayout (&layout)[N], const uint8_t* b) {
+  for (const FieldLayout& f : layout) {
+    uint8_t* member = f.member(record);
+    if (f.width == 1) {
+      memcpy(member, b + f.offset, f.count);
+      continue;
+    }
+    for (int i = 0; i < f.count; ++i)
+      put_host_element(member + i * f.width, f.width, element(b + f.offset + i * f.width, f.width));
+  }
+}
+
+template <size_t N>
+void encode_layout(const BASE_RECORD& record, const FieldLayout (&layout)[N], uint8_t* b) {
+  for (const FieldLayout& f : layout) {
+    const uint8_t* member = member_of(record, f);
+    if (f.width == 1) {
+      memcpy(b + f.offset, member, f.count);
+      continue;
+    }
+    for (int i = 0; i < f.count; ++i)
+      put_element(b + f.offset + i * f.width, f.width, host_element(member + i * f.width, f.width));
+  }
+}
+
 BASE_RECORD* new_record(int8_t type) {
   BASE_RECORD* record;
   if (type == RECORD_ITEM) {
@@ -334,20 +419,10 @@ short CHAR_RECORD::load_record(FILE* stream) {
   return 1;
 }
 
-void CHAR_RECORD::decode_fields(const uint8_t* b) {
-  memcpy(record_header, b + char_offset::record_header, sizeof record_header);
-  memcpy(name, b + char_offset::name, sizeof name);
-  for (int i = 0; i < 8; ++i) stats[i] = int16_t(get16(b + char_offset::stats + 2 * i));
-  memcpy(char_bytes, b + char_offset::char_bytes, sizeof char_bytes);
-  gold = int32_t(get32(b + char_offset::gold));
-}
+void CHAR_RECORD::decode_fields(const uint8_t* b) { decode_layout(*this, char_layout, b); }
 
 uint32_t CHAR_RECORD::encode_fields(uint8_t* b) const {
-  memcpy(b + char_offset::record_header, record_header, sizeof record_header);
-  memcpy(b + char_offset::name, name, sizeof name);
-  for (int i = 0; i < 8; ++i) put16(b + char_offset::stats + 2 * i, uint16_t(stats[i]));
-  memcpy(b + char_offset::char_bytes, char_bytes, sizeof char_bytes);
-  put32(b + char_offset::gold, uint32_t(gold));
+  encode_layout(*this, char_layout, b);
   return CHAR_DECODED_SIZE;
 }
 
@@ -374,64 +449,10 @@ short ITEM_RECORD::load_record(FILE* stream) {
   return 1;
 }
 
-void ITEM_RECORD::decode_fields(const uint8_t* b) {
-  namespace at = item_offset;
-  memcpy(header1, b + at::header1, sizeof header1);
-  header_word = get16(b + at::header_word);
-  memcpy(header2, b + at::header2, sizeof header2);
-  for (int i = 0; i < 4; ++i) header_longs[i] = get32(b + at::header_longs + 4 * i);
-  memcpy(name, b + at::name, sizeof name);
-  group = int16_t(get16(b + at::group));
-  subgroup = int16_t(get16(b + at::subgroup));
-  cost = int32_t(get32(b + at::cost));
-  word_110 = get16(b + at::word_110);
-  byte_112 = b[at::byte_112];
-  byte_113 = b[at::byte_113];
-  uses = int16_t(get16(b + at::uses));
-  max_uses = int16_t(get16(b + at::max_uses));
-  word_118 = get16(b + at::word_118);
-  picture = get16(b + at::picture);
-  picture2 = get16(b + at::picture2);
-  material = int8_t(b[at::material]);
-  construction = int8_t(b[at::construction]);
-  color = int8_t(b[at::color]);
-  weight = int8_t(b[at::weight]);
-  byte_128 = b[at::byte_128];
-  word_129 = get16(b + at::word_129);
-  enchantment_points = int16_t(get16(b + at::enchantment_points));
-  long_133 = get32(b + at::long_133);
-  for (int i = 0; i < NUM_ENCHANTMENTS; ++i)
-    enchantments[i] = int32_t(get32(b + at::enchantments + 4 * i));
-}
+void ITEM_RECORD::decode_fields(const uint8_t* b) { decode_layout(*this, item_layout, b); }
 
 uint32_t ITEM_RECORD::encode_fields(uint8_t* b) const {
-  namespace at = item_offset;
-  memcpy(b + at::header1, header1, sizeof header1);
-  put16(b + at::header_word, header_word);
-  memcpy(b + at::header2, header2, sizeof header2);
-  for (int i = 0; i < 4; ++i) put32(b + at::header_longs + 4 * i, header_longs[i]);
-  memcpy(b + at::name, name, sizeof name);
-  put16(b + at::group, uint16_t(group));
-  put16(b + at::subgroup, uint16_t(subgroup));
-  put32(b + at::cost, uint32_t(cost));
-  put16(b + at::word_110, word_110);
-  b[at::byte_112] = byte_112;
-  b[at::byte_113] = byte_113;
-  put16(b + at::uses, uint16_t(uses));
-  put16(b + at::max_uses, uint16_t(max_uses));
-  put16(b + at::word_118, word_118);
-  put16(b + at::picture, picture);
-  put16(b + at::picture2, picture2);
-  b[at::material] = uint8_t(material);
-  b[at::construction] = uint8_t(construction);
-  b[at::color] = uint8_t(color);
-  b[at::weight] = uint8_t(weight);
-  b[at::byte_128] = byte_128;
-  put16(b + at::word_129, word_129);
-  put16(b + at::enchantment_points, uint16_t(enchantment_points));
-  put32(b + at::long_133, long_133);
-  for (int i = 0; i < NUM_ENCHANTMENTS; ++i)
-    put32(b + at::enchantments + 4 * i, uint32_t(enchantments[i]));
+  encode_layout(*this, item_layout, b);
   return ITEM_DECODED_SIZE;
 }
 
@@ -772,4 +793,29 @@ int32_t ITEM_RECORD::compute_cost() {
     if (e >= 0) value += uint32_t(enchant_types[e].cost);
   }
   return int32_t(value);
+}
+
+// ---- Fields and lookups ---------------------------------------------------------
+
+int64_t field_value(const BASE_RECORD& record, const FieldLayout& field, int element) {
+  const uint32_t bits = host_element(member_of(record, field) + element * field.width, field.width);
+  if (!field.is_signed) return bits;
+  const int shift = 32 - 8 * field.width;
+  return int32_t(bits << shift) >> shift;
+}
+
+void set_field_value(BASE_RECORD& record, const FieldLayout& field, int element, int64_t value) {
+  put_host_element(field.member(record) + element * field.width, field.width, uint32_t(value));
+}
+
+BASE_RECORD* decoded_record(int16_t index, int8_t type) {
+  if (index < 0 || index >= dagfile.num_records) return nullptr;
+  BASE_RECORD* record = dagfile.records[index];
+  return record && record->type == type && record->loaded ? record : nullptr;
+}
+
+int16_t find_char() {
+  for (int16_t i = 0; i < dagfile.num_records; ++i)
+    if (decoded_record(i, RECORD_CHARACTER)) return i;
+  return -1;
 }

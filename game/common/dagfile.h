@@ -22,6 +22,8 @@ constexpr uint32_t MAX_EXTRA_SIZE = 65535;
 constexpr short DF_LOAD_ALL = 1;         // every record but the type-7 one
 constexpr short DF_LOAD_CHARACTERS = 2;  // type 3
 constexpr short DF_LOAD_ITEMS = 4;       // type 2
+// What the editor decodes: the records it shows and the one it prices with.
+constexpr short DF_LOAD_ITEMS_AND_CHARACTERS = DF_LOAD_ITEMS | DF_LOAD_CHARACTERS;
 
 // Record types with a meaning of their own.
 constexpr int8_t RECORD_ITEM = 2;
@@ -37,6 +39,8 @@ constexpr int16_t DF_ERR_WRITE = 4;             // any write or read of a save
 constexpr int16_t DF_ERR_NO_DATA = 5;           // a raw record with nothing in memory
 constexpr int16_t DF_ERR_RECORD_POSITION = 6;   // no record at that index
 constexpr int16_t DF_ERR_TOO_MUCH_EXTRA = 7;    // extra bytes of MAX_EXTRA_SIZE or more
+// Codes 8 to 10 keep their texts in df_err_msg although no operation sets
+// them: the design numbered them so, and later codes keep their numbers.
 constexpr int16_t DF_ERR_CHANGED_WHILE_READ = 11;  // the tree changed during its own load
 constexpr int16_t DF_NUM_ERRORS = 12;
 extern int16_t df_err_code;
@@ -240,6 +244,86 @@ class ITEM_RECORD : public BASE_RECORD {
   ~ITEM_RECORD() override;
 };
 
+// ---- Record layouts -----------------------------------------------------------
+
+// Where one decoded field lies in a record's body and in its object: `count`
+// numbers of `width` bytes each (1, 2 or 4; a byte block is `count` bytes
+// of width 1), least significant byte first in the body.
+struct FieldLayout {
+  uint32_t offset;  // in the body, from the byte after the type byte
+  uint8_t width;
+  uint8_t count;
+  bool is_signed;
+  // The field's first element in `record`, which is of the layout's class.
+  uint8_t* (*member)(BASE_RECORD& record);
+};
+
+template <class Record, auto Member>
+uint8_t* member_bytes(BASE_RECORD& record) {
+  return reinterpret_cast<uint8_t*>(&(static_cast<Record&>(record).*Member));
+}
+
+// An item record's decoded fields in body order; each names its row of
+// item_layout.
+enum class ItemField : uint8_t {
+  header1, header_word, header2, header_longs, name, group, subgroup, cost, word_110,
+  byte_112, byte_113, uses, max_uses, word_118, picture, picture2, material, construction,
+  color, weight, byte_128, word_129, enchantment_points, long_133, enchantments, kCount
+};
+
+template <auto Member>
+constexpr FieldLayout item_field(uint32_t offset, uint8_t width, uint8_t count, bool is_signed) {
+  return {offset, width, count, is_signed, member_bytes<ITEM_RECORD, Member>};
+}
+
+inline constexpr FieldLayout item_layout[size_t(ItemField::kCount)] = {
+    item_field<&ITEM_RECORD::header1>(item_offset::header1, 1, 30, false),
+    item_field<&ITEM_RECORD::header_word>(item_offset::header_word, 2, 1, false),
+    item_field<&ITEM_RECORD::header2>(item_offset::header2, 1, 22, false),
+    item_field<&ITEM_RECORD::header_longs>(item_offset::header_longs, 4, 4, false),
+    item_field<&ITEM_RECORD::name>(item_offset::name, 1, ITEM_NAME_SIZE, false),
+    item_field<&ITEM_RECORD::group>(item_offset::group, 2, 1, true),
+    item_field<&ITEM_RECORD::subgroup>(item_offset::subgroup, 2, 1, true),
+    item_field<&ITEM_RECORD::cost>(item_offset::cost, 4, 1, true),
+    item_field<&ITEM_RECORD::word_110>(item_offset::word_110, 2, 1, false),
+    item_field<&ITEM_RECORD::byte_112>(item_offset::byte_112, 1, 1, false),
+    item_field<&ITEM_RECORD::byte_113>(item_offset::byte_113, 1, 1, false),
+    item_field<&ITEM_RECORD::uses>(item_offset::uses, 2, 1, true),
+    item_field<&ITEM_RECORD::max_uses>(item_offset::max_uses, 2, 1, true),
+    item_field<&ITEM_RECORD::word_118>(item_offset::word_118, 2, 1, false),
+    item_field<&ITEM_RECORD::picture>(item_offset::picture, 2, 1, false),
+    item_field<&ITEM_RECORD::picture2>(item_offset::picture2, 2, 1, false),
+    item_field<&ITEM_RECORD::material>(item_offset::material, 1, 1, true),
+    item_field<&ITEM_RECORD::construction>(item_offset::construction, 1, 1, true),
+    item_field<&ITEM_RECORD::color>(item_offset::color, 1, 1, true),
+    item_field<&ITEM_RECORD::weight>(item_offset::weight, 1, 1, true),
+    item_field<&ITEM_RECORD::byte_128>(item_offset::byte_128, 1, 1, false),
+    item_field<&ITEM_RECORD::word_129>(item_offset::word_129, 2, 1, false),
+    item_field<&ITEM_RECORD::enchantment_points>(item_offset::enchantment_points, 2, 1, true),
+    item_field<&ITEM_RECORD::long_133>(item_offset::long_133, 4, 1, false),
+    item_field<&ITEM_RECORD::enchantments>(item_offset::enchantments, 4, NUM_ENCHANTMENTS, true),
+};
+
+inline const FieldLayout& layout_of(ItemField field) { return item_layout[size_t(field)]; }
+
+template <auto Member>
+constexpr FieldLayout char_field(uint32_t offset, uint8_t width, uint8_t count, bool is_signed) {
+  return {offset, width, count, is_signed, member_bytes<CHAR_RECORD, Member>};
+}
+
+inline constexpr FieldLayout char_layout[] = {
+    char_field<&CHAR_RECORD::record_header>(char_offset::record_header, 1, 70, false),
+    char_field<&CHAR_RECORD::name>(char_offset::name, 1, ITEM_NAME_SIZE, false),
+    char_field<&CHAR_RECORD::stats>(char_offset::stats, 2, 8, true),
+    char_field<&CHAR_RECORD::char_bytes>(char_offset::char_bytes, 1, 85, false),
+    char_field<&CHAR_RECORD::gold>(char_offset::gold, 4, 1, true),
+};
+
+// Element `element` of a numeric field of `record`, with the field's sign.
+int64_t field_value(const BASE_RECORD& record, const FieldLayout& field, int element = 0);
+// Sets it to the low bytes of `value` (the field's width).
+void set_field_value(BASE_RECORD& record, const FieldLayout& field, int element, int64_t value);
+
 // The decoded fields of a tree's records as they stood when it was taken
 // (at a load), to tell whether the records in memory still hold them.
 class DAG_SNAPSHOT {
@@ -311,6 +395,14 @@ extern const PICTURE_TYPE_DEF picture_types[NUM_PICTURE_TYPES + 1];
 extern const ENCHANT_TYPE_DEF enchant_types[NUM_ENCHANT_TYPES + 1];
 extern const MULT_DEF armor_mult[13];
 extern const MULT_DEF weapon_mult[11];
+
+// ---- Lookups in dagfile ---------------------------------------------------------
+
+// The record at `index` of dagfile when it is of `type` and was decoded by
+// the load, else null.
+BASE_RECORD* decoded_record(int16_t index, int8_t type);
+// The index of dagfile's first decoded character record, -1 when none is.
+int16_t find_char();
 
 // Row indexes, or -1 (logged) for a value no row names.
 short find_item(const short group, const short subgroup);

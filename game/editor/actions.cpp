@@ -1,5 +1,8 @@
 // The editor's actions on a whole item or a whole save: the enchantment
-// chooser, selling and fixing, the slot chooser, loading and saving.
+// chooser, selling and fixing, undo, the slot chooser, loading and saving,
+// and the unsaved edits kept in a file of their own.
+#include "game/editor/actions.h"
+
 #include <strings.h>
 
 #include <cctype>
@@ -11,14 +14,15 @@
 #include "common/fileutil.h"
 #include "common/genutil.h"
 #include "common/keyboard.h"
+#include "common/guitext.h"
 #include "game/common/dagfile.h"
-#include "game/editor/editor_internal.h"
-#include "game/editor/relkit.h"
+#include "game/editor/form.h"
+#include "game/editor/form_fields.h"
+#include "game/editor/navigation.h"
 #include "platform/pc.h"
 
 namespace {
 
-constexpr short kDecodeItemsAndCharacters = DF_LOAD_ITEMS | DF_LOAD_CHARACTERS;
 constexpr const char* kChangedOnDisk = "The file changed on disk since it was loaded";
 constexpr const char* kWriteProtected = "The file is write-protected";
 constexpr const char* kSlotBusy = "Another program is saving this slot; try again";
@@ -147,6 +151,13 @@ int32_t edit_enchantment(const int32_t value) {
   return accepted ? int32_t(enchant_list.get_dual_value()) : value;
 }
 
+void edit_enchantment_slot(int slot) {
+  drop_focus();
+  enchant_values[slot] = edit_enchantment(enchant_values[slot]);
+  enchant[slot].change_text(enchantment_name(enchant_values[slot]));
+  redraw = 1;
+}
+
 // ---- Selling and fixing -------------------------------------------------------
 
 int16_t sell_item(const int16_t record_index) {
@@ -167,14 +178,15 @@ int16_t sell_item(const int16_t record_index) {
   // The item's name with each placeholder %it standing for the kind's name
   // as the Type list shows it, cut to the buffer.
   char text[102] = "";
-  const char* kind = type.field && type.field->text ? type.field->text : "";
-  const char* name = item->name;
-  for (int i = 0; i < ITEM_NAME_SIZE && name[i] != '\0'; ++i) {
-    if (name[i] == '%' && i + 2 < ITEM_NAME_SIZE && name[i + 1] == 'i' && name[i + 2] == 't') {
+  const char* kind = type.field ? field_text(*type.field) : "";
+  const char* item_name = item->name;
+  for (int i = 0; i < ITEM_NAME_SIZE && item_name[i] != '\0'; ++i) {
+    if (item_name[i] == '%' && i + 2 < ITEM_NAME_SIZE && item_name[i + 1] == 'i' &&
+        item_name[i + 2] == 't') {
       for (const char* k = kind; *k; ++k) append_bounded(text, sizeof text, *k);
       i += 2;
     } else {
-      append_bounded(text, sizeof text, name[i]);
+      append_bounded(text, sizeof text, item_name[i]);
     }
   }
 
@@ -211,8 +223,8 @@ int16_t menu_sell() {
 
 int16_t menu_fix() {
   // The copy first: change_text frees the text it replaces.
-  char maximum[64] = "";
-  if (max_usage.text) snprintf(maximum, sizeof maximum, "%s", max_usage.text);
+  char maximum[64];
+  snprintf(maximum, sizeof maximum, "%s", field_text(max_usage));
   usage.change_text(maximum);
   redraw = 1;
   return 1;
@@ -229,9 +241,9 @@ void log_slot_spellings(int k) {
   snprintf(slot, sizeof slot, "save%01d", k);
   std::string alike;
   int count = 0;
-  for (const std::string& name : pc::folders_in(".", true)) {
-    if (strcasecmp(name.c_str(), slot) != 0) continue;
-    alike += (count++ ? ", '" : "'") + name + "'";
+  for (const std::string& folder : pc::folders_in(".", true)) {
+    if (strcasecmp(folder.c_str(), slot) != 0) continue;
+    alike += (count++ ? ", '" : "'") + folder + "'";
   }
   if (count < 2) return;
   char used[64];
@@ -307,6 +319,16 @@ int16_t load_game() {
   return result;
 }
 
+int16_t load_save_tree(const char* path) {
+  if (!dagfile.load(path, DF_LOAD_ITEMS_AND_CHARACTERS)) return 0;
+  current_item = find_nextitem(0, +1);
+  file_loaded = 1;
+  total_cost = 0;
+  char_index = find_char();
+  remember_loaded_records();
+  return 1;
+}
+
 namespace {
 
 // Tells the user why the load failed. What it left in dagfile must never be
@@ -329,15 +351,7 @@ int16_t load_chosen_slot() {
   if (!load_game()) return 1;
 
   errno = 0;
-  if (dagfile.load(filename, kDecodeItemsAndCharacters)) {
-    current_item = find_nextitem(0, +1);
-    file_loaded = 1;
-    total_cost = 0;
-    char_index = find_char();
-    remember_loaded_records();
-  } else {
-    forget_failed_load(load_error_text(df_err_code, errno));
-  }
+  if (!load_save_tree(filename)) forget_failed_load(load_error_text(df_err_code, errno));
   redraw = 1;
   post_values();
   return 1;
@@ -367,7 +381,7 @@ bool tree_may_be_replaced(pc::HeldTree* tree) {
 // reported, when there is nothing to put in its place.
 bool write_new_file(pc::HeldTree* tree) {
   if (!tree_may_be_replaced(tree)) return false;
-  if (!dagfile.save_new_file(kDecodeItemsAndCharacters)) {
+  if (!dagfile.save_new_file(DF_LOAD_ITEMS_AND_CHARACTERS)) {
     report_failed_save(error_text(df_err_code));
     return false;
   }
@@ -407,7 +421,7 @@ bool replace_tree(pc::HeldTree* tree) {
 // undecoded records from the positions of this load. The save is reported
 // before a failed reload is.
 void reload_and_report(pc::HeldTree* tree, bool synced) {
-  const bool reloaded = dagfile.reload(kDecodeItemsAndCharacters) != 0;
+  const bool reloaded = dagfile.reload(DF_LOAD_ITEMS_AND_CHARACTERS) != 0;
   const int16_t reload_error = df_err_code;
   if (reloaded) remember_loaded_records();
   pc::tree_unlock(tree);
@@ -481,7 +495,7 @@ const char* write_tree_copy(const char* name) {
   // The loaded file rewritten in place would make the copy a mix of two
   // trees; one renamed over or removed still holds the bytes loaded.
   if (!pc::tree_bytes_intact(dagfile.held)) return kChangedOnDisk;
-  if (!dagfile.save_beside(name, kDecodeItemsAndCharacters)) {
+  if (!dagfile.save_beside(name, DF_LOAD_ITEMS_AND_CHARACTERS)) {
     const char* why = error_text(df_err_code);
     if (df_err_code != DF_ERR_NOT_OPEN) pc::tree_remove_beside(dagfile.held, name);
     return why;
@@ -528,31 +542,6 @@ int16_t keep_unsaved_edits(char* kept, size_t size) {
   snprintf(kept, size, "%s", error == EEXIST ? "every name for it is taken" : strerror(error));
   pc::tree_remove_beside(dagfile.held, temporary);
   return -1;
-}
-
-void keep_edits_on_signal(int signal_number) {
-  write_log_entry("Ended by signal %d", signal_number);
-  char kept[4096];
-  char note[2 * sizeof kept + 100];
-  switch (keep_unsaved_edits(kept, sizeof kept)) {
-    case 1: {
-      char tree[4096];
-      pc::resolve_path(filename, tree, sizeof tree);
-      const char* slash = strrchr(tree, '/');
-      write_log_entry("Kept the unsaved edits in %s", kept);
-      snprintf(note, sizeof note,
-               "relkit: the unsaved edits are kept in %s (copy it over %s with the game closed)",
-               kept, slash ? slash + 1 : tree);
-      break;
-    }
-    case -1:
-      write_log_entry("Could not keep the unsaved edits: %s", kept);
-      snprintf(note, sizeof note, "relkit: the unsaved edits could not be kept: %s", kept);
-      break;
-    default:
-      return;
-  }
-  pc::exit_note(note);
 }
 
 int16_t menu_load() { return load_chosen_slot(); }

@@ -1,12 +1,15 @@
 // What the editor tells a player on the screen: the help box (F1) with
 // every key, button and mouse action, and the status rows' last line, which
 // says how to start while no save is loaded and marks unsaved edits.
+#include "game/editor/help.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "common/keyboard.h"
-#include "game/editor/relkit.h"
+#include "common/guitext.h"
+#include "game/editor/actions.h"
+#include "game/editor/form.h"
 #include "platform/pc.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/common/dagfile.h"
-#include "game/editor/relkit.h"
+#include "game/editor/form.h"
 #include "tests/support/case_name.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"

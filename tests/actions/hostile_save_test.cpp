@@ -15,7 +15,8 @@
 #include <functional>
 
 #include "game/common/dagfile.h"
-#include "game/editor/relkit.h"
+#include "game/editor/actions.h"
+#include "game/editor/form.h"
 #include "platform/seams.h"
 #include "tests/support/case_name.h"
 #include "tests/support/editor_harness.h"

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "game/common/dagfile.h"
-#include "game/editor/relkit.h"
+#include "game/editor/actions.h"
+#include "game/editor/form.h"
+#include "game/editor/navigation.h"
 #include "tests/support/case_name.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"
@@ -229,6 +231,42 @@ TEST(Load, ACorruptTreeIsReportedAndCanNeverBeSaved) {
   EXPECT_EQ(read_file("save0/SAVETREE.DAT"), corrupt);
   EXPECT_EQ(folder_listing("save0"), std::vector<std::string>{"SAVETREE.DAT"});
   EXPECT_EQ(read_file("save1/SAVETREE.DAT"), good);
+}
+
+// A load that failed on a cut tree works once the tree is whole again, in the
+// same session: the load sets everything a good load sets, the sold total
+// of the save before it back to 0 among them.
+TEST(Load, ATreeThatFailedToLoadLoadsOnceItIsWhole) {
+  ScratchDir dir;
+  const std::string good = typical_tree().bytes();
+  make_slot("save1", good);
+  make_slot("save0", good.substr(0, typical_tree().body_offset(3) + 50));
+  hl::Script s;
+  load_slot(s, 1);
+  alt(s, 's').key(hl::char_key('y')).check([] { CHILD_CHECK(total_cost > 0); });
+  // The sale is not saved: the load asks first.
+  press(s, form::kLoad).check([] { CHILD_CHECK(screen_shows("Unsaved Changes")); });
+  s.key(hl::char_key('y'));
+  press(s, form::slot_button(0)).check([] {
+    CHILD_CHECK(screen_shows("     Read past End-of-File"));
+  });
+  s.key(hl::kEnter).check([good] {
+    CHILD_CHECK_EQ(file_loaded, 0);
+    write_file("save0/SAVETREE.DAT", good);
+  });
+  load_slot(s, 0).check([] {
+    CHILD_CHECK(!screen_shows("File Error"));
+    CHILD_CHECK_EQ(file_loaded, 1);
+    CHILD_CHECK_EQ(std::string(filename), "save0\\savetree.dat");
+    CHILD_CHECK_EQ(current_item, find_nextitem(0, +1));
+    CHILD_CHECK(current_item >= 0);
+    CHILD_CHECK_EQ(char_index, find_char());
+    CHILD_CHECK(char_index >= 0);
+    CHILD_CHECK_EQ(total_cost, 0);
+    CHILD_CHECK_EQ(unsaved_changes(), 0);
+  });
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
 }
 
 TEST(Load, SaveBeforeAnyLoadHasNothingToSave) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "game/common/dagfile.h"
-#include "game/editor/relkit.h"
+#include "game/editor/actions.h"
+#include "game/editor/form.h"
+#include "game/editor/form_fields.h"
 #include "tests/support/case_name.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "game/editor/relkit.h"
+#include "game/editor/editor_loop.h"
+#include "game/editor/form.h"
+#include "game/editor/form_fields.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/screen_text.h"

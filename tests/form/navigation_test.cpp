@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "game/editor/relkit.h"
+#include "game/editor/form.h"
+#include "game/editor/navigation.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/scratch_dir.h"
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "game/editor/actions.h"
+#include "game/editor/form.h"
 #include "game/editor/relkit.h"
 
 ChildResult run_editor(const std::function<void()>& setup, hl::Script script) {
@@ -63,12 +65,8 @@ std::string whole_screen() { return hl::rect(1, 1, 80, pc::screen_rows()); }
 
 void load_tree(const SaveTree& tree) {
   tree.write(kTreePath);
-  if (!dagfile.load(kTreePath, 6)) {
+  if (!load_save_tree(kTreePath))
     child_check(false, std::string("the fixture tree loads: ") + df_err_msg[df_err_code]);
-  }
-  file_loaded = 1;
-  remember_loaded_records();
-  current_item = find_nextitem(0, 1);
 }
 
 ITEM_RECORD* item_at(int16_t index) {

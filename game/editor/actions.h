@@ -1,0 +1,56 @@
+// The editor's actions on a whole item or a whole save: unsaved changes and
+// undo, the enchantment chooser, selling and fixing, loading and saving,
+// and the unsaved edits kept beside the tree.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// 1 when a decoded record of the loaded tree differs from what was loaded
+// or last saved; the form's values count once get_values has taken them.
+int16_t unsaved_changes();
+// 1 to go on: nothing is unsaved, or the player answered yes when asked
+// whether to `question` ("Leave", ...) without saving.
+int16_t may_discard_changes(const char* question);
+// The mark's answer: unsaved_changes() as it would be after get_values,
+// which is not run (the shown record is left as it is). Every record is
+// compared again only `after_action`; otherwise only the shown one.
+void refresh_unsaved_mark(bool after_action);
+int16_t unsaved_mark();
+// Copies the records just loaded into dagfile, as what later edits are
+// compared with and undo puts back; after every successful load. Sales from
+// then on are what an undo takes out of total_cost again.
+void remember_loaded_records();
+// Releases that copy, at shutdown.
+void forget_loaded_records();
+// Writes the edits not saved (the form's values taken first) beside the
+// slot's tree, under the first free name of SAVETREE.DAT.relkit-rescue,
+// SAVETREE.DAT.relkit-rescue-2 ... (the tree's own name as spelt on disk);
+// nothing else is touched. 1 with the file's full path in `kept`, 0 when
+// nothing is unsaved, -1 with the reason in `kept`.
+int16_t keep_unsaved_edits(char* kept, size_t size);
+
+// The enchantment chooser: the chosen slot value, or `value` when cancelled.
+int32_t edit_enchantment(const int32_t value);
+// The chooser for enchantment slot `slot` of the shown item (its Add or
+// Change button): the choice goes into enchant_values and the slot's text.
+void edit_enchantment_slot(int slot);
+// Offers the record for sale and, if the user agrees, turns it into a
+// letter of credit worth the price; the result is always 0.
+int16_t sell_item(const int16_t record_index);
+// Loads the tree at `path` as the Load button does once a slot is chosen:
+// items and characters decoded, the file held and stamped, the first item
+// record current, the sold total back to 0, the character found, and what
+// was loaded kept as what later edits are compared with. 0 when the load
+// fails, df_err_code saying why; nothing on the form changes either way.
+int16_t load_save_tree(const char* path);
+// The slot chooser: 1 with the chosen tree's path in filename, 0 cancelled.
+int16_t load_game();
+
+int16_t menu_sell();
+int16_t menu_fix();
+int16_t menu_load();
+int16_t menu_save();
+// Puts the item shown back as it was loaded or last saved and shows it;
+// does nothing when it already is and the form holds no edit.
+int16_t menu_undo();

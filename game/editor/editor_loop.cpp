@@ -1,0 +1,100 @@
+// The editor's pass loop: the buttons wired to their actions, the hot keys,
+// and one pass of the main window.
+#include "game/editor/editor_loop.h"
+
+#include <cstdio>
+
+#include "common/guitext.h"
+#include "common/keyboard.h"
+#include "common/mouse.h"
+#include "game/editor/actions.h"
+#include "game/editor/form.h"
+#include "game/editor/form_fields.h"
+#include "game/editor/help.h"
+#include "game/editor/navigation.h"
+#include "game/editor/relkit.h"
+#include "platform/pc.h"
+
+namespace {
+
+// The main window's buttons and the actions they run.
+struct Action {
+  BUTTON_TEXT& button;
+  GUI_CALLBACK run;
+};
+
+void wire_buttons() {
+  const Action actions[] = {
+      {fix_but, menu_fix},           {sell_but, menu_sell},         {next_magic_but, menu_nextmag},
+      {prev_magic_but, menu_prevmag}, {next_but, menu_next},         {prev_but, menu_prev},
+      {load_but, menu_load},         {save_but, menu_save},         {exit_but, menu_exit},
+      {find_but, menu_find},         {findnext_but, menu_findnext}, {findprev_but, menu_findprev},
+  };
+  for (const Action& a : actions) a.button.callback = a.run;
+}
+
+}  // namespace
+
+void relkit_init() {
+  char title[32];
+  snprintf(title, sizeof title, "Relkit v%s", kRelkitVersion);
+  build_form(title, initial_status_text().c_str());
+  wire_buttons();
+  pc::set_text_mode(pc::kModeC4350);
+  pc::set_cursor_visible(false);
+  // The letters of the Alt keys relkit_pass acts on.
+  pc::set_alt_letters("XSFU");
+}
+
+int16_t menu_exit() {
+  get_values();
+  if (may_discard_changes("Leave")) done = 1;
+  return 1;
+}
+
+void relkit_pass() {
+  if (redraw) {
+    redraw = 0;
+    drop_focus();
+    draw_fields();
+  }
+  take_snapshots();
+  // What this pass takes may change what the status line says.
+  const bool took_input = keyboard.key_char != 0 || keyboard.key_code != 0 ||
+                          mouse.event != MOUSE_NO_EVENT || mouse.wheel() != 0;
+  GUI_RETURN pass = main_window.event_loop();
+
+  if (pass.code == GUI_ACTIVATED && current_item != -1 && file_loaded) {
+    for (int i = 0; i < 10; ++i) {
+      if (pass.index == enchant_but_index[i]) {
+        edit_enchantment_slot(i);
+        break;
+      }
+    }
+  }
+
+  if (keyboard.get_alt_key(pc::scan::kX))
+    menu_exit();
+  else if (keyboard.get_pgup_state())
+    menu_next();
+  else if (keyboard.get_pgdn_state())
+    menu_prev();
+  else if (keyboard.get_up_state())
+    menu_nextmag();
+  else if (keyboard.get_down_state())
+    menu_prevmag();
+  else if (keyboard.get_alt_key(pc::scan::kS))
+    menu_sell();
+  else if (keyboard.get_alt_key(pc::scan::kF))
+    menu_fix();
+  else if (keyboard.get_alt_key(pc::scan::kU))
+    menu_undo();
+  else if (keyboard.key_code == pc::scan::kF1)
+    menu_help();
+
+  // An action sets redraw (or, as a save, is a button's); typing and
+  // choosing only change the shown item.
+  const bool after_action = redraw || pass.code == GUI_ACTIVATED;
+  if (took_input || after_action) show_status(after_action);
+}
+

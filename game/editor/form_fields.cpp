@@ -1,0 +1,419 @@
+// The form's fields, one table row each: showing the current item record,
+// telling which fields the player changed, storing back only those.
+#include "game/editor/form_fields.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/common/dagfile.h"
+#include "game/editor/form.h"
+
+// Selects and shows at the top the first entry whose value's low 16 bits are
+// `key`; the first entry when none is.
+static void select_entry(DRAGLIST_TEXT& list, uint16_t key) {
+  LIST_TYPE* entries = list.list;
+  int16_t found = entries->find_dual_value(key, 0xFFFF);
+  if (found < 0) found = 0;
+  entries->selected = found;
+  entries->top = found;
+  // The thumb follows the selection when the list opens.
+  if (entries->bar) entries->bar->value = found;
+}
+
+int16_t set_typelist(const int16_t row) {
+  select_entry(type, uint16_t(row));
+  return 1;
+}
+
+int16_t set_piclist(const int16_t id) {
+  select_entry(picture, uint16_t(id));
+  return 1;
+}
+
+const char* field_text(const TEXT_FIELD& field) { return field.text ? field.text : ""; }
+
+static void show_number(TEXT_FIELD_TEXT& field, long value) {
+  char text[24];
+  snprintf(text, sizeof text, "%ld", value);
+  field.change_text(text);
+}
+
+const char* enchantment_name(int32_t value) {
+  int16_t r = find_enchantment(value);
+  return r == -1 ? kUnknownEnchantment : enchant_types[r].name;
+}
+
+static void show_kind(const ITEM_RECORD* item) {
+  char text[64];
+  int16_t row = find_item(item->group, item->subgroup);
+  item_group = item->group;
+  item_subgroup = item->subgroup;
+  if (row == -1) {
+    snprintf(text, sizeof text, "? 0x%02X 0x%02X", unsigned(uint16_t(item->group)),
+             unsigned(uint16_t(item->subgroup)));
+    type.change_text(text);
+    set_typelist(-1);
+  } else {
+    type.change_text(item_types[row].name);
+    // The catalogue's closing row has no entry in the list: "? Unknown"
+    // stands for the record's own kind then, so it is written back as it is.
+    set_typelist(row < NUM_ITEM_TYPES ? row : int16_t(-1));
+  }
+}
+
+static void show_material(const ITEM_RECORD* item) {
+  char text[64];
+  if (item->material >= 0 && item->material < 10) {
+    material.list->selected = item->material;
+    material.change_text(material.get_name());
+  } else {
+    // No entry names it: nothing is selected, so the record keeps its
+    // material unless the user picks one.
+    material.list->selected = -1;
+    snprintf(text, sizeof text, "? 0x%02X", unsigned(uint8_t(item->material)));
+    material.change_text(text);
+  }
+}
+
+static void show_picture(const ITEM_RECORD* item) {
+  char text[64];
+  int16_t p = find_picture(item);
+  picture_value = int16_t(item->picture);
+  if (p != -1) {
+    picture.change_text(picture_types[p].name);
+    set_piclist(picture_value);
+  } else {
+    snprintf(text, sizeof text, "? 0x%04X", unsigned(uint16_t(picture_value)));
+    picture.change_text(text);
+    set_piclist(-1);
+  }
+}
+
+// Integer text read as the runtime's strtol (signed) or strtoul (unsigned)
+// read it with base 0 and 32-bit longs: blanks, a sign, 0x for hexadecimal,
+// a leading 0 for octal; reading stops at the first character that does not
+// fit; no digits give 0; out-of-range values saturate as those routines do.
+static uint32_t parse_integer(const char* text, bool is_signed) {
+  const char* p = text ? text : "";
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  unsigned base = 10;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && isxdigit(uint8_t(p[2]))) {
+    base = 16;
+    p += 2;
+  } else if (p[0] == '0') {
+    base = 8;
+  }
+  uint64_t magnitude = 0;
+  bool overflow = false;
+  for (;; ++p) {
+    unsigned digit;
+    if (*p >= '0' && *p <= '9') digit = unsigned(*p - '0');
+    else if (*p >= 'a' && *p <= 'z') digit = unsigned(*p - 'a' + 10);
+    else if (*p >= 'A' && *p <= 'Z') digit = unsigned(*p - 'A' + 10);
+    else break;
+    if (digit >= base) break;
+    magnitude = magnitude * base + digit;
+    if (magnitude > 0xFFFFFFFFu) {
+      overflow = true;
+      magnitude = 0xFFFFFFFFu + uint64_t(1);
+    }
+  }
+  if (is_signed) {
+    if (!negative) return magnitude > 0x7FFFFFFFu ? 0x7FFFFFFFu : uint32_t(magnitude);
+    return magnitude > 0x80000000u ? 0x80000000u : uint32_t(0u - uint32_t(magnitude));
+  }
+  if (overflow) return 0xFFFFFFFFu;
+  return negative ? uint32_t(0u - uint32_t(magnitude)) : uint32_t(magnitude);
+}
+
+// A weight in pieces of a quarter: the decimal number times 4, truncated
+// toward zero, of which the low 8 bits are kept. Only a decimal number is
+// read (no hexadecimal, infinity or NaN forms), and a huge one cannot make
+// the conversion undefined.
+static int8_t parse_weight(const char* text) {
+  const char* p = text ? text : "";
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  const char* start = p;
+  if (*p == '+' || *p == '-') ++p;
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  bool any = p > digits;
+  if (*p == '.') {
+    ++p;
+    const char* fraction = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    any = any || p > fraction;
+  }
+  if (!any) return 0;
+  if (*p == 'e' || *p == 'E') {
+    const char* e = p + 1;
+    if (*e == '+' || *e == '-') ++e;
+    if (*e >= '0' && *e <= '9') {
+      p = e;
+      while (*p >= '0' && *p <= '9') ++p;
+    }
+  }
+  char number[128];
+  size_t length = size_t(p - start);
+  if (length >= sizeof number) length = sizeof number - 1;
+  memcpy(number, start, length);
+  number[length] = '\0';
+  double quarters = std::trunc(strtod(number, nullptr) * 4.0);
+  if (!std::isfinite(quarters)) return 0;
+  double low = std::fmod(quarters, 256.0);
+  if (low < 0) low += 256.0;
+  return int8_t(uint8_t(unsigned(low)));
+}
+
+// A new name is cut to 31 characters and ended; the bytes after its end
+// stay as they were.
+static void store_name(ITEM_RECORD& item, const char* text) {
+  size_t length = strnlen(text, ITEM_NAME_SIZE - 1);
+  memcpy(item.name, text, length);
+  item.name[length] = '\0';
+}
+
+// ---- The form's fields, one row each -------------------------------------------
+
+namespace {
+
+struct FormField;
+
+// How a field of the form shows its part of the record and stores it back.
+struct FieldRule {
+  void (*show)(const FormField& f, ITEM_RECORD& item);
+  // What the widget holds now; the field is edited when this differs from
+  // what it held when shown. Null for a field that is only shown.
+  std::string (*choice)(const FormField& f);
+  // The widget's value into the record, only for an edited field.
+  void (*store)(const FormField& f, ITEM_RECORD& item);
+  // The widget with no record; null: it keeps what it showed.
+  void (*empty)(const FormField& f);
+};
+
+// A field of the form: its widget, the record field (and element of it)
+// it stands for, and its rule.
+struct FormField {
+  BASE_GUI* widget;
+  ItemField field;
+  int element;
+  const FieldRule* rule;
+
+  TEXT_FIELD_TEXT& text_field() const { return *static_cast<TEXT_FIELD_TEXT*>(widget); }
+  const FieldLayout& layout() const { return layout_of(field); }
+  long value(const ITEM_RECORD& item) const { return long(field_value(item, layout(), element)); }
+  const char* text() const { return field_text(text_field()); }
+};
+
+std::string text_choice(const FormField& f) { return f.text(); }
+void empty_text(const FormField& f) { f.text_field().change_text(""); }
+
+// A number: shown with the field's sign; stored from text read as signed or
+// unsigned, its low bytes kept.
+template <bool kReadSigned>
+void store_number(const FormField& f, ITEM_RECORD& item) {
+  set_field_value(item, f.layout(), f.element, parse_integer(f.text(), kReadSigned));
+}
+
+const FieldRule kNameText = {
+    [](const FormField& f, ITEM_RECORD& item) {
+      f.text_field().change_text(NameText(item.name).text);
+    },
+    text_choice, [](const FormField& f, ITEM_RECORD& item) { store_name(item, f.text()); },
+    empty_text};
+
+void show_value(const FormField& f, ITEM_RECORD& item) {
+  show_number(f.text_field(), f.value(item));
+}
+
+const FieldRule kSignedNumber = {show_value, text_choice, store_number<true>, empty_text};
+const FieldRule kUnsignedNumber = {show_value, text_choice, store_number<false>, empty_text};
+
+// Quarters shown as a decimal number with two places.
+const FieldRule kQuarters = {
+    [](const FormField& f, ITEM_RECORD& item) {
+      char text[64];
+      snprintf(text, sizeof text, "%.2f", double(f.value(item)) / 4.0);
+      f.text_field().change_text(text);
+    },
+    text_choice,
+    [](const FormField& f, ITEM_RECORD& item) {
+      set_field_value(item, f.layout(), f.element, parse_weight(f.text()));
+    },
+    empty_text};
+
+// The value the record's fields give, which the player cannot edit.
+const FieldRule kComputedCost = {
+    [](const FormField& f, ITEM_RECORD& item) {
+      show_number(f.text_field(), long(item.compute_cost()));
+    },
+    nullptr, nullptr, empty_text};
+
+const FieldRule kKind = {
+    [](const FormField&, ITEM_RECORD& item) { show_kind(&item); },
+    [](const FormField&) { return std::to_string(type.get_value()); },
+    [](const FormField&, ITEM_RECORD& item) {
+      const int32_t kind = type.get_value();
+      if (kind == -1) {
+        item.group = item_group;
+        item.subgroup = item_subgroup;
+      } else if (kind >= 0 && kind < NUM_ITEM_TYPES) {
+        item.group = item_types[kind].group;
+        item.subgroup = item_types[kind].subgroup;
+      }
+    },
+    [](const FormField&) { type.change_text(""); }};
+
+// The list's position, not its value: no position stands for a material the
+// list cannot name, which the record keeps.
+const FieldRule kMaterial = {
+    [](const FormField&, ITEM_RECORD& item) { show_material(&item); },
+    [](const FormField&) { return std::to_string(material.list->selected); },
+    [](const FormField&, ITEM_RECORD& item) {
+      const int16_t position = material.list->selected;
+      if (position >= 0 && position < material.list->count())
+        item.material = int8_t(uint8_t(uint32_t(material.get_value()) & 0xFF));
+    },
+    nullptr};
+
+const FieldRule kPicture = {
+    [](const FormField&, ITEM_RECORD& item) { show_picture(&item); },
+    [](const FormField&) { return std::to_string(picture.get_value()); },
+    [](const FormField&, ITEM_RECORD& item) {
+      const int32_t chosen = picture.get_value();
+      item.picture = chosen != -1 ? uint16_t(uint32_t(chosen) & 0xFFFF) : uint16_t(picture_value);
+    },
+    nullptr};
+
+// A slot's value is in enchant_values while the form shows it: the chooser
+// changes it there.
+const FieldRule kEnchantmentSlot = {
+    [](const FormField& f, ITEM_RECORD& item) {
+      const int32_t e = item.enchantments[f.element];
+      const bool empty = e == EMPTY_ENCHANTMENT;
+      enchant[f.element].change_text(empty ? "<none>" : enchantment_name(e));
+      enchant_but[f.element].change_text(empty ? "Add" : "Change");
+      enchant_values[f.element] = e;
+    },
+    [](const FormField& f) { return std::to_string(enchant_values[f.element]); },
+    [](const FormField& f, ITEM_RECORD& item) {
+      item.enchantments[f.element] = enchant_values[f.element];
+    },
+    [](const FormField& f) {
+      enchant[f.element].change_text("");
+      enchant_but[f.element].change_text("Add");
+    }};
+
+// In the order a record is shown: each lookup logs what the catalogue
+// lacks, kind, enchantments, cost and picture in this order.
+const std::vector<FormField>& form_fields() {
+  static const std::vector<FormField> fields = [] {
+    std::vector<FormField> rows = {
+        {&name, ItemField::name, 0, &kNameText},
+        {&type, ItemField::group, 0, &kKind},
+        {&material, ItemField::material, 0, &kMaterial},
+        {&usage, ItemField::uses, 0, &kSignedNumber},
+        {&max_usage, ItemField::max_uses, 0, &kSignedNumber},
+        {&cost, ItemField::cost, 0, &kUnsignedNumber},
+        {&weight, ItemField::weight, 0, &kQuarters},
+        {&enchant_points, ItemField::enchantment_points, 0, &kSignedNumber},
+        {&construction, ItemField::construction, 0, &kUnsignedNumber},
+        {&color, ItemField::color, 0, &kUnsignedNumber},
+    };
+    for (int i = 0; i < NUM_ENCHANTMENTS; ++i)
+      rows.push_back({&enchant[i], ItemField::enchantments, i, &kEnchantmentSlot});
+    rows.push_back({&calc_cost, ItemField::cost, 0, &kComputedCost});
+    rows.push_back({&picture, ItemField::picture, 0, &kPicture});
+    return rows;
+  }();
+  return fields;
+}
+
+// What the form showed of its record, field by field, since it was posted
+// or last stored. Only a field whose text or choice differs from it is
+// stored: a field the player left alone keeps the record's own bytes, even
+// where its text is cut (a negative weight) or its list cannot name the
+// value (a kind for a whole group).
+struct ShownForm {
+  int16_t item = -1;  // the record the form shows, -1 none
+  std::vector<std::string> choices;  // by row of form_fields; empty for a row only shown
+} shown;
+
+bool field_edited(size_t row) {
+  const FormField& f = form_fields()[row];
+  return f.rule->choice && f.rule->choice(f) != shown.choices[row];
+}
+
+}  // namespace
+
+static void remember_shown(int16_t index) {
+  shown.item = index;
+  const std::vector<FormField>& fields = form_fields();
+  shown.choices.resize(fields.size());
+  for (size_t row = 0; row < fields.size(); ++row)
+    shown.choices[row] = fields[row].rule->choice ? fields[row].rule->choice(fields[row]) : "";
+}
+
+// The form with no record: the Material and Picture lists, the record label
+// and enchant_values keep what they showed or held.
+static void empty_form() {
+  for (const FormField& f : form_fields())
+    if (f.rule->empty) f.rule->empty(f);
+}
+
+int16_t post_values() {
+  if (current_item < 0) {
+    empty_form();
+    remember_shown(-1);
+    return 1;
+  }
+  ITEM_RECORD* item = item_record(current_item);
+  if (!item) return 0;
+
+  for (const FormField& f : form_fields()) f.rule->show(f, *item);
+  char text[64];
+  snprintf(text, sizeof text, "Record %3d of %3d  ", int(current_item), int(dagfile.num_records));
+  item_label.change_text(text);
+  remember_shown(current_item);
+  return 1;
+}
+
+bool form_edited() {
+  if (shown.item < 0 || shown.item != current_item) return false;
+  for (size_t row = 0; row < form_fields().size(); ++row)
+    if (field_edited(row)) return true;
+  return false;
+}
+
+void store_form(ITEM_RECORD& item) {
+  const std::vector<FormField>& fields = form_fields();
+  for (size_t row = 0; row < fields.size(); ++row)
+    if (field_edited(row)) fields[row].rule->store(fields[row], item);
+}
+
+int16_t get_values() {
+  ITEM_RECORD* item = item_record(current_item);
+  // A form that shows another record has nothing of this one to store.
+  if (!item || shown.item != current_item) return 0;
+  store_form(*item);
+  // What is stored is what the form now shows: an unchanged text compares
+  // equal against the value just written.
+  remember_shown(current_item);
+  return 1;
+}
+
+void draw_fields() {
+  for (const FormField& f : form_fields()) f.widget->draw();
+  for (BUTTON_TEXT& button : enchant_but) button.draw();
+  for (BASE_GUI* w : {static_cast<BASE_GUI*>(&file_label), static_cast<BASE_GUI*>(&search_label),
+                      static_cast<BASE_GUI*>(&item_label)})
+    w->draw();
+}
+

@@ -1,0 +1,35 @@
+// The form's fields: showing the current item record on the form, telling
+// which fields the player changed and storing back only those.
+#pragma once
+
+#include <cstdint>
+
+#include "common/guitext.h"
+#include "game/common/dagfile.h"
+
+// Shows current_item on the form (empties it when there is none).
+int16_t post_values();
+// Stores the form into current_item's record.
+int16_t get_values();
+// Selects the entry of the Type list whose value is `row` (-1: "? Unknown").
+int16_t set_typelist(const int16_t row);
+// Selects the entry of the Picture list whose value is picture `id`.
+int16_t set_piclist(const int16_t id);
+// Whether the player changed a field of the form since it showed
+// current_item or last stored it (get_values).
+bool form_edited();
+// Stores the fields the player changed on the form into `item`, as
+// get_values does for the shown record, without taking them as shown.
+void store_form(ITEM_RECORD& item);
+// Repaints what an action can change: every field, the enchantment buttons,
+// the record, file and search labels; not the frame, not the fixed labels.
+void draw_fields();
+
+// A field's text, empty when it has none.
+const char* field_text(const TEXT_FIELD& field);
+// The enchant_types name of a slot value, else kUnknownEnchantment.
+const char* enchantment_name(int32_t value);
+// The item record at `index` that the form may show and edit, else null.
+inline ITEM_RECORD* item_record(int16_t index) {
+  return static_cast<ITEM_RECORD*>(decoded_record(index, RECORD_ITEM));
+}
