@@ -195,3 +195,68 @@ int16_t w_strhgt(const char* text) {
     if (*p == '\n') ++lines;
   return lines;
 }
+
+// ---- Text shown to a terminal ---------------------------------------------
+
+namespace {
+
+// A UTF-8 sequence starting at `text[i]` that a terminal shows as a
+// character: its length, or 0 for a stray byte or a C1 control (U+0080 to
+// U+009F, which some terminals act on).
+size_t printable_sequence(const std::string& text, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  if (c >= 0x20 && c < 0x7F) return 1;
+  size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+  if (length == 0 || i + length > text.size()) return 0;
+  uint32_t code = c & (0x3F >> (length - 1));
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = code << 6 | (next & 0x3F);
+  }
+  static const uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return code >= 0x80 && code <= 0x9F ? 0 : length;
+}
+
+}  // namespace
+
+bool shows_plainly(const std::string& text) {
+  for (size_t i = 0, n; i < text.size(); i += n)
+    if ((n = printable_sequence(text, i)) == 0) return false;
+  return true;
+}
+
+std::string quoted(const std::string& text) {
+  if (shows_plainly(text)) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  }
+  std::string out = "$'";
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (size_t n = printable_sequence(text, i)) {
+      if (c == '\'' || c == '\\') out += '\\';
+      out.append(text, i, n);
+      i += n;
+      continue;
+    }
+    const char* named = nullptr;
+    switch (c) {
+      case '\a': named = "\\a"; break;
+      case '\b': named = "\\b"; break;
+      case '\t': named = "\\t"; break;
+      case '\n': named = "\\n"; break;
+      case '\v': named = "\\v"; break;
+      case '\f': named = "\\f"; break;
+      case '\r': named = "\\r"; break;
+      case 0x1B: named = "\\e"; break;
+    }
+    char escape[8];
+    snprintf(escape, sizeof escape, "\\x%02X", unsigned(c));
+    out += named ? named : escape;
+    ++i;
+  }
+  return out + "'";
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 typedef int16_t boolean;
 
@@ -47,3 +48,11 @@ int16_t get_screenwidth();
 int16_t get_screenheight();
 int16_t w_strlen(const char* text);
 int16_t w_strhgt(const char* text);
+
+// Whether a terminal shows every byte of `text` as a character: no control
+// byte, no C1 control, no byte that starts no UTF-8 character.
+bool shows_plainly(const std::string& text);
+// Text as a shell would take it back, as coreutils quotes what it echoes:
+// 'text' ('\'' for a quote), and $'...' with escapes where it holds a byte
+// a terminal would act on, so the text cannot drive the terminal.
+std::string quoted(const std::string& text);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
@@ -28,9 +29,11 @@ void keep_edits_on_signal(int signal_number) {
       pc::resolve_path(filename, tree, sizeof tree);
       const char* slash = strrchr(tree, '/');
       write_log_entry("Kept the unsaved edits in %s", kept);
+      // A folder's name may hold bytes the terminal would act on.
+      const std::string shown = shows_plainly(kept) ? std::string(kept) : quoted(kept);
       snprintf(note, sizeof note,
                "relkit: the unsaved edits are kept in %s (copy it over %s with the game closed)",
-               kept, slash ? slash + 1 : tree);
+               shown.c_str(), slash ? slash + 1 : tree);
       break;
     }
     case -1:

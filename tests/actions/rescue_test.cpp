@@ -319,6 +319,27 @@ TEST(Rescue, ATreeChangedOnDiskIsReportedAndNothingIsWritten) {
             std::string::npos);
 }
 
+// A game folder whose name holds an escape sequence: the line on standard
+// error names the rescue quoted, so the name cannot drive the terminal.
+TEST(Rescue, ANameThatWouldDriveTheTerminalIsQuoted) {
+  ScratchDir dir;
+  const std::string folder = "game\x1b]0;owned\a";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  make_game();
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.signal(SIGHUP);
+  ChildResult r = run_editor(no_setup, s);
+  expect_status(r, 128 + SIGHUP);
+  EXPECT_EQ(item_name_in(kRescue, 1), "Edited");
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("relkit: the unsaved edits are kept in $'"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("game\\e]0;owned\\a/save0/SAVETREE.DAT.relkit-rescue'"), std::string::npos)
+      << r.err;
+}
+
 // A tree replaced by a rename (the game saving through a new file) leaves
 // the loaded file whole behind the editor's descriptor: the rescue is the
 // tree as loaded with the edit, and the new tree is not touched.
