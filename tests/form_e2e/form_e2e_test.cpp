@@ -339,13 +339,15 @@ TEST(EditorInATerminal, F1ShowsTheHelpAndEachWayOfClosingItPutsTheFormBack) {
   ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
   click(s, 16, 3);  // the Name field: its cursor shows
   ASSERT_TRUE(s.wait_until([&] { return s.cursor_visible(); })) << s.screen_text();
-  s.settle();
+  // Asleep: every cell of the frame is drawn, even on a loaded machine.
+  ASSERT_TRUE(s.wait_until_asleep()) << s.screen_text();
   const std::string form = whole_screen(s);
   const auto cursor = cursor_cell(s);
   for (const auto& c : closers) {
     s.key(VTermKey(VTERM_KEY_FUNCTION(1)));
     ASSERT_TRUE(s.wait_until([&] { return s.find("Relkit Help"); })) << c.name << "\n"
                                                                      << s.screen_text();
+    ASSERT_TRUE(s.wait_until_asleep()) << c.name << "\n" << s.screen_text();
     for (const char* line : {"Alt+U                 undo the shown item's edits",
                              "Find Next / Find Prev", "+Mag / -Mag", "Add / Change",
                              "Wheel                 scrolls an open list three rows a step",
@@ -355,7 +357,7 @@ TEST(EditorInATerminal, F1ShowsTheHelpAndEachWayOfClosingItPutsTheFormBack) {
     c.close(s);
     ASSERT_TRUE(s.wait_until([&] { return !s.find("Relkit Help"); })) << c.name << "\n"
                                                                       << s.screen_text();
-    s.settle();
+    ASSERT_TRUE(s.wait_until_asleep()) << c.name << "\n" << s.screen_text();
     EXPECT_EQ(whole_screen(s), form) << c.name << "\n" << s.screen_text();
     EXPECT_TRUE(s.cursor_visible()) << c.name;
     EXPECT_EQ(cursor_cell(s), cursor) << c.name;
