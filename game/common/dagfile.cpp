@@ -51,15 +51,12 @@ bool write_length(FILE* stream, uint32_t value) {
   return true;
 }
 
-// A 32-bit length read byte by byte, least significant first.
+// A 32-bit length, least significant byte first, in one read: the held
+// tree's stream is unbuffered, so each read is a call of its own.
 bool read_length(FILE* stream, uint32_t* value) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) {
-    int c = fgetc(stream);
-    if (c == EOF) return false;
-    v |= uint32_t(c) << (8 * i);
-  }
-  *value = v;
+  uint8_t b[4];
+  if (fread(b, 1, 4, stream) != 4) return false;
+  *value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
   return true;
 }
 
