@@ -785,6 +785,9 @@ bool pread_all(int fd, char* buf, size_t n, off_t at) {
 }
 
 constexpr size_t kHashChunk = 1 << 18;
+// The load stream's own buffer: a record's head and decoded fields, so
+// stepping over a short body stays inside it.
+constexpr size_t kLoadStreamBuffer = 1024;
 
 // The hash of a whole file, read through its descriptor.
 bool hash_file(int fd, uint64_t* value) {
@@ -854,9 +857,9 @@ void forget_copy_window(HeldTree* t) {
   std::vector<char>().swap(t->copy_window);
 }
 
-// The load's stream: unbuffered, so every read comes here; it serves them
-// from a window filled by reading the file once, front to back, hashing each
-// byte as it arrives. A seek forward reads on through the bytes skipped.
+// The load's stream: its reads come here, served from a window filled by
+// reading the file once, front to back, hashing each byte as it arrives. A
+// seek forward reads on through the bytes skipped.
 struct HashingReader {
   HeldTree* tree = nullptr;
   ContentHash hash;
@@ -1048,7 +1051,10 @@ FILE* tree_load_stream(HeldTree* t) {
     delete r;
     return nullptr;
   }
-  setvbuf(f, nullptr, _IONBF, 0);
+  // A small buffer of the stream's own: without one, glibc reads an
+  // unbuffered cookie stream byte by byte. Seeks inside it stay there, and
+  // one beyond it costs a copy from the window, never a read of the file.
+  setvbuf(f, nullptr, _IOFBF, kLoadStreamBuffer);
   if (!fd_stamp(t->file_fd, &t->loaded)) t->loaded = {};
   t->stamped = false;
   load_streams()[f] = r;

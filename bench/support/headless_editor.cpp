@@ -55,3 +55,18 @@ std::string dagger_body(const char* name, uint16_t picture) {
     put32(bytes_at(body, field::enchantments + 4 * i), uint32_t(EMPTY_ENCHANTMENT));
   return body;
 }
+
+std::string tree_of_size(long long bytes) {
+  std::string tree(HEADER_SIZE, '\x01');
+  std::string character(CHAR_DECODED_SIZE, '\0');
+  character.replace(char_offset::name, 4, "Hero");
+  tree += record_bytes(RECORD_CHARACTER, character);
+  const std::string dagger = record_bytes(RECORD_ITEM, dagger_body("Dagger", 0));
+  for (int i = 0; i < 300; ++i) tree += dagger;
+  const int others = MAX_RECORDS - 301;
+  long long left = bytes - (long long)tree.size();
+  size_t body = left > others * 6 ? size_t(left / others - 5) : 1;
+  for (int i = 0; i < others; ++i)
+    tree += record_bytes(uint8_t(9 + i % 3), std::string(body, char('a' + i % 26)));
+  return tree;
+}

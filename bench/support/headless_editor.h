@@ -18,6 +18,10 @@ void load_slot5();
 // A record as a tree holds it: the length of the type byte and body, the
 // type byte, the body.
 std::string record_bytes(uint8_t type, const std::string& body);
+// A tree of about `bytes` bytes: a character, 300 daggers the editor
+// decodes and the rest of the MAX_RECORDS records of kinds it copies from
+// the file, their bodies sized to reach `bytes`.
+std::string tree_of_size(long long bytes);
 // The body of an item record the editor decodes: a dagger named `name` with
 // the picture `picture` and no enchantments.
 std::string dagger_body(const char* name, uint16_t picture);

@@ -51,8 +51,7 @@ bool write_length(FILE* stream, uint32_t value) {
   return true;
 }
 
-// A 32-bit length, least significant byte first, in one read: the held
-// tree's stream is unbuffered, so each read is a call of its own.
+// A 32-bit length, least significant byte first.
 bool read_length(FILE* stream, uint32_t* value) {
   uint8_t b[4];
   if (fread(b, 1, 4, stream) != 4) return false;
