@@ -31,8 +31,10 @@ DAG_FILE dagfile;
 
 namespace {
 
-// Undecoded bodies are copied through a block of at most this many bytes.
-constexpr uint32_t kCopyBlock = 32768;
+// Undecoded records are copied through a block of at most this many bytes:
+// large enough that the held tree reads it straight from the file and the
+// stream hands it straight to write(2), no copy between.
+constexpr uint32_t kCopyBlock = 1 << 18;
 // Stream buffers large enough that stepping from one record's body to the
 // next stays inside the buffer instead of costing a seek and a read each.
 // (glibc keeps its 4 KiB default unless it is handed a buffer.) Loads and
@@ -194,20 +196,34 @@ struct BodySource {
 };
 
 // Copies `count` bytes from `offset` in `source` to the target's position.
-bool copy_body(const BodySource& source, FILE* target, int64_t offset, uint32_t count) {
-  if (count == 0) return true;
-  uint16_t block_size = uint16_t(count < kCopyBlock ? count : kCopyBlock);
-  auto* block = static_cast<uint8_t*>(create_ptr(block_size, nullptr));
+bool copy_body(const BodySource& source, FILE* target, int64_t offset, int64_t count) {
+  if (count <= 0) return true;
+  const size_t block_size = size_t(count < kCopyBlock ? count : kCopyBlock);
+  auto* block = static_cast<uint8_t*>(pc::heap_alloc(block_size));
+  if (!block)
+    bug("Could not allocate memory for pointer!", "copy_body() - block (%lu)", (unsigned long)block_size);
   bool ok = true;
   for (bool first = true; ok && count > 0; first = false) {
-    size_t n = count < block_size ? count : block_size;
+    size_t n = count < int64_t(block_size) ? size_t(count) : block_size;
     ok = source.read(offset, block, n, !first) && write_block(target, block, n);
     offset += int64_t(n);
-    count -= uint32_t(n);
+    count -= int64_t(n);
   }
-  free_ptr(block);
+  pc::heap_free(block);
   return ok;
 }
+
+// A record written back exactly as it stands in the file it was loaded
+// from, head and body: one not decoded (or every record, with flags 0), but
+// never the end marker or a last record, whose heads are cut short.
+bool copied_whole(const BASE_RECORD* record, short flags) {
+  return record && (flags == 0 || !record->loaded) && !record->end_marker && record->type != RECORD_LAST &&
+         record->size > 0 && record->file_offset >= HEADER_SIZE + 5;
+}
+
+// Where the record's head began in that file, and where its body ends.
+int64_t head_start(const BASE_RECORD& record) { return record.file_offset - 4 * record.zero_count - 5; }
+int64_t body_end(const BASE_RECORD& record) { return record.file_offset + int64_t(record.size) - 1; }
 
 // Header, records and extra bytes into `target`, flushed and synced; the
 // stream stays open.
@@ -217,6 +233,16 @@ bool write_tree(const DAG_FILE& tree, const BodySource& source, FILE* target, sh
   for (int16_t i = 0; ok && i < tree.num_records; ++i) {
     BASE_RECORD* record = tree.records[i];
     if (!record) continue;
+    if (copied_whole(record, flags)) {
+      // Records that lay side by side in the file go on as one copy.
+      int16_t last = i;
+      while (last + 1 < tree.num_records && copied_whole(tree.records[last + 1], flags) &&
+             head_start(*tree.records[last + 1]) == body_end(*tree.records[last]))
+        ++last;
+      ok = copy_body(source, target, head_start(*record), body_end(*tree.records[last]) - head_start(*record));
+      i = last;
+      continue;
+    }
     for (int16_t z = 0; ok && z < record->zero_count; ++z) ok = write_block(target, zeros, 4);
     ok = ok && write_length(target, record->size);
     if (!ok) break;
