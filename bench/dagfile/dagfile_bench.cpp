@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     printf("%s tree (%lld bytes, %d records): load (flags 6) %.2f ms (spread %.2f)   floor, read once + one "
            "write(2) a record line, %.2f ms (spread %.2f)   load / floor = %.2f   cat + the same lines %.2f ms "
            "(spread %.2f)   load / cat = %.2f\n",
-           size.mb ? (std::to_string(size.mb) + " MB").c_str() : "big demo", g_tree_size[size.mb],
+           tree_label(size.mb).c_str(), g_tree_size[size.mb],
            int(c("records")), c("load_ms"), c("load_spread"), c("floor_ms"), c("floor_spread"), c("load/floor"),
            c("cat_ms"), c("cat_spread"), c("load/cat"));
   }

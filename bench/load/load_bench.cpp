@@ -11,12 +11,10 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -27,7 +25,6 @@
 #include "game/editor/relkit.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
-#include "tools/demo_trees.h"
 
 namespace {
 
@@ -47,13 +44,7 @@ std::map<int, long long> g_tree_size;
 long long ensure_game(int mb) {
   auto it = g_tree_size.find(mb);
   if (it != g_tree_size.end()) return it->second;
-  std::string game = g_dir + "/mb" + std::to_string(mb);
-  mkdir(game.c_str(), 0755);
-  mkdir((game + "/save5").c_str(), 0755);
-  std::string tree = mb ? tree_of_size((long long)mb << 20) : big_demo_tree();
-  std::ofstream((game + "/save5/SAVETREE.DAT").c_str(), std::ios::binary) << tree;
-  std::ofstream((game + "/save5/SAVENAME.TXT").c_str(), std::ios::binary) << "Bench " << mb << " MB";
-  return g_tree_size[mb] = (long long)tree.size();
+  return g_tree_size[mb] = write_bench_game(g_dir + "/mb" + std::to_string(mb), mb);
 }
 
 // The shown item's name on the screen, the chooser gone.
@@ -152,7 +143,7 @@ int main(int argc, char** argv) {
     printf("%s tree (%lld bytes, %d records): click on a slot to the shown item on the screen %.2f ms "
            "(spread %.2f)   floor, read once + one write(2) a record line, %.2f ms (spread %.2f)   "
            "click / floor = %.2f\n",
-           size.mb ? (std::to_string(size.mb) + " MB").c_str() : "big demo", g_tree_size[size.mb],
+           tree_label(size.mb).c_str(), g_tree_size[size.mb],
            int(c("records")), c("click_ms"), c("click_spread"), c("floor_ms"), c("floor_spread"),
            c("click/floor"));
   }

@@ -29,7 +29,6 @@
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "platform/seams.h"
-#include "tools/demo_trees.h"
 
 namespace {
 
@@ -47,13 +46,7 @@ std::map<int, long long> g_tree_size;  // by size in MB, once written
 long long ensure_game(int mb) {
   auto it = g_tree_size.find(mb);
   if (it != g_tree_size.end()) return it->second;
-  std::string game = g_dir + "/mb" + std::to_string(mb);
-  mkdir(game.c_str(), 0755);
-  mkdir((game + "/save5").c_str(), 0755);
-  std::string tree = mb ? tree_of_size((long long)mb << 20) : big_demo_tree();
-  std::ofstream((game + "/save5/SAVETREE.DAT").c_str(), std::ios::binary) << tree;
-  std::ofstream((game + "/save5/SAVENAME.TXT").c_str(), std::ios::binary) << "Bench " << mb << " MB";
-  return g_tree_size[mb] = (long long)tree.size();
+  return g_tree_size[mb] = write_bench_game(g_dir + "/mb" + std::to_string(mb), mb);
 }
 
 void enter_game(int mb) {
@@ -201,7 +194,7 @@ int main(int argc, char** argv) {
     const std::string name = "BM_SaveBesideFloor/" + std::to_string(size.mb);
     auto c = [&](const char* counter) { return reporter.counter(name, counter); };
     if (c("floor_ms") <= 0) continue;
-    const std::string label = size.mb ? std::to_string(size.mb) + " MB" : "big demo";
+    const std::string label = tree_label(size.mb);
     printf("%s tree (%lld bytes): save, menu_save to the \"Saved File\" box on the screen %.2f ms "
            "(spread %.2f)   durable-save floor %.2f ms (spread %.2f)   save / floor = %.2f\n",
            label.c_str(), g_tree_size[size.mb], c("to_box_ms"), c("to_box_spread"), c("floor_ms"),

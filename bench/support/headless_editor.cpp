@@ -1,11 +1,15 @@
 #include "bench/support/headless_editor.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <fstream>
 
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
 #include "game/editor/relkit.h"
 #include "platform/headless.h"
+#include "tools/demo_trees.h"
 
 namespace hl = pc::headless;
 
@@ -70,3 +74,14 @@ std::string tree_of_size(long long bytes) {
     tree += record_bytes(uint8_t(9 + i % 3), std::string(body, char('a' + i % 26)));
   return tree;
 }
+
+long long write_bench_game(const std::string& game, int mb) {
+  mkdir(game.c_str(), 0755);
+  mkdir((game + "/save5").c_str(), 0755);
+  const std::string tree = mb ? tree_of_size((long long)mb << 20) : big_demo_tree();
+  std::ofstream((game + "/save5/SAVETREE.DAT").c_str(), std::ios::binary) << tree;
+  std::ofstream((game + "/save5/SAVENAME.TXT").c_str(), std::ios::binary) << "Bench " << mb << " MB";
+  return (long long)tree.size();
+}
+
+std::string tree_label(int mb) { return mb ? std::to_string(mb) + " MB" : "big demo"; }

@@ -12,6 +12,12 @@ void start_headless_editor();
 // The log closed and the loaded tree released.
 void stop_headless_editor();
 
+// A game folder `game` whose save5 slot holds a tree of `mb` MB made by
+// tree_of_size (0: the big demo tree) and its name; the tree's size.
+long long write_bench_game(const std::string& game, int mb);
+// "4 MB", or "big demo" for 0.
+std::string tree_label(int mb);
+
 // The slot chooser's Save5 button pressed and its tree loaded.
 void load_slot5();
 
