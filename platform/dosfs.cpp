@@ -1241,7 +1241,9 @@ FILE* tree_new_file(HeldTree* t) {
 
 int tree_seal_new_file(HeldTree* t, FILE* stream) {
   if (t) forget_copy_window(t);
-  bool ok = t && t->new_fd >= 0 && take_metadata(t->file_fd, t->new_fd) && ::fsync(t->new_fd) == 0;
+  // One sync, after the metadata: it makes the data and the metadata durable.
+  bool ok = t && t->new_fd >= 0 && fflush(stream) == 0 && take_metadata(t->file_fd, t->new_fd) &&
+            !refused(FileOp::kSync, t->temporary_dos.c_str()) && ::fsync(t->new_fd) == 0;
   int saved = errno;
   if (file_close(stream) != 0) {
     saved = errno;

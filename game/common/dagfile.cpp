@@ -225,9 +225,9 @@ bool copied_whole(const BASE_RECORD* record, short flags) {
 int64_t head_start(const BASE_RECORD& record) { return record.file_offset - 4 * record.zero_count - 5; }
 int64_t body_end(const BASE_RECORD& record) { return record.file_offset + int64_t(record.size) - 1; }
 
-// Header, records and extra bytes into `target`, flushed and synced; the
-// stream stays open.
-bool write_tree(const DAG_FILE& tree, const BodySource& source, FILE* target, short flags) {
+// Header, records and extra bytes into `target`, flushed and, with `sync`,
+// synced; the stream stays open.
+bool write_tree(const DAG_FILE& tree, const BodySource& source, FILE* target, short flags, bool sync) {
   static const uint8_t zeros[4] = {0, 0, 0, 0};
   bool ok = write_block(target, tree.header, HEADER_SIZE);
   for (int16_t i = 0; ok && i < tree.num_records; ++i) {
@@ -256,7 +256,7 @@ bool write_tree(const DAG_FILE& tree, const BodySource& source, FILE* target, sh
   }
   ok = ok && write_block(target, tree.extra_data, tree.extra_data ? tree.extra_size : 0);
   // A full disk shows only at the flush, the sync or the close.
-  return ok && fflush(target) == 0 && pc::file_sync(target) == 0;
+  return ok && fflush(target) == 0 && (!sync || pc::file_sync(target) == 0);
 }
 
 }  // namespace
@@ -597,7 +597,7 @@ short DAG_FILE::save(const char* source_path, const char* target_path, const sho
   }
   setvbuf(source, source_buffer, _IOFBF, kStreamBuffer);
   setvbuf(target, target_buffer, _IOFBF, kStreamBuffer);
-  bool ok = write_tree(*this, BodySource{source, nullptr}, target, flags);
+  bool ok = write_tree(*this, BodySource{source, nullptr}, target, flags, true);
   if (pc::file_close(target) != 0) ok = false;
   pc::file_close(source);
   df_err_code = ok ? DF_ERR_NONE : DF_ERR_WRITE;
@@ -611,7 +611,8 @@ short DAG_FILE::save_new_file(const short flags) {
     return 0;
   }
   setvbuf(target, target_buffer, _IOFBF, kStreamBuffer);
-  bool ok = write_tree(*this, BodySource{nullptr, held}, target, flags);
+  // The seal syncs the new file once its metadata is set.
+  bool ok = write_tree(*this, BodySource{nullptr, held}, target, flags, false);
   if (!ok) pc::file_close(target);
   ok = ok && pc::tree_seal_new_file(held, target) == 0;
   if (!ok) pc::tree_discard_new_file(held);
@@ -626,7 +627,7 @@ short DAG_FILE::save_beside(const char* name, const short flags) {
     return 0;
   }
   setvbuf(target, target_buffer, _IOFBF, kStreamBuffer);
-  bool ok = write_tree(*this, BodySource{nullptr, held}, target, flags);
+  bool ok = write_tree(*this, BodySource{nullptr, held}, target, flags, true);
   if (pc::file_close(target) != 0) ok = false;
   df_err_code = ok ? DF_ERR_NONE : DF_ERR_WRITE;
   return ok ? 1 : 0;
