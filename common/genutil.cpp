@@ -271,14 +271,16 @@ void write_entry(const char* format, va_list args) {
   put_two_digits(&line, t.hundredths, '0');
   line.append(" - ");
   static const char kHex[] = "0123456789ABCDEF";
-  for (unsigned char c : message) {
-    if (!is_control(c)) {
-      line.push_back(char(c));
-      continue;
-    }
+  size_t run = 0;  // start of the bytes not copied yet
+  for (size_t i = 0; i < message.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(message[i]);
+    if (!is_control(c)) continue;
+    line.append(message, run, i - run);
     const char escaped[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
     line.append(escaped, 4);
+    run = i + 1;
   }
+  line.append(message, run, std::string::npos);
   line.push_back('\n');
   fwrite(line.data(), 1, line.size(), log_file);
   fflush(log_file);

@@ -548,7 +548,8 @@ int16_t DAG_FILE::load_records(FILE* f, const int64_t file_size, const short fla
 
     BASE_RECORD* record = new_record(head.type);
     records[num_records] = record;
-    record->file_offset = ftello(f);
+    // The body begins after the zero prefix, the length and the type byte.
+    record->file_offset = start + 4 * head.zero_count + 4 + (head.end_marker ? 0 : 1);
     record->type = head.type;
     record->size = head.length;
     record->zero_count = head.zero_count;
