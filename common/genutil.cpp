@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "common/fileutil.h"
 #include "platform/pc.h"
@@ -82,38 +85,208 @@ void* create_ptr(uint16_t size, void* old) {
 
 void free_ptr(void* block) { pc::heap_free(block); }
 
+namespace {
+
+// printf's integer, character and text conversions, formatted here: an entry
+// is built in one buffer and handed to the stream whole.
+struct Spec {
+  bool left = false, zero = false, plus = false, space = false, alt = false;
+  int width = 0;
+  int precision = -1;
+  enum Length { kInt, kChar, kShort, kLong, kLongLong, kSize, kMax, kDiff } length = kInt;
+};
+
+void pad(std::string* out, int count, char c) {
+  if (count > 0) out->append(size_t(count), c);
+}
+
+// `body` (digits or text) after `prefix` (a sign, "0x"), padded to the width.
+void put_field(std::string* out, const Spec& spec, const char* prefix, const char* body, int body_size,
+               bool numeric) {
+  const int prefix_size = int(strlen(prefix));
+  int zeros = 0;
+  if (numeric && spec.precision > body_size) zeros = spec.precision - body_size;
+  const int size = prefix_size + zeros + body_size;
+  if (numeric && spec.zero && !spec.left && spec.precision < 0 && spec.width > size)
+    zeros += spec.width - size;
+  const int fill = spec.width - (prefix_size + zeros + body_size);
+  if (!spec.left) pad(out, fill, ' ');
+  out->append(prefix);
+  pad(out, zeros, '0');
+  out->append(body, size_t(body_size));
+  if (spec.left) pad(out, fill, ' ');
+}
+
+void put_unsigned(std::string* out, const Spec& spec, unsigned long long value, char conversion,
+                  const char* sign) {
+  char digits[32];
+  int n = 0;
+  const unsigned base = conversion == 'o' ? 8 : (conversion == 'x' || conversion == 'X') ? 16 : 10;
+  const char* symbols = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+  for (unsigned long long v = value; v; v /= base) digits[n++] = symbols[v % base];
+  if (value == 0 && spec.precision != 0) digits[n++] = '0';
+  if (conversion == 'o' && spec.alt && (n == 0 || digits[n - 1] != '0')) digits[n++] = '0';
+  char body[32];
+  for (int i = 0; i < n; ++i) body[i] = digits[n - 1 - i];
+  const char* prefix = sign;
+  if (spec.alt && value != 0 && conversion == 'x') prefix = "0x";
+  if (spec.alt && value != 0 && conversion == 'X') prefix = "0X";
+  put_field(out, spec, prefix, body, n, true);
+}
+
+// The message of `format` and `args` into `out`; false (args then partly
+// taken) at a conversion this does not format, such as a floating one.
+bool format_message(std::string* out, const char* format, va_list args) {
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%') {
+      const char* run = p;
+      while (p[1] && p[1] != '%') ++p;
+      out->append(run, size_t(p - run + 1));
+      continue;
+    }
+    Spec spec;
+    for (++p;; ++p) {
+      if (*p == '-') spec.left = true;
+      else if (*p == '0') spec.zero = true;
+      else if (*p == '+') spec.plus = true;
+      else if (*p == ' ') spec.space = true;
+      else if (*p == '#') spec.alt = true;
+      else break;
+    }
+    if (*p == '*') {
+      spec.width = va_arg(args, int);
+      if (spec.width < 0) {
+        spec.left = true;
+        spec.width = -spec.width;
+      }
+      ++p;
+    } else {
+      for (; *p >= '0' && *p <= '9'; ++p) spec.width = spec.width * 10 + (*p - '0');
+    }
+    if (*p == '.') {
+      spec.precision = 0;
+      if (*++p == '*') {
+        spec.precision = va_arg(args, int);
+        ++p;
+      } else {
+        for (; *p >= '0' && *p <= '9'; ++p) spec.precision = spec.precision * 10 + (*p - '0');
+      }
+    }
+    if (*p == 'h') spec.length = *++p == 'h' ? (++p, Spec::kChar) : Spec::kShort;
+    else if (*p == 'l') spec.length = *++p == 'l' ? (++p, Spec::kLongLong) : Spec::kLong;
+    else if (*p == 'z') spec.length = (++p, Spec::kSize);
+    else if (*p == 'j') spec.length = (++p, Spec::kMax);
+    else if (*p == 't') spec.length = (++p, Spec::kDiff);
+    switch (*p) {
+      case '%': out->push_back('%'); break;
+      case 'd':
+      case 'i': {
+        long long v;
+        switch (spec.length) {
+          case Spec::kChar: v = (signed char)va_arg(args, int); break;
+          case Spec::kShort: v = short(va_arg(args, int)); break;
+          case Spec::kLong: v = va_arg(args, long); break;
+          case Spec::kLongLong: v = va_arg(args, long long); break;
+          case Spec::kSize: v = va_arg(args, std::make_signed_t<size_t>); break;
+          case Spec::kMax: v = va_arg(args, intmax_t); break;
+          case Spec::kDiff: v = va_arg(args, ptrdiff_t); break;
+          default: v = va_arg(args, int); break;
+        }
+        const char* sign = v < 0 ? "-" : spec.plus ? "+" : spec.space ? " " : "";
+        put_unsigned(out, spec, v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v, 'u', sign);
+        break;
+      }
+      case 'u':
+      case 'x':
+      case 'X':
+      case 'o': {
+        unsigned long long v;
+        switch (spec.length) {
+          case Spec::kChar: v = (unsigned char)va_arg(args, unsigned); break;
+          case Spec::kShort: v = (unsigned short)va_arg(args, unsigned); break;
+          case Spec::kLong: v = va_arg(args, unsigned long); break;
+          case Spec::kLongLong: v = va_arg(args, unsigned long long); break;
+          case Spec::kSize: v = va_arg(args, size_t); break;
+          case Spec::kMax: v = va_arg(args, uintmax_t); break;
+          case Spec::kDiff: v = (unsigned long long)va_arg(args, ptrdiff_t); break;
+          default: v = va_arg(args, unsigned); break;
+        }
+        put_unsigned(out, spec, v, *p, "");
+        break;
+      }
+      case 'c': {
+        const char c = char(va_arg(args, int));
+        put_field(out, spec, "", &c, 1, false);
+        break;
+      }
+      case 's': {
+        const char* text = va_arg(args, const char*);
+        if (!text) text = "(null)";
+        int n = 0;
+        while ((spec.precision < 0 || n < spec.precision) && text[n]) ++n;
+        put_field(out, spec, "", text, n, false);
+        break;
+      }
+      default: return false;
+    }
+  }
+  return true;
+}
+
 // Control bytes (C0, DEL, C1) as \xNN: a name holding a line feed cannot
 // forge log lines, nor an escape sequence act on the terminal showing the log.
-static bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
 
-static void write_entry(const char* format, va_list args) {
-  pc::DosTime t;
-  pc::get_time(&t);
-  fprintf(log_file, "%2d:%02d:%02d.%02d - ", t.hour, t.minute, t.second, t.hundredths);
-  char small[256];
+void put_two_digits(std::string* out, int value, char lead) {
+  out->push_back(value >= 10 ? char('0' + value / 10 % 10) : lead);
+  out->push_back(char('0' + value % 10));
+}
+
+// One entry, "hh:mm:ss.hh - message", as one write(2): every entry is on
+// disk before the caller goes on.
+void write_entry(const char* format, va_list args) {
+  static std::string message, line;  // kept between entries, so no allocation
+  message.clear();
   va_list copy;
   va_copy(copy, args);
-  int n = vsnprintf(small, sizeof small, format, copy);
+  const bool formatted = format_message(&message, format, copy);
   va_end(copy);
-  std::string large;
-  const char* text = small;
-  if (n >= int(sizeof small)) {
-    large.resize(size_t(n) + 1);
-    vsnprintf(&large[0], large.size(), format, args);
-    text = large.c_str();
+  if (!formatted) {  // a conversion left to the C library, such as %f
+    va_copy(copy, args);
+    const int n = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    message.assign(n > 0 ? size_t(n) + 1 : 1, '\0');
+    if (n > 0) vsnprintf(&message[0], message.size(), format, args);
+    message.resize(n > 0 ? size_t(n) : 0);
   }
-  int run = 0;  // start of the bytes not written yet
-  for (int i = 0; i < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
+  pc::DosTime t;
+  pc::get_time(&t);
+  line.clear();
+  put_two_digits(&line, t.hour, ' ');
+  line.push_back(':');
+  put_two_digits(&line, t.minute, '0');
+  line.push_back(':');
+  put_two_digits(&line, t.second, '0');
+  line.push_back('.');
+  put_two_digits(&line, t.hundredths, '0');
+  line.append(" - ");
+  static const char kHex[] = "0123456789ABCDEF";
+  size_t run = 0;  // start of the bytes not copied yet
+  for (size_t i = 0; i < message.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(message[i]);
     if (!is_control(c)) continue;
-    fwrite(text + run, 1, size_t(i - run), log_file);
-    fprintf(log_file, "\\x%02X", unsigned(c));
+    line.append(message, run, i - run);
+    const char escaped[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    line.append(escaped, 4);
     run = i + 1;
   }
-  if (n > run) fwrite(text + run, 1, size_t(n - run), log_file);
-  fputs("\n", log_file);
+  line.append(message, run, std::string::npos);
+  line.push_back('\n');
+  fwrite(line.data(), 1, line.size(), log_file);
   fflush(log_file);
 }
+
+}  // namespace
 
 static void log_entry(const char* format, ...) {
   va_list args;
@@ -135,6 +308,8 @@ void open_log_file(const char* log_name) {
   if (log_file_open) close_log_file();
   FILE* f = openfile(log_name, "wt", 0);
   if (!f) return;
+  // Unbuffered: each entry, built whole, goes out in one write(2).
+  setvbuf(f, nullptr, _IONBF, 0);
   log_file = f;
   log_file_open = 1;
   pc::DosDate d;

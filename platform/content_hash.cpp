@@ -56,7 +56,16 @@ void ContentHash::add(const void* bytes, size_t count) {
     stripe(lanes_, pending_);
     pending_size_ = 0;
   }
-  for (; count >= 32; p += 32, count -= 32) stripe(lanes_, p);
+  // The lanes in locals: stores through the member array could alias the
+  // input bytes, which would keep every lane in memory.
+  uint64_t v0 = lanes_[0], v1 = lanes_[1], v2 = lanes_[2], v3 = lanes_[3];
+  for (; count >= 32; p += 32, count -= 32) {
+    v0 = round(v0, read64(p));
+    v1 = round(v1, read64(p + 8));
+    v2 = round(v2, read64(p + 16));
+    v3 = round(v3, read64(p + 24));
+  }
+  lanes_[0] = v0, lanes_[1] = v1, lanes_[2] = v2, lanes_[3] = v3;
   memcpy(pending_, p, count);
   pending_size_ = count;
 }

@@ -785,6 +785,9 @@ bool pread_all(int fd, char* buf, size_t n, off_t at) {
 }
 
 constexpr size_t kHashChunk = 1 << 18;
+// The load stream's own buffer: a record's head and decoded fields, so
+// stepping over a short body stays inside it.
+constexpr size_t kLoadStreamBuffer = 1024;
 
 // The hash of a whole file, read through its descriptor.
 bool hash_file(int fd, uint64_t* value) {
@@ -831,6 +834,11 @@ struct HeldTree {
   bool locked = false;
   pid_t locker = 0;
   long long read_in_save = 0;  // for the seam's short reads
+  // The stretch of the loaded file that undecoded records are copied from
+  // during one write of the tree, so their many short bodies cost few reads.
+  std::vector<char> copy_window;
+  off_t copy_window_start = 0;
+  size_t copy_window_size = 0;
   std::shared_ptr<ReadHook> read_hook;
 };
 
@@ -843,9 +851,15 @@ void close_fd(int* fd) {
 
 bool fd_stamp(int fd, struct stat* st) { return ::fstat(fd, st) == 0; }
 
-// The load's stream: unbuffered, so every read comes here; it serves them
-// from a window filled by reading the file once, front to back, hashing each
-// byte as it arrives. A seek forward reads on through the bytes skipped.
+// Each write of the tree reads the file as it is then; the memory goes too.
+void forget_copy_window(HeldTree* t) {
+  t->copy_window_size = 0;
+  std::vector<char>().swap(t->copy_window);
+}
+
+// The load's stream: its reads come here, served from a window filled by
+// reading the file once, front to back, hashing each byte as it arrives. A
+// seek forward reads on through the bytes skipped.
 struct HashingReader {
   HeldTree* tree = nullptr;
   ContentHash hash;
@@ -1037,7 +1051,10 @@ FILE* tree_load_stream(HeldTree* t) {
     delete r;
     return nullptr;
   }
-  setvbuf(f, nullptr, _IONBF, 0);
+  // A small buffer of the stream's own: without one, glibc reads an
+  // unbuffered cookie stream byte by byte. Seeks inside it stay there, and
+  // one beyond it costs a copy from the window, never a read of the file.
+  setvbuf(f, nullptr, _IOFBF, kLoadStreamBuffer);
   if (!fd_stamp(t->file_fd, &t->loaded)) t->loaded = {};
   t->stamped = false;
   load_streams()[f] = r;
@@ -1086,7 +1103,34 @@ int tree_read_at(HeldTree* t, long long offset, void* bytes, size_t count) {
       return -1;
     }
   }
-  if (!pread_all(t->file_fd, static_cast<char*>(bytes), count, off_t(offset))) return -1;
+  const off_t from = off_t(offset);
+  const bool in_window = from >= t->copy_window_start &&
+                         from + off_t(count) <= t->copy_window_start + off_t(t->copy_window_size);
+  if (in_window) {
+    memcpy(bytes, t->copy_window.data() + (from - t->copy_window_start), count);
+  } else if (count >= kHashChunk / 2) {
+    if (!pread_all(t->file_fd, static_cast<char*>(bytes), count, from)) return -1;
+  } else {
+    // The next stretch of the file, as far as it goes: undecoded records
+    // are copied in the order they lie in it.
+    t->copy_window.resize(kHashChunk);
+    t->copy_window_size = 0;
+    size_t got = 0;
+    while (got < kHashChunk) {
+      ssize_t n = ::pread(t->file_fd, t->copy_window.data() + got, kHashChunk - got, from + off_t(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return -1;
+      if (n == 0) break;
+      got += size_t(n);
+    }
+    if (got < count) {
+      errno = EIO;
+      return -1;
+    }
+    t->copy_window_start = from;
+    t->copy_window_size = got;
+    memcpy(bytes, t->copy_window.data(), count);
+  }
   t->read_in_save += (long long)count;
   if (t->read_hook && t->read_hook->hook && t->read_in_save >= t->read_hook->after_bytes) {
     void (*hook)() = t->read_hook->hook;
@@ -1196,7 +1240,10 @@ FILE* tree_new_file(HeldTree* t) {
 }
 
 int tree_seal_new_file(HeldTree* t, FILE* stream) {
-  bool ok = t && t->new_fd >= 0 && take_metadata(t->file_fd, t->new_fd) && ::fsync(t->new_fd) == 0;
+  if (t) forget_copy_window(t);
+  // One sync, after the metadata: it makes the data and the metadata durable.
+  bool ok = t && t->new_fd >= 0 && fflush(stream) == 0 && take_metadata(t->file_fd, t->new_fd) &&
+            !refused(FileOp::kSync, t->temporary_dos.c_str()) && ::fsync(t->new_fd) == 0;
   int saved = errno;
   if (file_close(stream) != 0) {
     saved = errno;
@@ -1207,6 +1254,7 @@ int tree_seal_new_file(HeldTree* t, FILE* stream) {
 }
 
 void tree_discard_new_file(HeldTree* t) {
+  if (t) forget_copy_window(t);
   if (!t || t->new_fd < 0) return;
   remove_if_ours(t->target_dir, t->new_name, t->new_fd);
   t->new_name.clear();
@@ -1375,6 +1423,7 @@ bool beside_name(const HeldTree* t, const char* name, std::string* dos) {
 FILE* tree_create_beside(HeldTree* t, const char* name) {
   std::string dos;
   if (!beside_name(t, name, &dos)) return nullptr;
+  forget_copy_window(t);
   if (find_fault(FileOp::kOpen, dos.c_str())) {
     errno = EACCES;
     return nullptr;

@@ -18,26 +18,24 @@ class VirtualClock final : public ClockSource {
   uint64_t now_ms() override { return ms_; }
   void wall_time(int* year, int* month, int* day, int* hour, int* minute, int* second,
                  int* hundredths) override {
-    std::tm t = base_;
-    uint64_t elapsed = ms_ - base_ms_;
-    t.tm_sec += int(elapsed / 1000);
-    int extra_hundredths = base_hundredths_ + int(elapsed % 1000) / 10;
-    t.tm_sec += extra_hundredths / 100;
-    t.tm_isdst = -1;
-    std::time_t when = timegm(&t);
-    std::tm out;
-    gmtime_r(&when, &out);
-    *year = out.tm_year + 1900;
-    *month = out.tm_mon + 1;
-    *day = out.tm_mday;
-    *hour = out.tm_hour;
-    *minute = out.tm_min;
-    *second = out.tm_sec;
-    *hundredths = extra_hundredths % 100;
+    // The virtual time stands still between steps: a log line per record
+    // converts it once.
+    if (ms_ != cached_ms_) {
+      convert(&cached_);
+      cached_ms_ = ms_;
+    }
+    *year = cached_.year;
+    *month = cached_.month;
+    *day = cached_.day;
+    *hour = cached_.hour;
+    *minute = cached_.minute;
+    *second = cached_.second;
+    *hundredths = cached_.hundredths;
   }
   void sleep_ms(unsigned milliseconds) override { ms_ += milliseconds; }
 
   void set(int year, int month, int day, int hour, int minute, int second, int hundredths) {
+    cached_ms_ = kNothingCached;
     base_ = std::tm{};
     base_.tm_year = year - 1900;
     base_.tm_mon = month - 1;
@@ -53,6 +51,29 @@ class VirtualClock final : public ClockSource {
   uint64_t base_ms_ = 1000;  // virtual time at which the wall time was set
   std::tm base_{};
   int base_hundredths_ = 0;
+
+ private:
+  struct WallTime {
+    int year, month, day, hour, minute, second, hundredths;
+  };
+  static constexpr uint64_t kNothingCached = ~uint64_t(0);
+
+  void convert(WallTime* w) const {
+    std::tm t = base_;
+    uint64_t elapsed = ms_ - base_ms_;
+    t.tm_sec += int(elapsed / 1000);
+    int extra_hundredths = base_hundredths_ + int(elapsed % 1000) / 10;
+    t.tm_sec += extra_hundredths / 100;
+    t.tm_isdst = -1;
+    std::time_t when = timegm(&t);
+    std::tm out;
+    gmtime_r(&when, &out);
+    *w = WallTime{out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec,
+                  extra_hundredths % 100};
+  }
+
+  uint64_t cached_ms_ = kNothingCached;
+  WallTime cached_{};
 };
 
 class Headless final : public Backend {

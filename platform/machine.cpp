@@ -44,8 +44,15 @@ class WallClock final : public ClockSource {
                  int* second, int* hundredths) override {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    tm local;
-    localtime_r(&ts.tv_sec, &local);
+    // The local time changes only from one second to the next (offsets
+    // and their changes are whole seconds): a log line per record asks
+    // many times a second, so the conversion is done once a second.
+    if (ts.tv_sec != local_second_ || !local_known_) {
+      localtime_r(&ts.tv_sec, &local_);
+      local_second_ = ts.tv_sec;
+      local_known_ = true;
+    }
+    const tm& local = local_;
     *year = local.tm_year + 1900;
     *month = local.tm_mon + 1;
     *day = local.tm_mday;
@@ -59,6 +66,10 @@ class WallClock final : public ClockSource {
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
   }
+ private:
+  time_t local_second_ = 0;
+  bool local_known_ = false;
+  tm local_{};
 };
 
 // A back end that shows nothing and reads nothing: what a program gets that

@@ -221,9 +221,9 @@ TreeState tree_state(HeldTree* tree);
 // A new file of our own in the target's folder that no other program can
 // name (an unnamed file, or a random name made exclusively), private.
 FILE* tree_new_file(HeldTree* tree);
-// The new file, written and synced, takes the tree's mode, owner, group and
-// extended attributes (the ACL among them) and is synced; the held tree
-// keeps its descriptor and the stream is closed. -1 when any of it fails.
+// The new file, written, takes the tree's mode, owner, group and extended
+// attributes (the ACL among them) and is synced once; the held tree keeps
+// its descriptor and the stream is closed. -1 when any of it fails.
 int tree_seal_new_file(HeldTree* tree, FILE* stream);
 // Drops the new file (nothing stays on disk), or leaves it under the Part's
 // temporary name where that name is free or a file this session left.

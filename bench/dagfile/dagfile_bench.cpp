@@ -1,9 +1,15 @@
-// Load and save of the big demo tree (2000 records, several MB), and the
-// memory a load holds. Printed at the end beside their yardsticks on the same
-// file: the load beside a plain read and a plain copy, the save (which syncs
-// its file once) beside a copy with one fsync.
+// The save tree's load on its own (DAG_FILE::load, flags 6, with its log),
+// on trees of 1, 4, 16 and 64 MB and the big demo tree (argument 0), beside
+// its floor and `cat`, taken in turns: each round (one benchmark iteration)
+// runs the load, the floor (the tree read once, 64 KiB at a time, plus one
+// write(2) per record line into a log) and a child `cat` of the tree to
+// /dev/null plus the same log lines, the order rotating from round to round;
+// their medians are compared. Then the save of the big demo tree (which
+// syncs its file once) beside a copy with one fsync, and the memory a load
+// and the editor's snapshot of its records hold.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,9 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "bench/support/copy_ratio.h"
+#include "bench/support/headless_editor.h"
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
 #include "platform/pc.h"
@@ -21,44 +29,80 @@
 
 namespace {
 
-std::string g_dir, g_tree, g_out, g_copy, g_log;
-long long g_tree_size = 0;
+// 0 stands for the big demo tree; the rounds each size runs.
+constexpr struct {
+  int mb;
+  int rounds;
+} kSizes[] = {{1, 41}, {4, 41}, {16, 25}, {64, 15}, {0, 41}};
+
+std::string g_dir, g_out, g_copy, g_log, g_floor_log;
+std::map<int, long long> g_tree_size;
+
+std::string tree_path(int mb) { return g_dir + "/tree" + std::to_string(mb) + ".dat"; }
 
 void open_fresh_log() { open_log_file(g_log.c_str()); }
 
-void BM_PlainRead(benchmark::State& state) {
-  measure_plain_read(state, g_tree.c_str(), g_tree_size);
-}
+enum Arm { kLoad, kFloor, kCat, kArms };
 
-void BM_PlainCopy(benchmark::State& state) {
-  measure_plain_copy(state, g_tree.c_str(), g_copy.c_str(), g_tree_size);
+void BM_LoadBesideFloor(benchmark::State& state) {
+  const int mb = int(state.range(0));
+  const std::string tree = tree_path(mb);
+  const long long size = g_tree_size[mb];
+  open_fresh_log();
+  int floor_log = open(g_floor_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (floor_log < 0) {
+    state.SkipWithError("no log for the floor");
+    return;
+  }
+  Interleaved times;
+  int records = 0;
+  for (auto _ : state) {
+    const size_t round = times.rounds();
+    bool ok = true;
+    for (size_t place = 0; ok && place < kArms; ++place) {
+      const size_t arm = Interleaved::arm_at(round, place, kArms);
+      const double start = now_seconds();
+      if (arm == kLoad) {
+        ok = dagfile.load(tree.c_str(), 6) != 0;
+        records = dagfile.num_records;
+      } else if (arm == kFloor) {
+        ok = read_once_with_log_lines(tree.c_str(), size, floor_log, records ? records : MAX_RECORDS);
+      } else {
+        ok = cat_with_log_lines(tree.c_str(), floor_log, records ? records : MAX_RECORDS);
+      }
+      const double took = now_seconds() - start;
+      times.add(arm, took);
+      if (arm == kLoad) state.SetIterationTime(took);
+    }
+    if (!ok) {
+      state.SkipWithError("the load, the floor or cat failed");
+      break;
+    }
+  }
+  close(floor_log);
+  state.counters["records"] = records;
+  state.counters["load_ms"] = times.median(kLoad) * 1e3;
+  state.counters["floor_ms"] = times.median(kFloor) * 1e3;
+  state.counters["cat_ms"] = times.median(kCat) * 1e3;
+  state.counters["load/floor"] = times.median(kLoad) / times.median(kFloor);
+  state.counters["load/cat"] = times.median(kLoad) / times.median(kCat);
+  state.counters["load_spread"] = times.spread(kLoad);
+  state.counters["floor_spread"] = times.spread(kFloor);
+  state.counters["cat_spread"] = times.spread(kCat);
+  state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }
 
 void BM_CopyWithFsync(benchmark::State& state) {
-  measure_copy_with_fsync(state, g_tree.c_str(), g_copy.c_str(), g_tree_size);
-}
-
-void BM_LoadFlags6(benchmark::State& state) {
-  open_fresh_log();
-  for (auto _ : state)
-    if (!dagfile.load(g_tree.c_str(), 6)) state.SkipWithError(df_err_msg[df_err_code]);
-  state.SetBytesProcessed(int64_t(state.iterations()) * g_tree_size);
-  state.counters["records"] = dagfile.num_records;
+  measure_copy_with_fsync(state, tree_path(0).c_str(), g_copy.c_str(), g_tree_size[0]);
 }
 
 void BM_SaveFlags6(benchmark::State& state) {
   open_fresh_log();
-  if (!dagfile.load(g_tree.c_str(), 6)) state.SkipWithError(df_err_msg[df_err_code]);
+  if (!dagfile.load(tree_path(0).c_str(), 6)) state.SkipWithError(df_err_msg[df_err_code]);
   for (auto _ : state)
-    if (!dagfile.save(g_tree.c_str(), g_out.c_str(), 6)) state.SkipWithError(df_err_msg[df_err_code]);
-  state.SetBytesProcessed(int64_t(state.iterations()) * g_tree_size);
+    if (!dagfile.save(tree_path(0).c_str(), g_out.c_str(), 6)) state.SkipWithError(df_err_msg[df_err_code]);
+  state.SetBytesProcessed(int64_t(state.iterations()) * g_tree_size[0]);
 }
-
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyWithFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadFlags6)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveFlags6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 long status_kib(const char* key) {
   std::ifstream in("/proc/self/status");
@@ -69,8 +113,10 @@ long status_kib(const char* key) {
   return -1;
 }
 
-// Resident memory and heap a load adds. The tree is written by a child, so
-// no memory this process freed can hide what the load takes.
+// Resident memory and heap that a load of the big demo tree and the
+// editor's snapshot of its decoded records (taken after every load) add.
+// The trees are written by a child, so no memory this process freed can
+// hide what the load takes.
 void measure_load_memory() {
   {
     std::ofstream reset("/proc/self/clear_refs");
@@ -78,40 +124,52 @@ void measure_load_memory() {
   }
   long rss_before = status_kib("VmRSS");
   long heap_before = pc::heap_free_bytes();
-  if (!dagfile.load(g_tree.c_str(), 6)) {
+  if (!dagfile.load(tree_path(0).c_str(), 6)) {
     fprintf(stderr, "load failed: %s\n", df_err_msg[df_err_code]);
     exit(1);
   }
+  long heap_tree = heap_before - pc::heap_free_bytes();
+  static DAG_SNAPSHOT snapshot;
+  snapshot.take(dagfile);
   long peak = status_kib("VmHWM");
   long heap_held = heap_before - pc::heap_free_bytes();
-  printf("Big tree: %lld bytes, %d records\n", g_tree_size, int(dagfile.num_records));
-  printf("Peak memory of a load (flags 6): resident growth %ld KiB (VmHWM %ld - VmRSS before %ld), "
-         "heap held by the tree %.1f KiB; %.1f%% of the file\n",
-         peak - rss_before, peak, rss_before, heap_held / 1024.0,
-         100.0 * double((peak - rss_before) * 1024) / double(g_tree_size));
+  const long long size = g_tree_size[0];
+  printf("Big tree: %lld bytes, %d records\n", size, int(dagfile.num_records));
+  printf("Peak memory of a load (flags 6) and its snapshot: resident growth %ld KiB (VmHWM %ld - VmRSS "
+         "before %ld), heap held %.1f KiB (the tree %.1f KiB, the snapshot %.1f KiB); %.1f%% of the file\n",
+         peak - rss_before, peak, rss_before, heap_held / 1024.0, heap_tree / 1024.0,
+         (heap_held - heap_tree) / 1024.0, 100.0 * double((peak - rss_before) * 1024) / double(size));
+  snapshot.destroy();
   dagfile.destroy();
 }
 
-void make_tree() {
+void make_trees() {
   g_dir = make_scratch_dir("relkit-bench");
   if (g_dir.empty()) {
     perror("mkdtemp");
     exit(1);
   }
-  g_tree = g_dir + "/SAVETREE.DAT";
   g_out = g_dir + "/SAVETREE.TMP";
   g_copy = g_dir + "/COPY.DAT";
   g_log = g_dir + "/relkit.log";
+  g_floor_log = g_dir + "/floor.log";
   pid_t pid = fork();
   if (pid == 0) {
-    std::string tree = big_demo_tree();
-    FILE* f = fopen(g_tree.c_str(), "wb");
-    _exit(f && fwrite(tree.data(), 1, tree.size(), f) == tree.size() && fclose(f) == 0 ? 0 : 1);
+    bool ok = true;
+    for (const auto& size : kSizes) {
+      std::string tree = size.mb ? tree_of_size((long long)size.mb << 20) : big_demo_tree();
+      FILE* f = fopen(tree_path(size.mb).c_str(), "wb");
+      ok = ok && f && fwrite(tree.data(), 1, tree.size(), f) == tree.size() && fclose(f) == 0;
+    }
+    _exit(ok ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || pc::file_stat(g_tree.c_str(), &g_tree_size, nullptr) != 0) {
-    fprintf(stderr, "could not write the big tree\n");
+  bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  for (const auto& size : kSizes)
+    ok = ok && pc::file_stat(tree_path(size.mb).c_str(), &g_tree_size[size.mb], nullptr) == 0;
+  if (!ok) {
+    fprintf(stderr, "could not write the trees\n");
     exit(1);
   }
 }
@@ -121,15 +179,30 @@ void make_tree() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  make_tree();
+  make_trees();
   open_fresh_log();
   measure_load_memory();
+  for (const auto& size : kSizes)
+    benchmark::RegisterBenchmark("BM_LoadBesideFloor", BM_LoadBesideFloor)
+        ->Arg(size.mb)->Iterations(size.rounds)->Unit(benchmark::kMillisecond)->UseManualTime();
+  benchmark::RegisterBenchmark("BM_CopyWithFsync", BM_CopyWithFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("BM_SaveFlags6", BM_SaveFlags6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_beside("load (flags 6)", "BM_LoadFlags6",
-                        {{"plain read", "BM_PlainRead"}, {"plain copy", "BM_PlainCopy"}});
-  reporter.print_beside("save (flags 6)", "BM_SaveFlags6",
+  printf("Medians of rounds taken in turns (spread = (slowest - fastest) / median):\n");
+  for (const auto& size : kSizes) {
+    const std::string name = "BM_LoadBesideFloor/" + std::to_string(size.mb);
+    auto c = [&](const char* counter) { return reporter.counter(name, counter); };
+    if (c("floor_ms") <= 0) continue;
+    printf("%s tree (%lld bytes, %d records): load (flags 6) %.2f ms (spread %.2f)   floor, read once + one "
+           "write(2) a record line, %.2f ms (spread %.2f)   load / floor = %.2f   cat + the same lines %.2f ms "
+           "(spread %.2f)   load / cat = %.2f\n",
+           tree_label(size.mb).c_str(), g_tree_size[size.mb],
+           int(c("records")), c("load_ms"), c("load_spread"), c("floor_ms"), c("floor_spread"), c("load/floor"),
+           c("cat_ms"), c("cat_spread"), c("load/cat"));
+  }
+  reporter.print_beside("save (flags 6) of the big demo tree", "BM_SaveFlags6",
                         {{"copy with one fsync", "BM_CopyWithFsync"}});
   close_log_file();
   dagfile.destroy();

@@ -1,71 +1,154 @@
-// The editor headless on the big demo tree: from the press of a slot button
-// to the first item on the form, printed at the end beside a plain read and a
-// plain copy of the same file.
+// What a player waits for after clicking a slot: the editor headless, with
+// the slot chooser already on the screen, from the idle poll at which the
+// click on Save5 arrives to the idle poll at which the form shows the tree's
+// first item (where the terminal back end presents the frame): the chooser
+// closed, the load with its log, the snapshot of the records, the form
+// painted. On trees of 1, 4, 16 and 64 MB and the big demo tree (argument
+// 0), beside the load's floor (the tree read once, 64 KiB at a time, plus
+// one write(2) per record line), taken in turns: each round (one benchmark
+// iteration) runs both once, the order alternating; their medians are
+// compared.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 
 #include "bench/support/copy_ratio.h"
 #include "bench/support/headless_editor.h"
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
+#include "game/editor/actions.h"
 #include "game/editor/editor_loop.h"
 #include "game/editor/form.h"
+#include "platform/headless.h"
 #include "platform/pc.h"
-#include "tools/demo_trees.h"
 
 namespace {
 
-constexpr const char* kTree = "save5\\savetree.dat";
-constexpr const char* kTreeOnDisk = "save5/SAVETREE.DAT";  // the yardsticks' host path
+namespace hl = pc::headless;
+
+constexpr int kSlot5Column = 43, kSlot5Row = 24;  // inside the Save5 button
+
+// 0 stands for the big demo tree; the rounds each size runs.
+constexpr struct {
+  int mb;
+  int rounds;
+} kSizes[] = {{1, 41}, {4, 41}, {16, 25}, {64, 15}, {0, 41}};
 std::string g_dir;
-long long g_tree_size = 0;
+std::map<int, long long> g_tree_size;
 
-void BM_PlainRead(benchmark::State& state) { measure_plain_read(state, kTreeOnDisk, g_tree_size); }
-
-void BM_PlainCopy(benchmark::State& state) {
-  measure_plain_copy(state, kTreeOnDisk, "copy.dat", g_tree_size);
+// DIR/mbN/save5/SAVETREE.DAT, written on first use; its size.
+long long ensure_game(int mb) {
+  auto it = g_tree_size.find(mb);
+  if (it != g_tree_size.end()) return it->second;
+  return g_tree_size[mb] = write_bench_game(g_dir + "/mb" + std::to_string(mb), mb);
 }
 
-// The press and release of the slot button, the chooser closing, the load,
-// and the pass that paints the first item.
-void BM_SlotButtonToFirstItem(benchmark::State& state) {
-  for (auto _ : state) {
-    load_slot5();
-    relkit_pass();
-    if (!file_loaded || current_item < 0) state.SkipWithError(df_err_msg[df_err_code]);
+// The shown item's name on the screen, the chooser gone.
+bool item_shown() {
+  if (!file_loaded || current_item < 0) return false;
+  const auto* item = static_cast<const ITEM_RECORD*>(dagfile.records[current_item]);
+  const std::string name(item->name, strnlen(item->name, sizeof item->name));
+  return !name.empty() && hl::rect(1, 1, 80, 50).find(name) != std::string::npos;
+}
+
+// One click on Save5 in the open chooser; its time, or a negative one when
+// the item was not shown.
+double click_to_item() {
+  double clicked = 0, shown = 0;
+  bool ok = false;
+  hl::run(hl::Script()
+              .check([&] { clicked = now_seconds(); })
+              .click(kSlot5Column, kSlot5Row)
+              .check([&] {
+                shown = now_seconds();
+                ok = item_shown();
+              })
+              .idle());
+  menu_load();    // the chooser opens, then the click arrives
+  relkit_pass();  // the form painted; its idle poll presents it
+  return ok && hl::script_finished() ? shown - clicked : -1;
+}
+
+enum Arm { kClick, kFloor, kArms };
+
+void BM_ClickOnSlotToShownItem(benchmark::State& state) {
+  const int mb = int(state.range(0));
+  const long long size = ensure_game(mb);
+  if (chdir((g_dir + "/mb" + std::to_string(mb)).c_str()) != 0) {
+    state.SkipWithError("no game folder");
+    return;
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * g_tree_size);
+  int floor_log = open("floor.log", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (floor_log < 0) {
+    state.SkipWithError("no log for the floor");
+    return;
+  }
+  Interleaved times;
+  for (auto _ : state) {
+    const size_t round = times.rounds();
+    bool ok = true;
+    for (size_t place = 0; ok && place < kArms; ++place) {
+      if (Interleaved::arm_at(round, place, kArms) == kClick) {
+        const double took = click_to_item();
+        ok = took >= 0;
+        times.add(kClick, took);
+        state.SetIterationTime(took);
+      } else {
+        const double start = now_seconds();
+        ok = read_once_with_log_lines("save5/SAVETREE.DAT", size, floor_log, dagfile.num_records);
+        times.add(kFloor, now_seconds() - start);
+      }
+    }
+    if (!ok) {
+      state.SkipWithError("the item was not shown, or the floor failed");
+      break;
+    }
+  }
+  close(floor_log);
   state.counters["records"] = dagfile.num_records;
+  state.counters["click_ms"] = times.median(kClick) * 1e3;
+  state.counters["floor_ms"] = times.median(kFloor) * 1e3;
+  state.counters["click/floor"] = times.median(kClick) / times.median(kFloor);
+  state.counters["click_spread"] = times.spread(kClick);
+  state.counters["floor_spread"] = times.spread(kFloor);
+  state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }
-
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SlotButtonToFirstItem)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  g_dir = make_scratch_dir("relkit-editor-bench");
-  if (g_dir.empty() || write_demo_game(g_dir, true) != 0 || chdir(g_dir.c_str()) != 0) {
-    fprintf(stderr, "could not write the big demo game\n");
+  for (const auto& size : kSizes)
+    benchmark::RegisterBenchmark("BM_ClickOnSlotToShownItem", BM_ClickOnSlotToShownItem)
+        ->Arg(size.mb)->Iterations(size.rounds)->Unit(benchmark::kMillisecond)->UseManualTime();
+  g_dir = make_scratch_dir("relkit-load-bench");
+  if (g_dir.empty() || chdir(g_dir.c_str()) != 0) {
+    fprintf(stderr, "could not make a scratch folder\n");
     return 1;
   }
-  pc::file_stat(kTree, &g_tree_size, nullptr);
-
   start_headless_editor();
-  printf("Big tree: %lld bytes\n", g_tree_size);
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_beside("slot button to first item", "BM_SlotButtonToFirstItem",
-                        {{"plain read", "BM_PlainRead"}, {"plain copy", "BM_PlainCopy"}});
+  printf("Medians of rounds taken in turns (spread = (slowest - fastest) / median):\n");
+  for (const auto& size : kSizes) {
+    const std::string name = "BM_ClickOnSlotToShownItem/" + std::to_string(size.mb);
+    auto c = [&](const char* counter) { return reporter.counter(name, counter); };
+    if (c("floor_ms") <= 0) continue;
+    printf("%s tree (%lld bytes, %d records): click on a slot to the shown item on the screen %.2f ms "
+           "(spread %.2f)   floor, read once + one write(2) a record line, %.2f ms (spread %.2f)   "
+           "click / floor = %.2f\n",
+           tree_label(size.mb).c_str(), g_tree_size[size.mb],
+           int(c("records")), c("click_ms"), c("click_spread"), c("floor_ms"), c("floor_spread"),
+           c("click/floor"));
+  }
   stop_headless_editor();
   if (chdir("/") != 0) return 1;
   return remove_scratch_dir(g_dir) ? 0 : 1;

@@ -1,11 +1,18 @@
 // The whole save of the editor, headless, on trees of 1, 4, 16 and 64 MB and
-// the big demo tree (benchmark argument 0):
-// from the Enter that will close the "Saved File" box, through menu_save
-// (new file, backup, replace, folder sync, reload), beside a copy of the
-// same tree with one fsync and the durable-save floor, taken in the same run. Counts the bytes the
-// save writes into the slot folder, and prints the ratios at the end.
+// the big demo tree (benchmark argument 0), beside the durable-save floor and
+// a copy of the tree with one fsync, taken in turns: each round (one
+// benchmark iteration) runs the save, the floor and the copy once each, the
+// order rotating from round to round, and their medians are compared.
+//
+// The save is timed from the call of menu_save (the click on Save) to the
+// idle poll at which the "Saved File" box stands on the screen, where the
+// terminal back end presents it: new file, its sync, backup, replace, folder
+// sync and reload with its log. Beside it, the whole call: the box closed by
+// Enter and the tree of two saves ago freed. Counts the bytes the save
+// writes into the slot folder.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,45 +30,24 @@
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "platform/seams.h"
-#include "tools/demo_trees.h"
 
 namespace {
 
 namespace hl = pc::headless;
 
-// 0 stands for the big demo tree.
-constexpr int kSizesMb[] = {1, 4, 16, 64, 0};
+// 0 stands for the big demo tree; the rounds each size runs.
+constexpr struct {
+  int mb;
+  int rounds;
+} kSizes[] = {{1, 31}, {4, 31}, {16, 21}, {64, 15}, {0, 21}};
 std::string g_dir;
 std::map<int, long long> g_tree_size;  // by size in MB, once written
-
-// A character, 300 daggers the editor decodes and 1699 records of other
-// kinds it copies from the file, their bodies sized to reach `bytes`.
-std::string tree_of(long long bytes) {
-  std::string tree(HEADER_SIZE, '\x01');
-  std::string character(CHAR_DECODED_SIZE, '\0');
-  character.replace(char_offset::name, 4, "Hero");
-  tree += record_bytes(RECORD_CHARACTER, character);
-  const std::string dagger = record_bytes(RECORD_ITEM, dagger_body("Dagger", 0));
-  for (int i = 0; i < 300; ++i) tree += dagger;
-  const int others = MAX_RECORDS - 301;
-  long long left = bytes - (long long)tree.size();
-  size_t body = left > others * 6 ? size_t(left / others - 5) : 1;
-  for (int i = 0; i < others; ++i)
-    tree += record_bytes(uint8_t(9 + i % 3), std::string(body, char('a' + i % 26)));
-  return tree;
-}
 
 // DIR/mbN/save5/SAVETREE.DAT, written on first use; its size.
 long long ensure_game(int mb) {
   auto it = g_tree_size.find(mb);
   if (it != g_tree_size.end()) return it->second;
-  std::string game = g_dir + "/mb" + std::to_string(mb);
-  mkdir(game.c_str(), 0755);
-  mkdir((game + "/save5").c_str(), 0755);
-  std::string tree = mb ? tree_of((long long)mb << 20) : big_demo_tree();
-  std::ofstream((game + "/save5/SAVETREE.DAT").c_str(), std::ios::binary) << tree;
-  std::ofstream((game + "/save5/SAVENAME.TXT").c_str(), std::ios::binary) << "Bench " << mb << " MB";
-  return g_tree_size[mb] = (long long)tree.size();
+  return g_tree_size[mb] = write_bench_game(g_dir + "/mb" + std::to_string(mb), mb);
 }
 
 void enter_game(int mb) {
@@ -86,29 +72,34 @@ long long log_size() {
   return stat((g_dir + "/relkit.log").c_str(), &st) == 0 ? (long long)st.st_size : 0;
 }
 
-void BM_CopyWithOneFsync(benchmark::State& state) {
-  const int mb = int(state.range(0));
-  const long long size = ensure_game(mb);
-  enter_game(mb);
-  measure_copy_with_fsync(state, "save5/SAVETREE.DAT", "copy.dat", size);
-  unlink("copy.dat");
+bool box_on_screen(const char* title) {
+  return hl::rect(1, 1, 80, 50).find(title) != std::string::npos;
 }
 
-// The floor works on a copy of the tree in a folder of its own.
-void BM_DurableSaveFloor(benchmark::State& state) {
-  const int mb = int(state.range(0));
-  const long long size = ensure_game(mb);
-  enter_game(mb);
-  mkdir("floor", 0755);
-  {
-    std::ifstream in("save5/SAVETREE.DAT", std::ios::binary);
-    std::ofstream("floor/tree.dat", std::ios::binary) << in.rdbuf();
-  }
-  measure_durable_save_floor(state, "floor/tree.dat", "floor/tree.bak", "floor/floor.log", MAX_RECORDS,
-                             size);
+enum Arm { kSave, kFloor, kCopy, kArms, kWholeCall = kArms };
+
+// One whole save; false when it failed. `to_box` and `whole` get its times.
+bool one_save(double* to_box, double* whole) {
+  const auto before = dagfile.stamp.inode;
+  double box_at = 0;
+  bool box_seen = false;
+  hl::run(hl::Script()
+              .check([&] {
+                box_at = now_seconds();
+                box_seen = box_on_screen("Saved File");
+              })
+              .key(hl::kEnter));
+  const double start = now_seconds();
+  menu_save();
+  const double end = now_seconds();
+  *to_box = box_at - start;
+  *whole = end - start;
+  // A save renames a new file over the tree; a refused one leaves the
+  // tree's inode, and shows an error box instead of "Saved File".
+  return box_seen && file_loaded && dagfile.stamp.inode != before;
 }
 
-void BM_WholeSave(benchmark::State& state) {
+void BM_SaveBesideFloor(benchmark::State& state) {
   const int mb = int(state.range(0));
   const long long size = ensure_game(mb);
   enter_game(mb);
@@ -117,22 +108,68 @@ void BM_WholeSave(benchmark::State& state) {
     state.SkipWithError("the tree did not load");
     return;
   }
-  const long long slot0 = slot_bytes(), sys0 = syscall_bytes(), log0 = log_size();
+  // The floor works on a copy of the tree in a folder of its own.
+  mkdir("floor", 0755);
+  {
+    std::ifstream in("save5/SAVETREE.DAT", std::ios::binary);
+    std::ofstream("floor/tree.dat", std::ios::binary) << in.rdbuf();
+  }
+  int log_fd = open("floor/floor.log", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (log_fd < 0) {
+    state.SkipWithError("no log for the floor");
+    return;
+  }
+  Interleaved times;
+  long long slot0 = 0, sys0 = 0, log0 = 0, save_slot = 0, save_sys = 0;
   for (auto _ : state) {
-    // A save renames a new file over the tree; a refused one leaves the
-    // tree's inode, and shows an error box instead of "Saved File".
-    const auto before = dagfile.stamp.inode;
-    hl::key(hl::kEnter);
-    menu_save();
-    if (!file_loaded || dagfile.stamp.inode == before) {
-      state.SkipWithError("the save failed");
+    const size_t round = times.rounds();
+    bool ok = true;
+    for (size_t place = 0; ok && place < kArms; ++place) {
+      switch (Interleaved::arm_at(round, place, kArms)) {
+        case kSave: {
+          slot0 = slot_bytes(), sys0 = syscall_bytes(), log0 = log_size();
+          double to_box, whole;
+          ok = one_save(&to_box, &whole);
+          save_slot += slot_bytes() - slot0;
+          // The log lies outside the slot folder: its growth is taken off.
+          save_sys += syscall_bytes() - sys0 - (log_size() - log0);
+          times.add(kSave, to_box);
+          times.add(kWholeCall, whole);
+          state.SetIterationTime(to_box);
+          break;
+        }
+        case kFloor: {
+          unlink("floor/tree.bak");
+          const double start = now_seconds();
+          ok = durable_save_floor_once("floor/tree.dat", "floor/tree.bak", log_fd, MAX_RECORDS, size);
+          times.add(kFloor, now_seconds() - start);
+          break;
+        }
+        case kCopy: {
+          const double start = now_seconds();
+          ok = copy_with_fsync_once("save5/SAVETREE.DAT", "copy.dat", size);
+          times.add(kCopy, now_seconds() - start);
+          break;
+        }
+      }
+    }
+    if (!ok) {
+      state.SkipWithError("a save, the floor or the copy failed");
       break;
     }
   }
+  close(log_fd);
+  unlink("copy.dat");
   const double saves = double(state.iterations()) * double(size);
-  state.counters["slot_bytes/tree"] = double(slot_bytes() - slot0) / saves;
-  // The log lies outside the slot folder: its growth is taken off.
-  state.counters["syscall_bytes/tree"] = double(syscall_bytes() - sys0 - (log_size() - log0)) / saves;
+  state.counters["to_box_ms"] = times.median(kSave) * 1e3;
+  state.counters["whole_call_ms"] = times.median(kWholeCall) * 1e3;
+  state.counters["floor_ms"] = times.median(kFloor) * 1e3;
+  state.counters["copy_fsync_ms"] = times.median(kCopy) * 1e3;
+  state.counters["to_box/floor"] = times.median(kSave) / times.median(kFloor);
+  state.counters["to_box_spread"] = times.spread(kSave);
+  state.counters["floor_spread"] = times.spread(kFloor);
+  state.counters["slot_bytes/tree"] = double(save_slot) / saves;
+  state.counters["syscall_bytes/tree"] = double(save_sys) / saves;
   state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }
 
@@ -141,15 +178,9 @@ void BM_WholeSave(benchmark::State& state) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // Copy and save of one size side by side, so drift of the machine touches both.
-  for (int mb : kSizesMb) {
-    benchmark::RegisterBenchmark("BM_CopyWithOneFsync", BM_CopyWithOneFsync)
-        ->Arg(mb)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_DurableSaveFloor", BM_DurableSaveFloor)
-        ->Arg(mb)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_WholeSave", BM_WholeSave)
-        ->Arg(mb)->Unit(benchmark::kMillisecond)->UseRealTime();
-  }
+  for (const auto& size : kSizes)
+    benchmark::RegisterBenchmark("BM_SaveBesideFloor", BM_SaveBesideFloor)
+        ->Arg(size.mb)->Iterations(size.rounds)->Unit(benchmark::kMillisecond)->UseManualTime();
   g_dir = make_scratch_dir("relkit-save-bench");
   if (g_dir.empty() || chdir(g_dir.c_str()) != 0) {
     fprintf(stderr, "could not make a scratch folder\n");
@@ -159,20 +190,21 @@ int main(int argc, char** argv) {
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (int mb : kSizesMb) {
-    const std::string arg = "/" + std::to_string(mb);
-    const double copy = reporter.time("BM_CopyWithOneFsync" + arg);
-    const double save = reporter.time("BM_WholeSave" + arg);
-    const double floor = reporter.time("BM_DurableSaveFloor" + arg);
-    if (copy <= 0 || save <= 0) continue;
-    if (floor > 0)
-      printf("%s tree: whole save %.2f ms, durable-save floor %.2f ms, save / floor = %.2f\n",
-             mb ? (std::to_string(mb) + " MB").c_str() : "big demo", save * 1e3, floor * 1e3, save / floor);
-    printf("%s tree (%lld bytes): whole save / copy with one fsync = %.2f   "
-           "bytes written into the slot / tree = %.3f (write(2) bytes / tree = %.3f)\n",
-           mb ? (std::to_string(mb) + " MB").c_str() : "big demo", g_tree_size[mb], save / copy,
-           reporter.counter("BM_WholeSave" + arg, "slot_bytes/tree"),
-           reporter.counter("BM_WholeSave" + arg, "syscall_bytes/tree"));
+  printf("Medians of rounds taken in turns (spread = (slowest - fastest) / median):\n");
+  for (const auto& size : kSizes) {
+    const std::string name = "BM_SaveBesideFloor/" + std::to_string(size.mb);
+    auto c = [&](const char* counter) { return reporter.counter(name, counter); };
+    if (c("floor_ms") <= 0) continue;
+    const std::string label = tree_label(size.mb);
+    printf("%s tree (%lld bytes): save, menu_save to the \"Saved File\" box on the screen %.2f ms "
+           "(spread %.2f)   durable-save floor %.2f ms (spread %.2f)   save / floor = %.2f\n",
+           label.c_str(), g_tree_size[size.mb], c("to_box_ms"), c("to_box_spread"), c("floor_ms"),
+           c("floor_spread"), c("to_box/floor"));
+    printf("%s tree: whole menu_save call (box closed, old backup freed) %.2f ms = %.2f x floor;   "
+           "save / copy with one fsync (%.2f ms) = %.2f;   bytes written into the slot / tree = %.3f "
+           "(write(2) bytes / tree = %.3f)\n",
+           label.c_str(), c("whole_call_ms"), c("whole_call_ms") / c("floor_ms"), c("copy_fsync_ms"),
+           c("to_box_ms") / c("copy_fsync_ms"), c("slot_bytes/tree"), c("syscall_bytes/tree"));
   }
   stop_headless_editor();
   if (chdir("/") != 0) return 1;

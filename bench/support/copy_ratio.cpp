@@ -1,7 +1,12 @@
 #include "bench/support/copy_ratio.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -122,12 +127,64 @@ void RatioReporter::print_beside(
   std::printf("\n");
 }
 
-void measure_durable_save_floor(benchmark::State& state, const char* tree, const char* backup,
-                                const char* log, int records, long long bytes) {
+namespace {
+
+// The line the floors write for record `i`, as long as the load's own.
+int record_line(char* line, size_t size, int i) {
+  return snprintf(line, size, "%2d:%02d:%02d.%02d -   Record %4d (0x%06X) :Type = 0x%02X,  Size = %4d\n", 9,
+                  5, 3, 7, i, i, 9, i);
+}
+
+bool write_record_lines(int log_fd, int records) {
+  char line[96];
+  for (int i = 0; i < records; ++i) {
+    int n = record_line(line, sizeof line, i);
+    if (write(log_fd, line, size_t(n)) != n) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool copy_with_fsync_once(const char* from, const char* to, long long bytes) {
+  return copy_file(from, to, true) == bytes;
+}
+
+bool read_once_with_log_lines(const char* path, long long bytes, int log_fd, int records) {
+  return pass_through(path, -1) == bytes && write_record_lines(log_fd, records);
+}
+
+bool cat_with_log_lines(const char* path, int log_fd, int records) {
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, 1) < 0) _exit(127);
+    execlp("cat", "cat", path, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && write_record_lines(log_fd, records);
+}
+
+bool durable_save_floor_once(const char* tree, const char* backup, int log_fd, int records,
+                             long long bytes) {
   const std::string fresh = std::string(tree) + ".new";
   const std::string path(tree);
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  bool ok = copy_file(tree, fresh.c_str(), true) == bytes && link(tree, backup) == 0 &&
+            rename(fresh.c_str(), tree) == 0;
+  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ok = ok && dir >= 0 && fsync(dir) == 0;
+  if (dir >= 0) close(dir);
+  return ok && read_once_with_log_lines(tree, bytes, log_fd, records);
+}
+
+void measure_durable_save_floor(benchmark::State& state, const char* tree, const char* backup,
+                                const char* log, int records, long long bytes) {
   int log_fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (log_fd < 0) {
     state.SkipWithError("no log");
@@ -137,19 +194,35 @@ void measure_durable_save_floor(benchmark::State& state, const char* tree, const
     state.PauseTiming();
     unlink(backup);
     state.ResumeTiming();
-    bool ok = copy_file(tree, fresh.c_str(), true) == bytes && link(tree, backup) == 0 &&
-              rename(fresh.c_str(), tree) == 0;
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ok = ok && dir >= 0 && fsync(dir) == 0;
-    if (dir >= 0) close(dir);
-    ok = ok && pass_through(tree, -1) == bytes;
-    char line[80];
-    for (int i = 0; ok && i < records; ++i) {
-      int n = snprintf(line, sizeof line, "  Record %4d (0x%06X) :Type = 0x%02X,  Size = %4d\n", i, i, 9, i);
-      ok = write(log_fd, line, size_t(n)) == n;
-    }
-    if (!ok) state.SkipWithError("the floor's save failed");
+    if (!durable_save_floor_once(tree, backup, log_fd, records, bytes))
+      state.SkipWithError("the floor's save failed");
   }
   close(log_fd);
   state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+
+void Interleaved::add(size_t arm, double seconds) {
+  if (times_.size() <= arm) times_.resize(arm + 1);
+  times_[arm].push_back(seconds);
+}
+
+double Interleaved::median(size_t arm) const {
+  if (arm >= times_.size() || times_[arm].empty()) return 0;
+  std::vector<double> t = times_[arm];
+  std::sort(t.begin(), t.end());
+  const size_t n = t.size();
+  return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+}
+
+double Interleaved::spread(size_t arm) const {
+  const double m = median(arm);
+  if (m <= 0) return 0;
+  const auto [low, high] = std::minmax_element(times_[arm].begin(), times_[arm].end());
+  return (*high - *low) / m;
+}
+
+double now_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }

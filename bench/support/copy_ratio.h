@@ -25,6 +25,40 @@ void measure_plain_copy(benchmark::State& state, const char* from, const char* t
 void measure_copy_with_fsync(benchmark::State& state, const char* from, const char* to,
                              long long bytes);
 
+// One copy of `from` to a new file `to`, synced once before it is closed.
+bool copy_with_fsync_once(const char* from, const char* to, long long bytes);
+// One pass of the load's floor: `path` read to its end once (64 KiB reads),
+// then `records` record lines written to `log_fd` with one write(2) each.
+// Whether all of it worked.
+bool read_once_with_log_lines(const char* path, long long bytes, int log_fd, int records);
+// The same log lines after a child `cat` has copied `path` to /dev/null.
+bool cat_with_log_lines(const char* path, int log_fd, int records);
+// One durable save by the least it can do (see measure_durable_save_floor);
+// `backup` must be free. Whether all of it worked.
+bool durable_save_floor_once(const char* tree, const char* backup, int log_fd, int records,
+                             long long bytes);
+
+// Times of one figure and its yardsticks taken in turns, one of each a
+// round, the order rotating from round to round, so drift of a noisy machine
+// touches all of them alike.
+class Interleaved {
+ public:
+  // The arm `arm` (0 the figure, then the yardsticks) took `seconds` this round.
+  void add(size_t arm, double seconds);
+  double median(size_t arm) const;
+  // The spread of the arm: (slowest - fastest) / median.
+  double spread(size_t arm) const;
+  size_t rounds() const { return times_.empty() ? 0 : times_[0].size(); }
+  // The arm that runs at place `place` of round `round` among `arms`.
+  static size_t arm_at(size_t round, size_t place, size_t arms) { return (round + place) % arms; }
+
+ private:
+  std::vector<std::vector<double>> times_;
+};
+
+// Seconds on the monotonic clock.
+double now_seconds();
+
 // The least a durable save can do, on the tree `tree` in its own folder:
 // stream the tree into a new file, fsync it, give the old tree a second name
 // `backup` (the previous one removed with the timer paused), rename the new

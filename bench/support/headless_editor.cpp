@@ -1,6 +1,9 @@
 #include "bench/support/headless_editor.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <fstream>
 
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
@@ -9,6 +12,7 @@
 #include "game/editor/form.h"
 #include "game/editor/form_fields.h"
 #include "platform/headless.h"
+#include "tools/demo_trees.h"
 
 namespace hl = pc::headless;
 
@@ -58,3 +62,29 @@ std::string dagger_body(const char* name, uint16_t picture) {
     put32(bytes_at(body, field::enchantments + 4 * i), uint32_t(EMPTY_ENCHANTMENT));
   return body;
 }
+
+std::string tree_of_size(long long bytes) {
+  std::string tree(HEADER_SIZE, '\x01');
+  std::string character(CHAR_DECODED_SIZE, '\0');
+  character.replace(char_offset::name, 4, "Hero");
+  tree += record_bytes(RECORD_CHARACTER, character);
+  const std::string dagger = record_bytes(RECORD_ITEM, dagger_body("Dagger", 0));
+  for (int i = 0; i < 300; ++i) tree += dagger;
+  const int others = MAX_RECORDS - 301;
+  long long left = bytes - (long long)tree.size();
+  size_t body = left > others * 6 ? size_t(left / others - 5) : 1;
+  for (int i = 0; i < others; ++i)
+    tree += record_bytes(uint8_t(9 + i % 3), std::string(body, char('a' + i % 26)));
+  return tree;
+}
+
+long long write_bench_game(const std::string& game, int mb) {
+  mkdir(game.c_str(), 0755);
+  mkdir((game + "/save5").c_str(), 0755);
+  const std::string tree = mb ? tree_of_size((long long)mb << 20) : big_demo_tree();
+  std::ofstream((game + "/save5/SAVETREE.DAT").c_str(), std::ios::binary) << tree;
+  std::ofstream((game + "/save5/SAVENAME.TXT").c_str(), std::ios::binary) << "Bench " << mb << " MB";
+  return (long long)tree.size();
+}
+
+std::string tree_label(int mb) { return mb ? std::to_string(mb) + " MB" : "big demo"; }

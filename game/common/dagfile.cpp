@@ -31,8 +31,10 @@ DAG_FILE dagfile;
 
 namespace {
 
-// Undecoded bodies are copied through a block of at most this many bytes.
-constexpr uint32_t kCopyBlock = 32768;
+// Undecoded records are copied through a block of at most this many bytes:
+// large enough that the held tree reads it straight from the file and the
+// stream hands it straight to write(2), no copy between.
+constexpr uint32_t kCopyBlock = 1 << 18;
 // Stream buffers large enough that stepping from one record's body to the
 // next stays inside the buffer instead of costing a seek and a read each.
 // (glibc keeps its 4 KiB default unless it is handed a buffer.) Loads and
@@ -51,15 +53,11 @@ bool write_length(FILE* stream, uint32_t value) {
   return true;
 }
 
-// A 32-bit length read byte by byte, least significant first.
+// A 32-bit length, least significant byte first.
 bool read_length(FILE* stream, uint32_t* value) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) {
-    int c = fgetc(stream);
-    if (c == EOF) return false;
-    v |= uint32_t(c) << (8 * i);
-  }
-  *value = v;
+  uint8_t b[4];
+  if (fread(b, 1, 4, stream) != 4) return false;
+  *value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
   return true;
 }
 
@@ -283,29 +281,53 @@ struct BodySource {
 };
 
 // Copies `count` bytes from `offset` in `source` to the target's position.
-bool copy_body(const BodySource& source, FILE* target, int64_t offset, uint32_t count) {
-  if (count == 0) return true;
-  uint16_t block_size = uint16_t(count < kCopyBlock ? count : kCopyBlock);
-  auto* block = static_cast<uint8_t*>(create_ptr(block_size, nullptr));
+bool copy_body(const BodySource& source, FILE* target, int64_t offset, int64_t count) {
+  if (count <= 0) return true;
+  const size_t block_size = size_t(count < kCopyBlock ? count : kCopyBlock);
+  auto* block = static_cast<uint8_t*>(pc::heap_alloc(block_size));
+  if (!block)
+    bug("Could not allocate memory for pointer!", "copy_body() - block (%lu)", (unsigned long)block_size);
   bool ok = true;
   for (bool first = true; ok && count > 0; first = false) {
-    size_t n = count < block_size ? count : block_size;
+    size_t n = count < int64_t(block_size) ? size_t(count) : block_size;
     ok = source.read(offset, block, n, !first) && write_block(target, block, n);
     offset += int64_t(n);
-    count -= uint32_t(n);
+    count -= int64_t(n);
   }
-  free_ptr(block);
+  pc::heap_free(block);
   return ok;
 }
 
-// Header, records and extra bytes into `target`, flushed and synced; the
-// stream stays open.
-bool write_tree(const DAG_FILE& tree, const BodySource& source, FILE* target, short flags) {
+// A record written back exactly as it stands in the file it was loaded
+// from, head and body: one not decoded (or every record, with flags 0), but
+// never the end marker or a last record, whose heads are cut short.
+bool copied_whole(const BASE_RECORD* record, short flags) {
+  return record && (flags == 0 || !record->loaded) && !record->end_marker && record->type != RECORD_LAST &&
+         record->size > 0 && record->file_offset >= HEADER_SIZE + 5;
+}
+
+// Where the record's head began in that file, and where its body ends.
+int64_t head_start(const BASE_RECORD& record) { return record.file_offset - 4 * record.zero_count - 5; }
+int64_t body_end(const BASE_RECORD& record) { return record.file_offset + int64_t(record.size) - 1; }
+
+// Header, records and extra bytes into `target`, flushed and, with `sync`,
+// synced; the stream stays open.
+bool write_tree(const DAG_FILE& tree, const BodySource& source, FILE* target, short flags, bool sync) {
   static const uint8_t zeros[4] = {0, 0, 0, 0};
   bool ok = write_block(target, tree.header, HEADER_SIZE);
   for (int16_t i = 0; ok && i < tree.num_records; ++i) {
     BASE_RECORD* record = tree.records[i];
     if (!record) continue;
+    if (copied_whole(record, flags)) {
+      // Records that lay side by side in the file go on as one copy.
+      int16_t last = i;
+      while (last + 1 < tree.num_records && copied_whole(tree.records[last + 1], flags) &&
+             head_start(*tree.records[last + 1]) == body_end(*tree.records[last]))
+        ++last;
+      ok = copy_body(source, target, head_start(*record), body_end(*tree.records[last]) - head_start(*record));
+      i = last;
+      continue;
+    }
     for (int16_t z = 0; ok && z < record->zero_count; ++z) ok = write_block(target, zeros, 4);
     ok = ok && write_length(target, record->size);
     if (!ok) break;
@@ -319,7 +341,7 @@ bool write_tree(const DAG_FILE& tree, const BodySource& source, FILE* target, sh
   }
   ok = ok && write_block(target, tree.extra_data, tree.extra_data ? tree.extra_size : 0);
   // A full disk shows only at the flush, the sync or the close.
-  return ok && fflush(target) == 0 && pc::file_sync(target) == 0;
+  return ok && fflush(target) == 0 && (!sync || pc::file_sync(target) == 0);
 }
 
 }  // namespace
@@ -547,7 +569,8 @@ int16_t DAG_FILE::load_records(FILE* f, const int64_t file_size, const short fla
 
     BASE_RECORD* record = new_record(head.type);
     records[num_records] = record;
-    record->file_offset = ftello(f);
+    // The body begins after the zero prefix, the length and the type byte.
+    record->file_offset = start + 4 * head.zero_count + 4 + (head.end_marker ? 0 : 1);
     record->type = head.type;
     record->size = head.length;
     record->zero_count = head.zero_count;
@@ -596,7 +619,7 @@ short DAG_FILE::save(const char* source_path, const char* target_path, const sho
   }
   setvbuf(source, source_buffer, _IOFBF, kStreamBuffer);
   setvbuf(target, target_buffer, _IOFBF, kStreamBuffer);
-  bool ok = write_tree(*this, BodySource{source, nullptr}, target, flags);
+  bool ok = write_tree(*this, BodySource{source, nullptr}, target, flags, true);
   if (pc::file_close(target) != 0) ok = false;
   pc::file_close(source);
   df_err_code = ok ? DF_ERR_NONE : DF_ERR_WRITE;
@@ -610,7 +633,8 @@ short DAG_FILE::save_new_file(const short flags) {
     return 0;
   }
   setvbuf(target, target_buffer, _IOFBF, kStreamBuffer);
-  bool ok = write_tree(*this, BodySource{nullptr, held}, target, flags);
+  // The seal syncs the new file once its metadata is set.
+  bool ok = write_tree(*this, BodySource{nullptr, held}, target, flags, false);
   if (!ok) pc::file_close(target);
   ok = ok && pc::tree_seal_new_file(held, target) == 0;
   if (!ok) pc::tree_discard_new_file(held);
@@ -625,7 +649,7 @@ short DAG_FILE::save_beside(const char* name, const short flags) {
     return 0;
   }
   setvbuf(target, target_buffer, _IOFBF, kStreamBuffer);
-  bool ok = write_tree(*this, BodySource{nullptr, held}, target, flags);
+  bool ok = write_tree(*this, BodySource{nullptr, held}, target, flags, true);
   if (pc::file_close(target) != 0) ok = false;
   df_err_code = ok ? DF_ERR_NONE : DF_ERR_WRITE;
   return ok ? 1 : 0;

@@ -410,6 +410,60 @@ TEST_F(ContainerTest, DelRecordShiftsLaterRecordsDown) {
   EXPECT_TRUE(same_bytes(save_bytes(0), SaveTree().record(2, item_body()).record(4, "c").record(5, "d")));
 }
 
+// Records copied from the file go out in runs of neighbours: a run must end
+// at a record taken out, a decoded one, a body of 64 KiB and more and the
+// end marker, whether the bodies come from a path or from the held tree.
+TEST_F(ContainerTest, UndecodedNeighboursAreCopiedAsRunsThatStopWhereTheFileDiffers) {
+  struct RunCase {
+    const char* name;
+    std::string bytes;
+    std::function<void()> edit;
+    std::string expected;
+  };
+  const std::string big = pattern(300000, 7);
+  const RunCase cases[] = {
+      {"a run of undecoded records with a zero prefix among them",
+       SaveTree().record(9, "aa").record(10, "bbb", true).record(11, pattern(5000)).end_marker().raw("tail"), [] {},
+       SaveTree().record(9, "aa").record(10, "bbb", true).record(11, pattern(5000)).end_marker().raw("tail")},
+      {"a record taken out of the middle of a run",
+       SaveTree().record(9, "aa").record(10, "bbb").record(11, "cccc").record(9, "d").end_marker(),
+       [] { dagfile.del_record(1); },
+       SaveTree().record(9, "aa").record(11, "cccc").record(9, "d").end_marker()},
+      {"the first and the last record of a run taken out",
+       SaveTree().record(9, "aa").record(10, "bbb").record(11, "cccc").record(9, "d").end_marker().raw("xy"),
+       [] {
+         dagfile.del_record(3);
+         dagfile.del_record(0);
+       },
+       SaveTree().record(10, "bbb").record(11, "cccc").end_marker().raw("xy")},
+      {"an edited item between two runs",
+       SaveTree().record(9, "aa").record(10, "bb").record(2, item_body(20)).record(11, "cc").record(9, pattern(70000)),
+       [] { static_cast<ITEM_RECORD*>(dagfile.records[2])->cost = 0x0A0B0C0D; },
+       ""},
+      {"a run larger than the copy block, with records after it",
+       SaveTree().record(9, big).record(10, big).record(2, item_body()).record(11, "tail record"), [] {},
+       SaveTree().record(9, big).record(10, big).record(2, item_body()).record(11, "tail record")},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(load_bytes(c.bytes, 6), 1) << "code " << df_err_code;
+    std::string expected = c.expected;
+    if (expected.empty()) {  // the edit written where the item's cost lies
+      expected = c.bytes;
+      const int32_t offset = dagfile.records[2]->file_offset;
+      c.edit();
+      expected.replace(size_t(offset + kItemCostAt), 4, std::string("\x0D\x0C\x0B\x0A", 4));
+    } else {
+      c.edit();
+    }
+    EXPECT_TRUE(same_bytes(save_bytes(6), expected)) << "from the path";
+    std::remove("beside.dat");
+    ASSERT_EQ(dagfile.save_beside("beside.dat", 6), 1) << "code " << df_err_code;
+    EXPECT_TRUE(same_bytes(read_file("beside.dat"), expected)) << "from the held tree";
+    std::remove("beside.dat");
+  }
+}
+
 TEST_F(ContainerTest, DelRecordOfAFullList) {
   ASSERT_EQ(load_bytes(two_thousand_and_one_records(), 0), 1);
   ASSERT_EQ(dagfile.num_records, MAX_RECORDS);

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -35,6 +37,72 @@ TEST_F(LogTest, EntriesHaveTimeStampsInOrderAndCloseLast) {
             " 9:05:03.07 - value 42 and text\n"
             "23:05:03.07 - later\n"
             "23:05:03.07 - Closing log file...\n");
+}
+
+// The log formats its entries itself: each conversion the program's entries
+// use, its flags, widths, precisions and lengths, and the limits of each
+// type, must read as the C library writes them.
+struct FormatCase {
+  std::string format;
+  std::function<void()> log;  // the entry written with the case's arguments
+  std::string expected;       // what snprintf makes of them
+};
+
+template <class... Args>
+FormatCase format_case(const char* format, Args... args) {
+  char expected[512];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+  snprintf(expected, sizeof expected, format, args...);
+  return FormatCase{format, [=] { write_log_entry(format, args...); }, expected};
+#pragma GCC diagnostic pop
+}
+
+TEST_F(LogTest, EntriesAreFormattedAsTheCLibraryFormatsThem) {
+  const FormatCase cases[] = {
+      format_case("  Record %3u (0x%06lX) :Type = 0x%02X,  Size = %4lu", 7u, 0x1A2Bul, 0xFFu, 12345ul),
+      format_case("%d %d %d %d", 0, -1, INT_MAX, INT_MIN),
+      format_case("%ld %ld %lld %lld", LONG_MAX, LONG_MIN, LLONG_MAX, LLONG_MIN),
+      format_case("%u %lu %llu %zu", UINT_MAX, ULONG_MAX, ULLONG_MAX, size_t(77)),
+      format_case("%hd %hu %hhd %hhu", 70000, 70000, 300, 300),
+      format_case("%x %X %#x %#X %#x %o %#o %#o", 0xbeefu, 0xbeefu, 0xbeefu, 0xbeefu, 0u, 8u, 8u, 0u),
+      format_case("[%5d] [%-5d] [%05d] [%+d] [% d] [%+05d] [%-+6d]", 42, 42, -42, 42, 42, -7, 3),
+      format_case("[%.3d] [%8.3d] [%-8.3x] [%.0d] [%.0u] [%08.3d]", 5, -5, 0xau, 0, 0u, 12),
+      format_case("[%*d] [%-*d] [%*d] [%.*d]", 6, 1, 6, 2, -6, 3, 4, 9),
+      format_case("[%s] [%8s] [%-8s] [%.2s] [%6.3s] [%.*s]", "text", "text", "text", "text", "text", 1, "xy"),
+      format_case("[%c] [%3c] [%-3c] 100%% %s", 'a', 'b', 'c', ""),
+      format_case("Unknown Picture = 0x%04X,  Item = '%s'", 0x12u, "Dagger"),
+      format_case("a value of %5.2f falls back", 3.14159),
+      format_case("%d %s %p", 1, "pointer", static_cast<void*>(nullptr)),
+  };
+  for (const FormatCase& c : cases) {
+    open_log_file("format.log");
+    c.log();
+    close_log_file();
+    const std::string log = read_file("format.log");
+    const size_t first = log.find('\n') + 1;
+    const size_t end = log.find('\n', first);
+    ASSERT_NE(end, std::string::npos) << c.format;
+    EXPECT_EQ(log.substr(first + 14, end - first - 14), c.expected) << c.format;
+  }
+}
+
+// An entry far longer than any buffer is one whole line, its control bytes
+// escaped wherever they fall.
+TEST_F(LogTest, ALongEntryIsOneLineWithItsControlBytesEscaped) {
+  std::string text(5000, 'a');
+  text[0] = '\n';
+  text[4321] = '\x1B';
+  text[4999] = '\x9B';
+  open_log_file("long.log");
+  write_log_entry("<%s>", text.c_str());
+  close_log_file();
+  const std::string log = read_file("long.log");
+  const size_t first = log.find('\n') + 1;
+  std::string expected = " 9:05:03.07 - <\\x0A" + std::string(4320, 'a') + "\\x1B" + std::string(677, 'a') +
+                         "\\x9B>\n";
+  EXPECT_EQ(log.substr(first, expected.size()), expected);
 }
 
 TEST_F(LogTest, EntriesWithoutAnOpenLogOrFormatAreDropped) {
