@@ -787,8 +787,8 @@ bool pread_all(int fd, char* buf, size_t n, off_t at) {
 constexpr size_t kHashChunk = 1 << 18;
 // A span and the window's next fill both fit in the window.
 static_assert(2 * kTreeSpanLimit <= kHashChunk);
-// The load stream's own buffer: a record's head and decoded fields, so
-// stepping over a short body stays inside it.
+// The load stream's own buffer, for reads through stdio (the load itself
+// takes spans of the window).
 constexpr size_t kLoadStreamBuffer = 1024;
 
 // The hash of a whole file, read through its descriptor.
@@ -886,7 +886,8 @@ bool fill_window(HashingReader* r, off64_t keep_from) {
   if (keep_from < r->window_start) keep_from = r->window_start;
   const off64_t window_end = r->window_start + off64_t(r->window_size);
   const size_t kept = keep_from < window_end ? size_t(window_end - keep_from) : 0;
-  if (kept && keep_from > r->window_start) memmove(r->window.data(), r->window.data() + (keep_from - r->window_start), kept);
+  if (kept && keep_from > r->window_start)
+    memmove(r->window.data(), r->window.data() + (keep_from - r->window_start), kept);
   r->window_start = window_end - off64_t(kept);
   r->window_size = kept;
   size_t want = r->window.size() - kept;
@@ -936,7 +937,8 @@ ssize_t hashing_read(void* cookie, char* buf, size_t size) {
     return n;
   }
   size_t n = 0;
-  const unsigned char* span = window_span(r, r->position, size < kTreeSpanLimit ? size : kTreeSpanLimit, &n);
+  const size_t want = size < kTreeSpanLimit ? size : kTreeSpanLimit;
+  const unsigned char* span = window_span(r, r->position, want, &n);
   if (!span) return 0;
   memcpy(buf, span, n);
   r->position += off64_t(n);
@@ -1086,9 +1088,9 @@ FILE* tree_load_stream(HeldTree* t) {
     delete r;
     return nullptr;
   }
-  // A small buffer of the stream's own: without one, glibc reads an
-  // unbuffered cookie stream byte by byte. Seeks inside it stay there, and
-  // one beyond it costs a copy from the window, never a read of the file.
+  // Without a buffer of its own, glibc reads an unbuffered cookie stream
+  // byte by byte. (A seek on a cookie stream drops that buffer, which is
+  // why the load takes spans instead.)
   setvbuf(f, nullptr, _IOFBF, kLoadStreamBuffer);
   if (!fd_stamp(t->file_fd, &t->loaded)) t->loaded = {};
   t->stamped = false;

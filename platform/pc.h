@@ -191,8 +191,9 @@ struct HeldTree;
 // follow), ELOOP (too many links), or the open's own error.
 HeldTree* tree_hold(const char* dos_path);
 void tree_release(HeldTree* tree);
-// A stream reading the held file from its start; the bytes read are hashed
-// as they pass. Closed with file_close after tree_loaded.
+// A stream reading the held file from its start, through stdio or in spans
+// (tree_load_span); the bytes read are hashed as they pass. Closed with
+// file_close after tree_loaded.
 FILE* tree_load_stream(HeldTree* tree);
 // Takes the stamp and the hash of what the stream read (and of any rest the
 // load left unread); -1 when the file changed while it was read.
