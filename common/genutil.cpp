@@ -123,7 +123,12 @@ void put_unsigned(std::string* out, const Spec& spec, unsigned long long value, 
   int n = 0;
   const unsigned base = conversion == 'o' ? 8 : (conversion == 'x' || conversion == 'X') ? 16 : 10;
   const char* symbols = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-  for (unsigned long long v = value; v; v /= base) digits[n++] = symbols[v % base];
+  // Each base its own loop: a division by a constant is a multiplication,
+  // by a variable a slow divide for every digit.
+  if (base == 10)
+    for (unsigned long long v = value; v; v /= 10) digits[n++] = char('0' + v % 10);
+  else
+    for (unsigned long long v = value; v; v >>= (base == 16 ? 4 : 3)) digits[n++] = symbols[v & (base - 1)];
   if (value == 0 && spec.precision != 0) digits[n++] = '0';
   if (conversion == 'o' && spec.alt && (n == 0 || digits[n - 1] != '0')) digits[n++] = '0';
   char body[32];
