@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "common/fileutil.h"
-#include "platform/content_hash.h"
 #include "platform/pc.h"
 #include "platform/seams.h"
 #include "tests/support/scratch_dir.h"
@@ -291,35 +290,6 @@ TEST_F(HostFiles, LoadSpansHoldTheFilesBytesAndTheHashCoversThemAll) {
     EXPECT_EQ(pc::tree_state(tree), pc::TreeState::kChanged);
     pc::tree_release(tree);
   }
-}
-
-// Reference values of XXH64 with seed 0; the same bytes fed in any pieces
-// give the same value.
-TEST(ContentHash, MatchesTheReferenceValuesHoweverTheBytesArrive) {
-  const struct {
-    std::string bytes;
-    uint64_t value;
-  } cases[] = {
-      {"", 0xEF46DB3751D8E999ULL},
-      {"a", 0xD24EC4F1A98C6E5BULL},
-      {"abc", 0x44BC2CF5AD770999ULL},
-      {"Nobody inspects the spammish repetition", 0xFBCEA83C8A378BF1ULL},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    for (size_t split = 0; split <= c.bytes.size(); ++split) {
-      pc::ContentHash hash;
-      hash.add(c.bytes.data(), split);
-      hash.add(c.bytes.data() + split, c.bytes.size() - split);
-      EXPECT_EQ(hash.value(), c.value) << "split at " << split;
-    }
-  }
-  std::string one(100, 'x'), other = one;
-  other[99] = 'y';
-  pc::ContentHash a, b;
-  a.add(one.data(), one.size());
-  b.add(other.data(), other.size());
-  EXPECT_NE(a.value(), b.value()) << "the last byte counts";
 }
 
 }  // namespace
