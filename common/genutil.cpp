@@ -145,7 +145,7 @@ bool format_message(std::string* out, const char* format, va_list args) {
   for (const char* p = format; *p; ++p) {
     if (*p != '%') {
       const char* run = p;
-      while (p[1] && p[1] != '%') ++p;
+      p = strchrnul(p, '%') - 1;
       out->append(run, size_t(p - run + 1));
       continue;
     }
@@ -240,7 +240,18 @@ bool format_message(std::string* out, const char* format, va_list args) {
 
 // Control bytes (C0, DEL, C1) as \xNN: a name holding a line feed cannot
 // forge log lines, nor an escape sequence act on the terminal showing the log.
-bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
+constexpr bool is_control_byte(unsigned char c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
+
+// One look-up a byte, for the scan of every entry.
+struct ControlTable {
+  bool is[256] = {};
+  constexpr ControlTable() {
+    for (int c = 0; c < 256; ++c) is[c] = is_control_byte(static_cast<unsigned char>(c));
+  }
+};
+constexpr ControlTable kControl;
+
+bool is_control(unsigned char c) { return kControl.is[c]; }
 
 char* put_two_digits(char* out, int value, char lead) {
   *out++ = value >= 10 ? char('0' + value / 10 % 10) : lead;
@@ -278,7 +289,9 @@ void write_entry(const char* format, va_list args) {
     line.resize(sizeof stamp + (n > 0 ? size_t(n) : 0));
   }
   size_t i = sizeof stamp;
-  while (i < line.size() && !is_control(static_cast<unsigned char>(line[i]))) ++i;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  const size_t size = line.size();
+  while (i < size && !is_control(bytes[i])) ++i;
   if (i < line.size()) {
     static const char kHex[] = "0123456789ABCDEF";
     escaped.assign(line, 0, i);
