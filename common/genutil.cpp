@@ -123,7 +123,12 @@ void put_unsigned(std::string* out, const Spec& spec, unsigned long long value, 
   int n = 0;
   const unsigned base = conversion == 'o' ? 8 : (conversion == 'x' || conversion == 'X') ? 16 : 10;
   const char* symbols = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-  for (unsigned long long v = value; v; v /= base) digits[n++] = symbols[v % base];
+  // Each base its own loop: a division by a constant is a multiplication,
+  // by a variable a slow divide for every digit.
+  if (base == 10)
+    for (unsigned long long v = value; v; v /= 10) digits[n++] = char('0' + v % 10);
+  else
+    for (unsigned long long v = value; v; v >>= (base == 16 ? 4 : 3)) digits[n++] = symbols[v & (base - 1)];
   if (value == 0 && spec.precision != 0) digits[n++] = '0';
   if (conversion == 'o' && spec.alt && (n == 0 || digits[n - 1] != '0')) digits[n++] = '0';
   char body[32];
@@ -140,7 +145,7 @@ bool format_message(std::string* out, const char* format, va_list args) {
   for (const char* p = format; *p; ++p) {
     if (*p != '%') {
       const char* run = p;
-      while (p[1] && p[1] != '%') ++p;
+      p = strchrnul(p, '%') - 1;
       out->append(run, size_t(p - run + 1));
       continue;
     }
@@ -235,52 +240,72 @@ bool format_message(std::string* out, const char* format, va_list args) {
 
 // Control bytes (C0, DEL, C1) as \xNN: a name holding a line feed cannot
 // forge log lines, nor an escape sequence act on the terminal showing the log.
-bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
+constexpr bool is_control_byte(unsigned char c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
 
-void put_two_digits(std::string* out, int value, char lead) {
-  out->push_back(value >= 10 ? char('0' + value / 10 % 10) : lead);
-  out->push_back(char('0' + value % 10));
+// One look-up a byte, for the scan of every entry.
+struct ControlTable {
+  bool is[256] = {};
+  constexpr ControlTable() {
+    for (int c = 0; c < 256; ++c) is[c] = is_control_byte(static_cast<unsigned char>(c));
+  }
+};
+constexpr ControlTable kControl;
+
+bool is_control(unsigned char c) { return kControl.is[c]; }
+
+char* put_two_digits(char* out, int value, char lead) {
+  *out++ = value >= 10 ? char('0' + value / 10 % 10) : lead;
+  *out++ = char('0' + value % 10);
+  return out;
 }
 
 // One entry, "hh:mm:ss.hh - message", as one write(2): every entry is on
-// disk before the caller goes on.
+// disk before the caller goes on. The message is formatted straight after
+// the time; only one holding a control byte is copied again, escaped.
 void write_entry(const char* format, va_list args) {
-  static std::string message, line;  // kept between entries, so no allocation
-  message.clear();
+  static std::string line, escaped;  // kept between entries, so no allocation
+  pc::DosTime t;
+  pc::get_time(&t);
+  char stamp[14];
+  char* p = put_two_digits(stamp, t.hour, ' ');
+  *p++ = ':';
+  p = put_two_digits(p, t.minute, '0');
+  *p++ = ':';
+  p = put_two_digits(p, t.second, '0');
+  *p++ = '.';
+  p = put_two_digits(p, t.hundredths, '0');
+  memcpy(p, " - ", 3);
+  line.assign(stamp, sizeof stamp);
   va_list copy;
   va_copy(copy, args);
-  const bool formatted = format_message(&message, format, copy);
+  const bool formatted = format_message(&line, format, copy);
   va_end(copy);
   if (!formatted) {  // a conversion left to the C library, such as %f
     va_copy(copy, args);
     const int n = vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
-    message.assign(n > 0 ? size_t(n) + 1 : 1, '\0');
-    if (n > 0) vsnprintf(&message[0], message.size(), format, args);
-    message.resize(n > 0 ? size_t(n) : 0);
+    line.resize(sizeof stamp + (n > 0 ? size_t(n) + 1 : 0));
+    if (n > 0) vsnprintf(&line[sizeof stamp], size_t(n) + 1, format, args);
+    line.resize(sizeof stamp + (n > 0 ? size_t(n) : 0));
   }
-  pc::DosTime t;
-  pc::get_time(&t);
-  line.clear();
-  put_two_digits(&line, t.hour, ' ');
-  line.push_back(':');
-  put_two_digits(&line, t.minute, '0');
-  line.push_back(':');
-  put_two_digits(&line, t.second, '0');
-  line.push_back('.');
-  put_two_digits(&line, t.hundredths, '0');
-  line.append(" - ");
-  static const char kHex[] = "0123456789ABCDEF";
-  size_t run = 0;  // start of the bytes not copied yet
-  for (size_t i = 0; i < message.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(message[i]);
-    if (!is_control(c)) continue;
-    line.append(message, run, i - run);
-    const char escaped[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
-    line.append(escaped, 4);
-    run = i + 1;
+  size_t i = sizeof stamp;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  const size_t size = line.size();
+  while (i < size && !is_control(bytes[i])) ++i;
+  if (i < line.size()) {
+    static const char kHex[] = "0123456789ABCDEF";
+    escaped.assign(line, 0, i);
+    for (; i < line.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(line[i]);
+      if (!is_control(c)) {
+        escaped.push_back(char(c));
+        continue;
+      }
+      const char code[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+      escaped.append(code, 4);
+    }
+    line.swap(escaped);
   }
-  line.append(message, run, std::string::npos);
   line.push_back('\n');
   fwrite(line.data(), 1, line.size(), log_file);
   fflush(log_file);

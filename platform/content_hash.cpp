@@ -1,20 +1,48 @@
-// XXH64 as its authors specify it, streaming: four lanes over 32-byte
-// stripes, then the tail and the final mix. Several GB/s, so hashing a tree
-// while it is loaded costs little beside reading it.
+// XXH3-64 as its authors specify it (seed 0, the default secret),
+// streaming: 64-byte stripes into eight accumulators, scrambled after each
+// block of 16, with the short inputs' own paths. SSE2 (the x86-64
+// baseline) where there is one, the same arithmetic in plain C++ elsewhere.
 #include "platform/content_hash.h"
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pc {
 namespace {
 
-constexpr uint64_t kP1 = 0x9E3779B185EBCA87ULL;
-constexpr uint64_t kP2 = 0xC2B2AE3D27D4EB4FULL;
-constexpr uint64_t kP3 = 0x165667B19E3779F9ULL;
-constexpr uint64_t kP4 = 0x85EBCA77C2B2AE63ULL;
-constexpr uint64_t kP5 = 0x27D4EB2F165667C5ULL;
+constexpr uint32_t kP32_1 = 0x9E3779B1U;
+constexpr uint32_t kP32_2 = 0x85EBCA77U;
+constexpr uint32_t kP32_3 = 0xC2B2AE3DU;
+constexpr uint64_t kP64_1 = 0x9E3779B185EBCA87ULL;
+constexpr uint64_t kP64_2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr uint64_t kP64_3 = 0x165667B19E3779F9ULL;
+constexpr uint64_t kP64_4 = 0x85EBCA77C2B2AE63ULL;
+constexpr uint64_t kP64_5 = 0x27D4EB2F165667C5ULL;
+constexpr uint64_t kMx1 = 0x165667919E3779F9ULL;
+constexpr uint64_t kMx2 = 0x9FB21C651E98DF25ULL;
 
-uint64_t rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+constexpr size_t kStripe = 64;
+constexpr size_t kSecretSize = 192;
+constexpr size_t kStripesPerBlock = (kSecretSize - kStripe) / 8;
+constexpr size_t kMidSizeMax = 240;
+
+alignas(16) constexpr unsigned char kSecret[kSecretSize] = {
+    0xb8, 0xfe, 0x6c, 0x39, 0x23, 0xa4, 0x4b, 0xbe, 0x7c, 0x01, 0x81, 0x2c, 0xf7, 0x21, 0xad, 0x1c,
+    0xde, 0xd4, 0x6d, 0xe9, 0x83, 0x90, 0x97, 0xdb, 0x72, 0x40, 0xa4, 0xa4, 0xb7, 0xb3, 0x67, 0x1f,
+    0xcb, 0x79, 0xe6, 0x4e, 0xcc, 0xc0, 0xe5, 0x78, 0x82, 0x5a, 0xd0, 0x7d, 0xcc, 0xff, 0x72, 0x21,
+    0xb8, 0x08, 0x46, 0x74, 0xf7, 0x43, 0x24, 0x8e, 0xe0, 0x35, 0x90, 0xe6, 0x81, 0x3a, 0x26, 0x4c,
+    0x3c, 0x28, 0x52, 0xbb, 0x91, 0xc3, 0x00, 0xcb, 0x88, 0xd0, 0x65, 0x8b, 0x1b, 0x53, 0x2e, 0xa3,
+    0x71, 0x64, 0x48, 0x97, 0xa2, 0x0d, 0xf9, 0x4e, 0x38, 0x19, 0xef, 0x46, 0xa9, 0xde, 0xac, 0xd8,
+    0xa8, 0xfa, 0x76, 0x3f, 0xe3, 0x9c, 0x34, 0x3f, 0xf9, 0xdc, 0xbb, 0xc7, 0xc7, 0x0b, 0x4f, 0x1d,
+    0x8a, 0x51, 0xe0, 0x4b, 0xcd, 0xb4, 0x59, 0x31, 0xc8, 0x9f, 0x7e, 0xc9, 0xd9, 0x78, 0x73, 0x64,
+    0xea, 0xc5, 0xac, 0x83, 0x34, 0xd3, 0xeb, 0xc3, 0xc5, 0x81, 0xa0, 0xff, 0xfa, 0x13, 0x63, 0xeb,
+    0x17, 0x0d, 0xdd, 0x51, 0xb7, 0xf0, 0xda, 0x49, 0xd3, 0x16, 0x55, 0x26, 0x29, 0xd4, 0x68, 0x9e,
+    0x2b, 0x16, 0xbe, 0x58, 0x7d, 0x47, 0xa1, 0xfc, 0x8f, 0xf8, 0xb8, 0xd1, 0x7a, 0xd0, 0x31, 0xce,
+    0x45, 0xcb, 0x3a, 0x8f, 0x95, 0x16, 0x04, 0x28, 0xaf, 0xd7, 0xfb, 0xca, 0xbb, 0x4b, 0x40, 0x7e,
+};
 
 // The hash reads its input as little-endian words: one load each here.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a big-endian host must swap the words");
@@ -31,69 +59,209 @@ uint32_t read32(const unsigned char* p) {
   return v;
 }
 
-uint64_t round(uint64_t acc, uint64_t input) { return rotl(acc + input * kP2, 31) * kP1; }
+uint64_t rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 
-uint64_t merge(uint64_t acc, uint64_t lane) { return (acc ^ round(0, lane)) * kP1 + kP4; }
+uint64_t mul_fold(uint64_t a, uint64_t b) {
+  const unsigned __int128 product = (unsigned __int128)a * b;
+  return uint64_t(product) ^ uint64_t(product >> 64);
+}
 
-void stripe(uint64_t* lanes, const unsigned char* p) {
-  for (int i = 0; i < 4; ++i) lanes[i] = round(lanes[i], read64(p + 8 * i));
+uint64_t xxh64_avalanche(uint64_t h) {
+  h ^= h >> 33;
+  h *= kP64_2;
+  h ^= h >> 29;
+  h *= kP64_3;
+  return h ^ (h >> 32);
+}
+
+uint64_t avalanche(uint64_t h) {
+  h ^= h >> 37;
+  h *= kMx1;
+  return h ^ (h >> 32);
+}
+
+uint64_t rrmxmx(uint64_t h, uint64_t length) {
+  h ^= rotl(h, 49) ^ rotl(h, 24);
+  h *= kMx2;
+  h ^= (h >> 35) + length;
+  h *= kMx2;
+  return h ^ (h >> 28);
+}
+
+uint64_t mix16(const unsigned char* p, const unsigned char* secret) {
+  return mul_fold(read64(p) ^ read64(secret), read64(p + 8) ^ read64(secret + 8));
+}
+
+// Inputs of at most 240 bytes, whole.
+uint64_t hash_short(const unsigned char* p, size_t n) {
+  const unsigned char* s = kSecret;
+  if (n == 0) return xxh64_avalanche(read64(s + 56) ^ read64(s + 64));
+  if (n <= 3) {
+    const uint32_t combined = uint32_t(p[0]) << 16 | uint32_t(p[n >> 1]) << 24 | uint32_t(p[n - 1]) | uint32_t(n) << 8;
+    return xxh64_avalanche(combined ^ uint64_t(read32(s) ^ read32(s + 4)));
+  }
+  if (n <= 8) {
+    const uint64_t input = read32(p + n - 4) + (uint64_t(read32(p)) << 32);
+    return rrmxmx(input ^ (read64(s + 8) ^ read64(s + 16)), n);
+  }
+  if (n <= 16) {
+    const uint64_t lo = read64(p) ^ (read64(s + 24) ^ read64(s + 32));
+    const uint64_t hi = read64(p + n - 8) ^ (read64(s + 40) ^ read64(s + 48));
+    return avalanche(n + __builtin_bswap64(lo) + hi + mul_fold(lo, hi));
+  }
+  uint64_t acc = n * kP64_1;
+  if (n <= 128) {
+    if (n > 32) {
+      if (n > 64) {
+        if (n > 96) acc += mix16(p + 48, s + 96) + mix16(p + n - 64, s + 112);
+        acc += mix16(p + 32, s + 64) + mix16(p + n - 48, s + 80);
+      }
+      acc += mix16(p + 16, s + 32) + mix16(p + n - 32, s + 48);
+    }
+    return avalanche(acc + mix16(p, s) + mix16(p + n - 16, s + 16));
+  }
+  for (size_t i = 0; i < 8; ++i) acc += mix16(p + 16 * i, s + 16 * i);
+  acc = avalanche(acc);
+  for (size_t i = 8; i < n / 16; ++i) acc += mix16(p + 16 * i, s + 16 * (i - 8) + 3);
+  return avalanche(acc + mix16(p + n - 16, s + 136 - 17));
+}
+
+#if defined(__SSE2__)
+// The accumulators as four pairs, kept in registers over a run of stripes.
+struct Lanes {
+  __m128i v[4];
+  explicit Lanes(const uint64_t* acc) {
+    for (int i = 0; i < 4; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc) + i);
+  }
+  void store(uint64_t* acc) const {
+    for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(acc) + i, v[i]);
+  }
+  void take(const unsigned char* p, const unsigned char* secret) {
+    // Unrolled, so the four pairs stay in registers instead of on the stack.
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + i);
+      const __m128i key = _mm_loadu_si128(reinterpret_cast<const __m128i*>(secret) + i);
+      const __m128i keyed = _mm_xor_si128(data, key);
+      const __m128i product = _mm_mul_epu32(keyed, _mm_shuffle_epi32(keyed, _MM_SHUFFLE(0, 3, 0, 1)));
+      const __m128i swapped = _mm_shuffle_epi32(data, _MM_SHUFFLE(1, 0, 3, 2));
+      v[i] = _mm_add_epi64(product, _mm_add_epi64(v[i], swapped));
+    }
+  }
+  void scramble(const unsigned char* secret) {
+    const __m128i prime = _mm_set1_epi32(int(kP32_1));
+    // Unrolled, so the four pairs stay in registers instead of on the stack.
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      __m128i x = _mm_xor_si128(v[i], _mm_srli_epi64(v[i], 47));
+      x = _mm_xor_si128(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(secret) + i));
+      const __m128i lo = _mm_mul_epu32(x, prime);
+      const __m128i hi = _mm_mul_epu32(_mm_shuffle_epi32(x, _MM_SHUFFLE(0, 3, 0, 1)), prime);
+      v[i] = _mm_add_epi64(lo, _mm_slli_epi64(hi, 32));
+    }
+  }
+};
+#else
+// The accumulators in locals over a run of stripes: stores through the
+// caller's array could alias the input bytes, which would keep them in memory.
+struct Lanes {
+  uint64_t v[8];
+  explicit Lanes(const uint64_t* acc) { memcpy(v, acc, sizeof v); }
+  void store(uint64_t* acc) const { memcpy(acc, v, sizeof v); }
+  void take(const unsigned char* p, const unsigned char* secret) {
+    for (int i = 0; i < 8; ++i) {
+      const uint64_t data = read64(p + 8 * i);
+      const uint64_t keyed = data ^ read64(secret + 8 * i);
+      v[i ^ 1] += data;
+      v[i] += uint64_t(uint32_t(keyed)) * (keyed >> 32);
+    }
+  }
+  void scramble(const unsigned char* secret) {
+    for (int i = 0; i < 8; ++i) {
+      uint64_t x = v[i];
+      x ^= x >> 47;
+      x ^= read64(secret + 8 * i);
+      v[i] = x * kP32_1;
+    }
+  }
+};
+#endif
+
+// `count` whole stripes into the accumulators, scrambling after each block.
+void take_stripes(uint64_t* acc, size_t* stripes, const unsigned char* p, size_t count) {
+  Lanes lanes(acc);
+  size_t in_block = *stripes;
+  for (size_t i = 0; i < count; ++i, p += kStripe) {
+    lanes.take(p, kSecret + 8 * in_block);
+    if (++in_block == kStripesPerBlock) {
+      lanes.scramble(kSecret + kSecretSize - kStripe);
+      in_block = 0;
+    }
+  }
+  *stripes = in_block;
+  lanes.store(acc);
+}
+
+// The input's last stripe, with its own part of the secret.
+void take_last_stripe(uint64_t* acc, const unsigned char* p) {
+  Lanes lanes(acc);
+  lanes.take(p, kSecret + kSecretSize - kStripe - 7);
+  lanes.store(acc);
 }
 
 }  // namespace
 
-ContentHash::ContentHash() : lanes_{kP1 + kP2, kP2, 0, 0 - kP1}, pending_{} {}
+ContentHash::ContentHash()
+    : acc_{kP32_3, kP64_1, kP64_2, kP64_3, kP64_4, kP32_2, kP64_5, kP32_1}, pending_{}, last_{} {}
 
 void ContentHash::add(const void* bytes, size_t count) {
   const auto* p = static_cast<const unsigned char*>(bytes);
   total_ += count;
+  if (pending_size_ + count <= sizeof pending_) {
+    memcpy(pending_ + pending_size_, p, count);
+    pending_size_ += count;
+    return;
+  }
+  // More follows each stripe taken here: at least one byte stays pending.
   if (pending_size_) {
-    size_t take = 32 - pending_size_ < count ? 32 - pending_size_ : count;
+    const size_t take = sizeof pending_ - pending_size_;
     memcpy(pending_ + pending_size_, p, take);
-    pending_size_ += take;
     p += take;
     count -= take;
-    if (pending_size_ < 32) return;
-    stripe(lanes_, pending_);
+    take_stripes(acc_, &stripes_, pending_, sizeof pending_ / kStripe);
+    memcpy(last_, pending_ + sizeof pending_ - kStripe, kStripe);
     pending_size_ = 0;
   }
-  // The lanes in locals: stores through the member array could alias the
-  // input bytes, which would keep every lane in memory.
-  uint64_t v0 = lanes_[0], v1 = lanes_[1], v2 = lanes_[2], v3 = lanes_[3];
-  for (; count >= 32; p += 32, count -= 32) {
-    v0 = round(v0, read64(p));
-    v1 = round(v1, read64(p + 8));
-    v2 = round(v2, read64(p + 16));
-    v3 = round(v3, read64(p + 24));
+  if (count > kStripe) {
+    const size_t whole = (count - 1) / kStripe;
+    take_stripes(acc_, &stripes_, p, whole);
+    p += whole * kStripe;
+    count -= whole * kStripe;
+    memcpy(last_, p - kStripe, kStripe);
   }
-  lanes_[0] = v0, lanes_[1] = v1, lanes_[2] = v2, lanes_[3] = v3;
   memcpy(pending_, p, count);
   pending_size_ = count;
 }
 
 uint64_t ContentHash::value() const {
-  uint64_t h;
-  if (total_ >= 32) {
-    h = rotl(lanes_[0], 1) + rotl(lanes_[1], 7) + rotl(lanes_[2], 12) + rotl(lanes_[3], 18);
-    for (uint64_t lane : lanes_) h = merge(h, lane);
-  } else {
-    h = lanes_[2] + kP5;  // the seed
+  if (total_ <= kMidSizeMax) return hash_short(pending_, pending_size_);
+  alignas(16) uint64_t acc[8];
+  memcpy(acc, acc_, sizeof acc);
+  size_t stripes = stripes_;
+  take_stripes(acc, &stripes, pending_, (pending_size_ - 1) / kStripe);
+  // The last stripe: the input's final 64 bytes, some maybe taken already.
+  unsigned char last[kStripe];
+  const unsigned char* tail = pending_ + pending_size_ - kStripe;
+  if (pending_size_ < kStripe) {
+    const size_t before = kStripe - pending_size_;
+    memcpy(last, last_ + kStripe - before, before);
+    memcpy(last + before, pending_, pending_size_);
+    tail = last;
   }
-  h += total_;
-  const unsigned char* p = pending_;
-  size_t left = pending_size_;
-  for (; left >= 8; p += 8, left -= 8) h = rotl(h ^ round(0, read64(p)), 27) * kP1 + kP4;
-  if (left >= 4) {
-    h = rotl(h ^ (uint64_t(read32(p)) * kP1), 23) * kP2 + kP3;
-    p += 4;
-    left -= 4;
-  }
-  for (; left > 0; ++p, --left) h = rotl(h ^ (*p * kP5), 11) * kP1;
-  h ^= h >> 33;
-  h *= kP2;
-  h ^= h >> 29;
-  h *= kP3;
-  h ^= h >> 32;
-  return h;
+  take_last_stripe(acc, tail);
+  uint64_t h = total_ * kP64_1;
+  for (int i = 0; i < 4; ++i) h += mul_fold(acc[2 * i] ^ read64(kSecret + 11 + 16 * i), acc[2 * i + 1] ^ read64(kSecret + 11 + 16 * i + 8));
+  return avalanche(h);
 }
 
 }  // namespace pc

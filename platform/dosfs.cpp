@@ -785,8 +785,10 @@ bool pread_all(int fd, char* buf, size_t n, off_t at) {
 }
 
 constexpr size_t kHashChunk = 1 << 18;
-// The load stream's own buffer: a record's head and decoded fields, so
-// stepping over a short body stays inside it.
+// A span and the window's next fill both fit in the window.
+static_assert(2 * kTreeSpanLimit <= kHashChunk);
+// The load stream's own buffer, for reads through stdio (the load itself
+// takes spans of the window).
 constexpr size_t kLoadStreamBuffer = 1024;
 
 // The hash of a whole file, read through its descriptor.
@@ -857,35 +859,48 @@ void forget_copy_window(HeldTree* t) {
   std::vector<char>().swap(t->copy_window);
 }
 
-// The load's stream: its reads come here, served from a window filled by
-// reading the file once, front to back, hashing each byte as it arrives. A
-// seek forward reads on through the bytes skipped.
+// The load's stream: its bytes are handed out as spans of a window filled
+// by reading the file once, front to back, hashing each byte as it arrives;
+// a span beyond the window reads on through the bytes before it. The window
+// is kept for the next load, so a load neither allocates nor clears it.
 struct HashingReader {
   HeldTree* tree = nullptr;
   ContentHash hash;
-  std::vector<char> window = std::vector<char>(kHashChunk);
+  std::vector<char> window;
   off64_t window_start = 0;
   size_t window_size = 0;
-  off64_t hashed = 0;  // bytes read (and hashed) so far
+  off64_t hashed = 0;  // bytes read (and hashed) so far: the window's end
   off64_t position = 0;
   long read_budget = -1;  // < 0: unlimited
   std::shared_ptr<ReadHook> hook;
 };
 
-// The next stretch of the file into the window; false at its end.
-bool fill_window(HashingReader* r) {
-  size_t want = r->window.size();
+std::vector<char>& spare_window() {
+  static auto* w = new std::vector<char>;
+  return *w;
+}
+
+// The window's bytes from `keep_from` on stay, moved to its front; the next
+// stretch of the file goes after them. False at the file's end.
+bool fill_window(HashingReader* r, off64_t keep_from) {
+  if (keep_from < r->window_start) keep_from = r->window_start;
+  const off64_t window_end = r->window_start + off64_t(r->window_size);
+  const size_t kept = keep_from < window_end ? size_t(window_end - keep_from) : 0;
+  if (kept && keep_from > r->window_start)
+    memmove(r->window.data(), r->window.data() + (keep_from - r->window_start), kept);
+  r->window_start = window_end - off64_t(kept);
+  r->window_size = kept;
+  size_t want = r->window.size() - kept;
   if (r->read_budget >= 0) {
     if (r->read_budget == 0) return false;
     if (size_t(r->read_budget) < want) want = size_t(r->read_budget);
   }
   ssize_t n;
-  do n = ::pread(r->tree->file_fd, r->window.data(), want, r->hashed);
+  do n = ::pread(r->tree->file_fd, r->window.data() + kept, want, r->hashed);
   while (n < 0 && errno == EINTR);
   if (n <= 0) return false;
-  r->hash.add(r->window.data(), size_t(n));
-  r->window_start = r->hashed;
-  r->window_size = size_t(n);
+  r->hash.add(r->window.data() + kept, size_t(n));
+  r->window_size += size_t(n);
   r->hashed += n;
   if (r->read_budget >= 0) r->read_budget -= n;
   if (r->hook && r->hook->hook && r->hashed >= r->hook->after_bytes) {
@@ -896,6 +911,24 @@ bool fill_window(HashingReader* r) {
   return true;
 }
 
+// Up to `count` bytes from `offset` in the window, read on as far as they
+// reach; `*got` short only where the file ends (or its read fails).
+const unsigned char* window_span(HashingReader* r, off64_t offset, size_t count, size_t* got) {
+  *got = 0;
+  if (offset < r->window_start || count > kTreeSpanLimit) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  while (offset + off64_t(count) > r->hashed)
+    if (!fill_window(r, offset)) break;
+  const off64_t window_end = r->window_start + off64_t(r->window_size);
+  if (offset >= window_end) return nullptr;
+  const size_t there = size_t(window_end - offset);
+  *got = there < count ? there : count;
+  return reinterpret_cast<const unsigned char*>(r->window.data()) + (offset - r->window_start);
+}
+
+// Reads through stdio, for callers other than the load's own spans.
 ssize_t hashing_read(void* cookie, char* buf, size_t size) {
   auto* r = static_cast<HashingReader*>(cookie);
   if (r->position < r->window_start) {  // back before the window: read again, hashed already
@@ -903,11 +936,11 @@ ssize_t hashing_read(void* cookie, char* buf, size_t size) {
     if (n > 0) r->position += n;
     return n;
   }
-  while (r->position >= r->window_start + off64_t(r->window_size))
-    if (!fill_window(r)) return 0;
-  size_t offset = size_t(r->position - r->window_start);
-  size_t n = r->window_size - offset < size ? r->window_size - offset : size;
-  memcpy(buf, r->window.data() + offset, n);
+  size_t n = 0;
+  const size_t want = size < kTreeSpanLimit ? size : kTreeSpanLimit;
+  const unsigned char* span = window_span(r, r->position, want, &n);
+  if (!span) return 0;
+  memcpy(buf, span, n);
   r->position += off64_t(n);
   return ssize_t(n);
 }
@@ -930,7 +963,9 @@ int hashing_seek(void* cookie, off64_t* offset, int whence) {
 }
 
 int hashing_close(void* cookie) {
-  delete static_cast<HashingReader*>(cookie);
+  auto* r = static_cast<HashingReader*>(cookie);
+  if (spare_window().empty()) spare_window().swap(r->window);
+  delete r;
   return 0;
 }
 
@@ -1043,6 +1078,8 @@ FILE* tree_load_stream(HeldTree* t) {
   }
   auto* r = new HashingReader;
   r->tree = t;
+  r->window.swap(spare_window());
+  if (r->window.empty()) r->window.resize(kHashChunk);
   const Fault* rf = find_fault(FileOp::kRead, t->dos_path.c_str());
   r->read_budget = rf ? rf->after_bytes : -1;
   r->hook = read_hook_for(normalise(t->dos_path.c_str()));
@@ -1051,9 +1088,9 @@ FILE* tree_load_stream(HeldTree* t) {
     delete r;
     return nullptr;
   }
-  // A small buffer of the stream's own: without one, glibc reads an
-  // unbuffered cookie stream byte by byte. Seeks inside it stay there, and
-  // one beyond it costs a copy from the window, never a read of the file.
+  // Without a buffer of its own, glibc reads an unbuffered cookie stream
+  // byte by byte. (A seek on a cookie stream drops that buffer, which is
+  // why the load takes spans instead.)
   setvbuf(f, nullptr, _IOFBF, kLoadStreamBuffer);
   if (!fd_stamp(t->file_fd, &t->loaded)) t->loaded = {};
   t->stamped = false;
@@ -1069,7 +1106,7 @@ int tree_loaded(HeldTree* t, FILE* stream) {
     return -1;
   }
   HashingReader* r = it->second;
-  while (r->read_budget != 0 && fill_window(r)) {
+  while (r->read_budget != 0 && fill_window(r, r->hashed)) {
   }
   struct stat now;
   if (!fd_stamp(t->file_fd, &now) || now.st_size != r->hashed || now.st_size != t->loaded.st_size ||
@@ -1082,6 +1119,16 @@ int tree_loaded(HeldTree* t, FILE* stream) {
   t->stamped = true;
   load_streams().erase(it);
   return 0;
+}
+
+const unsigned char* tree_load_span(FILE* stream, long long offset, size_t count, size_t* got) {
+  *got = 0;
+  auto it = load_streams().find(stream);
+  if (it == load_streams().end()) {
+    errno = EBADF;
+    return nullptr;
+  }
+  return window_span(it->second, off64_t(offset), count, got);
 }
 
 FileStamp tree_stamp(const HeldTree* t) {

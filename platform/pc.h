@@ -191,12 +191,21 @@ struct HeldTree;
 // follow), ELOOP (too many links), or the open's own error.
 HeldTree* tree_hold(const char* dos_path);
 void tree_release(HeldTree* tree);
-// A stream reading the held file from its start; the bytes read are hashed
-// as they pass. Closed with file_close after tree_loaded.
+// A stream reading the held file from its start, through stdio or in spans
+// (tree_load_span); the bytes read are hashed as they pass. Closed with
+// file_close after tree_loaded.
 FILE* tree_load_stream(HeldTree* tree);
 // Takes the stamp and the hash of what the stream read (and of any rest the
 // load left unread); -1 when the file changed while it was read.
 int tree_loaded(HeldTree* tree, FILE* stream);
+// The longest span tree_load_span hands out.
+constexpr size_t kTreeSpanLimit = size_t(1) << 17;
+// Up to `count` (at most kTreeSpanLimit) bytes at `offset` of the file the
+// load stream reads, straight from its window, hashed like the bytes the
+// stream reads; valid until the next call on the stream. Offsets only go
+// forward: one before the last span's is refused (null, EINVAL). `*got` is
+// short only where the file ends or its read fails (then null when none).
+const unsigned char* tree_load_span(FILE* stream, long long offset, size_t count, size_t* got);
 FileStamp tree_stamp(const HeldTree* tree);
 bool tree_linked(const HeldTree* tree);
 // `count` bytes at `offset` of the loaded file itself; -1 on a short read.

@@ -53,34 +53,30 @@ bool write_length(FILE* stream, uint32_t value) {
   return true;
 }
 
-// A 32-bit length, least significant byte first.
-bool read_length(FILE* stream, uint32_t* value) {
-  uint8_t b[4];
-  if (fread(b, 1, 4, stream) != 4) return false;
-  *value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-  return true;
-}
-
 // The leading `n` bytes of a record's body that its fields are decoded
-// from. Without a stream, code 1; a record too short for them or a short
-// read leaves the code alone.
-bool read_decoded_part(const BASE_RECORD& record, FILE* stream, uint8_t* b, uint32_t n) {
-  if (!stream) {
+// from. Without a file, code 1; a record too short for them or a file that
+// ends inside them leaves the code alone.
+bool has_decoded_part(const BASE_RECORD& record, const uint8_t* body, uint32_t available, uint32_t n) {
+  if (!body) {
     df_err_code = DF_ERR_NOT_OPEN;
     return false;
   }
-  return record.size >= n + 1 && fread(b, 1, n, stream) == n;
+  return record.size >= n + 1 && available >= n;
 }
 
 // The remainder after a decoded part, kept in `data`; false when the record
-// is too short for the part, the remainder reaches 64 KiB, or it reads short.
-bool read_remainder(BASE_RECORD* record, FILE* stream, uint32_t decoded) {
+// is too short for the part, the remainder reaches 64 KiB, or the file ends
+// inside it.
+bool take_remainder(BASE_RECORD* record, const uint8_t* body, uint32_t available, uint32_t decoded) {
   if (record->size < decoded + 1) return false;
   uint32_t rest = record->size - 1 - decoded;
   if (rest > 0xFFFF) return false;
   record->data = static_cast<uint8_t*>(create_ptr(uint16_t(rest), record->data));
   record->data_size = uint16_t(rest);
-  return rest == 0 || fread(record->data, 1, rest, stream) == rest;
+  if (rest == 0) return true;
+  if (available - decoded < rest) return false;
+  memcpy(record->data, body + decoded, rest);
+  return true;
 }
 
 bool write_remainder(const BASE_RECORD* record, FILE* stream) {
@@ -217,6 +213,11 @@ bool wants_decode(const BASE_RECORD* record, short flags) {
   return (flags & DF_LOAD_ALL) != 0;  // the end marker too, which then fails
 }
 
+// Where the record's head began in the file it was loaded from, and where
+// its body ends.
+int64_t head_start(const BASE_RECORD& record) { return record.file_offset - 4 * record.zero_count - 5; }
+int64_t body_end(const BASE_RECORD& record) { return record.file_offset + int64_t(record.size) - 1; }
+
 // What comes before a record's body: its length (the type byte and the
 // body), an optional zero prefix before it, and its type byte, which the
 // zero-length end marker does not have.
@@ -227,42 +228,58 @@ struct RecordHead {
   int8_t type = -1;
 };
 
-// False when the file ends inside them.
-bool read_record_head(FILE* f, RecordHead* head) {
-  uint32_t length;
-  if (!read_length(f, &length)) return false;
+// A record's head at `at` of the load's file; false when the file ends
+// inside it.
+bool read_record_head(FILE* f, int64_t at, RecordHead* head) {
+  size_t got = 0;
+  const uint8_t* b = pc::tree_load_span(f, at, 9, &got);
+  if (got < 4) return false;
+  uint32_t length = get32(b);
+  size_t used = 4;
   int16_t zero_count = 0;
   bool end_marker = false;
   if (length == 0) {
+    if (got < 8) return false;
     zero_count = 1;
-    if (!read_length(f, &length)) return false;
+    length = get32(b + 4);
+    used = 8;
     end_marker = length == 0;
   }
   int8_t type = -1;
   if (!end_marker) {
-    int c = fgetc(f);
-    if (c == EOF) return false;
-    type = int8_t(c);
+    if (got < used + 1) return false;
+    type = int8_t(b[used]);
   }
   *head = {length, zero_count, end_marker, type};
   return true;
 }
 
+// The most of a body a record decodes: its fields and a remainder below
+// 64 KiB, or a whole body below 64 KiB.
+constexpr uint32_t kLongestDecodedBody = MAX_DECODED_SIZE + 0xFFFF;
+static_assert(kLongestDecodedBody <= pc::kTreeSpanLimit);
+
 // Decodes the body of a record whose head was just read, or steps over it;
+// `*next` is where the next record or the extra bytes begin, and
 // `list_ends` is set by the records after which only extra bytes follow.
 // DF_ERR_NONE, or the code the load fails with.
-int16_t read_body(BASE_RECORD* record, FILE* f, int64_t file_size, short flags, bool* list_ends) {
+int16_t read_body(BASE_RECORD* record, FILE* f, int64_t file_size, short flags, bool* list_ends, int64_t* next) {
+  *next = body_end(*record);
   if (wants_decode(record, flags)) {
-    if (!record->load_record(f)) return df_err_code ? df_err_code : DF_ERR_PAST_EOF;
+    static const uint8_t kNone = 0;  // a file that ends where the body begins
+    const uint32_t wanted = record->size - 1 < kLongestDecodedBody ? record->size - 1 : kLongestDecodedBody;
+    size_t got = 0;
+    const uint8_t* body = record->size > 1 ? pc::tree_load_span(f, record->file_offset, wanted, &got) : nullptr;
+    if (!record->load_record(body ? body : &kNone, uint32_t(got)))
+      return df_err_code ? df_err_code : DF_ERR_PAST_EOF;
   } else if (record->end_marker) {
+    *next = record->file_offset;
     *list_ends = true;
   } else if (record->type == RECORD_LAST) {
-    fseeko(f, -1, SEEK_CUR);  // its type byte is the first extra byte
+    *next = record->file_offset - 1;  // its type byte is the first extra byte
     *list_ends = true;
   } else {
-    if (record->file_offset + int64_t(record->size - 1) > file_size)
-      return DF_ERR_PAST_EOF;
-    fseeko(f, off_t(record->size - 1), SEEK_CUR);
+    if (*next > file_size) return DF_ERR_PAST_EOF;
     record->data_size = 0;
   }
   return DF_ERR_NONE;
@@ -306,9 +323,6 @@ bool copied_whole(const BASE_RECORD* record, short flags) {
          record->size > 0 && record->file_offset >= HEADER_SIZE + 5;
 }
 
-// Where the record's head began in that file, and where its body ends.
-int64_t head_start(const BASE_RECORD& record) { return record.file_offset - 4 * record.zero_count - 5; }
-int64_t body_end(const BASE_RECORD& record) { return record.file_offset + int64_t(record.size) - 1; }
 
 // Header, records and extra bytes into `target`, flushed and, with `sync`,
 // synced; the stream stays open.
@@ -372,14 +386,13 @@ void* BASE_RECORD::operator new(size_t size, const std::nothrow_t&) noexcept {
 
 void BASE_RECORD::operator delete(void* block) noexcept { pc::heap_free(block); }
 
-short BASE_RECORD::load_record(FILE* stream) {
-  if (!stream) {
+short BASE_RECORD::load_record(const uint8_t* body, uint32_t available) {
+  if (!body) {
     df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
   if (size < 5) {
-    write_log_entry("Invalid field size of %d received (Offset = %lu)!", int(size),
-                    (unsigned long)ftello(stream));
+    write_log_entry("Invalid field size of %d received (Offset = %lu)!", int(size), (unsigned long)file_offset);
     df_err_code = DF_ERR_RECORD_SIZE;
     return 0;
   }
@@ -390,11 +403,12 @@ short BASE_RECORD::load_record(FILE* stream) {
   }
   data_size = uint16_t(size - 1);
   data = static_cast<uint8_t*>(create_ptr(data_size, data));
-  if (fread(data, 1, data_size, stream) != data_size) {
+  if (available < data_size) {
     write_log_entry("Read past EOF");
     df_err_code = DF_ERR_PAST_EOF;
     return 0;
   }
+  memcpy(data, body, data_size);
   loaded = 1;
   df_err_code = DF_ERR_NONE;
   return 1;
@@ -425,15 +439,14 @@ void BASE_RECORD::decode_fields(const uint8_t*) {}
 
 CHAR_RECORD::~CHAR_RECORD() = default;
 
-short CHAR_RECORD::load_record(FILE* stream) {
-  uint8_t b[CHAR_DECODED_SIZE];
-  if (!read_decoded_part(*this, stream, b, sizeof b)) {
-    if (stream) df_err_code = DF_ERR_PAST_EOF;
+short CHAR_RECORD::load_record(const uint8_t* body, uint32_t available) {
+  if (!has_decoded_part(*this, body, available, CHAR_DECODED_SIZE)) {
+    if (body) df_err_code = DF_ERR_PAST_EOF;
     return 0;
   }
-  decode_fields(b);
+  decode_fields(body);
   write_log_entry("Found Character '%s', Gold = %ld", NameText(name).text, long(gold));
-  if (!read_remainder(this, stream, CHAR_DECODED_SIZE)) {
+  if (!take_remainder(this, body, available, CHAR_DECODED_SIZE)) {
     df_err_code = DF_ERR_PAST_EOF;
     return 0;
   }
@@ -462,11 +475,10 @@ short CHAR_RECORD::save_record(FILE* stream) {
 ITEM_RECORD::~ITEM_RECORD() = default;
 
 // A record too short or cut leaves the code to the container.
-short ITEM_RECORD::load_record(FILE* stream) {
-  uint8_t b[ITEM_DECODED_SIZE];
-  if (!read_decoded_part(*this, stream, b, sizeof b)) return 0;
-  decode_fields(b);
-  if (!read_remainder(this, stream, ITEM_DECODED_SIZE)) return 0;
+short ITEM_RECORD::load_record(const uint8_t* body, uint32_t available) {
+  if (!has_decoded_part(*this, body, available, ITEM_DECODED_SIZE)) return 0;
+  decode_fields(body);
+  if (!take_remainder(this, body, available, ITEM_DECODED_SIZE)) return 0;
   loaded = 1;
   return 1;
 }
@@ -543,9 +555,13 @@ short DAG_FILE::load_held(pc::HeldTree* tree, const short flags) {
 
   const int64_t file_size = get_filesize(f);
   if (file_size < 0) return fail(DF_ERR_PAST_EOF);
-  if (fread(header, 1, HEADER_SIZE, f) != size_t(HEADER_SIZE)) return fail(DF_ERR_PAST_EOF);
-  if (int16_t code = load_records(f, file_size, flags)) return fail(code);
-  if (int16_t code = load_extra(f, file_size)) return fail(code);
+  size_t got = 0;
+  const uint8_t* head = pc::tree_load_span(f, 0, HEADER_SIZE, &got);
+  if (got != size_t(HEADER_SIZE)) return fail(DF_ERR_PAST_EOF);
+  memcpy(header, head, HEADER_SIZE);
+  int64_t end = HEADER_SIZE;
+  if (int16_t code = load_records(f, file_size, flags, &end)) return fail(code);
+  if (int16_t code = load_extra(f, file_size, end)) return fail(code);
   write_log_entry("%u bytes left in file", unsigned(extra_size));
   // Stamped before the first byte was read and compared after the last: a
   // file changed while it was read is no tree a save may copy from.
@@ -556,16 +572,16 @@ short DAG_FILE::load_held(pc::HeldTree* tree, const short flags) {
   return 1;
 }
 
-int16_t DAG_FILE::load_records(FILE* f, const int64_t file_size, const short flags) {
+int16_t DAG_FILE::load_records(FILE* f, const int64_t file_size, const short flags, int64_t* end) {
   bool list_ends = false;
   while (!list_ends && num_records < MAX_RECORDS) {
-    const int64_t start = ftello(f);
+    const int64_t start = *end;
     if (start >= file_size) break;  // the file ends where a length would begin
 
     // A file that ends inside a record would leave a tree that cannot be
     // written back: such a file fails to load.
     RecordHead head;
-    if (!read_record_head(f, &head)) return DF_ERR_PAST_EOF;
+    if (!read_record_head(f, start, &head)) return DF_ERR_PAST_EOF;
 
     BASE_RECORD* record = new_record(head.type);
     records[num_records] = record;
@@ -576,7 +592,7 @@ int16_t DAG_FILE::load_records(FILE* f, const int64_t file_size, const short fla
     record->zero_count = head.zero_count;
     record->end_marker = head.end_marker;
 
-    if (int16_t code = read_body(record, f, file_size, flags, &list_ends)) {
+    if (int16_t code = read_body(record, f, file_size, flags, &list_ends, end)) {
       delete record;
       records[num_records] = nullptr;
       return code;
@@ -590,18 +606,21 @@ int16_t DAG_FILE::load_records(FILE* f, const int64_t file_size, const short fla
   return DF_ERR_NONE;
 }
 
-int16_t DAG_FILE::load_extra(FILE* f, const int64_t file_size) {
-  const int64_t extra = file_size - ftello(f);
+int16_t DAG_FILE::load_extra(FILE* f, const int64_t file_size, const int64_t at) {
+  const int64_t extra = file_size - at;
   if (extra < 0) return DF_ERR_PAST_EOF;
   if (extra >= int64_t(MAX_EXTRA_SIZE)) return DF_ERR_TOO_MUCH_EXTRA;
   extra_size = uint16_t(extra);
   extra_data = static_cast<uint8_t*>(create_ptr(extra_size, nullptr));
-  if (extra_size && fread(extra_data, 1, extra_size, f) != extra_size) {
+  size_t got = 0;
+  const uint8_t* bytes = extra_size ? pc::tree_load_span(f, at, extra_size, &got) : nullptr;
+  if (got != extra_size) {
     free_ptr(extra_data);
     extra_data = nullptr;
     extra_size = 0;
     return DF_ERR_PAST_EOF;
   }
+  if (extra_size) memcpy(extra_data, bytes, extra_size);
   return DF_ERR_NONE;
 }
 

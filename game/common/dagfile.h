@@ -63,7 +63,9 @@ class BASE_RECORD {
   int16_t end_marker;
 
   BASE_RECORD();
-  virtual short load_record(FILE* stream);
+  // The body from `body`, of which `available` bytes are there (fewer than
+  // the record's where the file ends inside it); null: no file.
+  virtual short load_record(const uint8_t* body, uint32_t available);
   virtual short save_record(FILE* stream);
   // The decoded fields as the file holds them, into `out` (room for
   // MAX_DECODED_SIZE bytes); their count, 0 for a record without fields.
@@ -113,8 +115,8 @@ class DAG_FILE {
  private:
   short load_held(pc::HeldTree* tree, const short flags);
   // The steps of load after the header; DF_ERR_NONE or the code it fails with.
-  int16_t load_records(FILE* f, const int64_t file_size, const short flags);
-  int16_t load_extra(FILE* f, const int64_t file_size);
+  int16_t load_records(FILE* f, const int64_t file_size, const short flags, int64_t* end);
+  int16_t load_extra(FILE* f, const int64_t file_size, const int64_t at);
 };
 
 extern DAG_FILE dagfile;
@@ -201,7 +203,7 @@ class CHAR_RECORD : public BASE_RECORD {
   uint8_t char_bytes[85] = {};
   int32_t gold = 0;
 
-  short load_record(FILE* stream) override;
+  short load_record(const uint8_t* body, uint32_t available) override;
   short save_record(FILE* stream) override;
   uint32_t encode_fields(uint8_t* out) const override;
   void decode_fields(const uint8_t* in) override;
@@ -236,7 +238,7 @@ class ITEM_RECORD : public BASE_RECORD {
   uint32_t long_133 = 0;
   int32_t enchantments[NUM_ENCHANTMENTS] = {};  // kind low 16 bits, param high
 
-  short load_record(FILE* stream) override;
+  short load_record(const uint8_t* body, uint32_t available) override;
   short save_record(FILE* stream) override;
   uint32_t encode_fields(uint8_t* out) const override;
   void decode_fields(const uint8_t* in) override;

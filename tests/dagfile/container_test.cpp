@@ -365,7 +365,7 @@ TEST_F(ContainerTest, RecordOperationsWithoutAStreamFail) {
   for (BASE_RECORD* r : records) {
     r->size = 300;
     df_err_code = 0;
-    EXPECT_EQ(r->load_record(nullptr), 0);
+    EXPECT_EQ(r->load_record(nullptr, 0), 0);
     EXPECT_EQ(df_err_code, 1);
     df_err_code = 0;
     EXPECT_EQ(r->save_record(nullptr), 0);
