@@ -557,17 +557,6 @@ int folder_sync(const char* dos_path) {
   return 0;
 }
 
-size_t full_path(const char* dos_path, char* out, size_t out_size) {
-  std::string path = host_path(dos_path);
-  if (path[0] != '/') {
-    if (char* here = ::getcwd(nullptr, 0)) {
-      path = std::string(here) + (strcmp(here, "/") == 0 ? "" : "/") + path;
-      free(here);
-    }
-  }
-  return copy_out(path, out, out_size);
-}
-
 int file_rename(const char* src_dos_path, const char* dst_dos_path) {
   if (refused(FileOp::kRename, src_dos_path, dst_dos_path)) return -1;
   std::string src = host_path(src_dos_path);
@@ -1479,6 +1468,19 @@ FILE* tree_create_beside(HeldTree* t, const char* name) {
   int fd = ::openat(t->slot_dir, name, flags, 0600);
   if (fd < 0) return nullptr;
   return stream_over(fd, dos.c_str(), "wb", flags);
+}
+
+const char* tree_slot_name(const HeldTree* t) { return t ? t->slot_name.c_str() : ""; }
+
+size_t tree_slot_folder(const HeldTree* t, char* out, size_t out_size) {
+  std::string folder;
+  if (t) {
+    char link[64], target[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", t->slot_dir);
+    const ssize_t n = ::readlink(link, target, sizeof target);
+    if (n > 0 && size_t(n) < sizeof target) folder.assign(target, size_t(n));
+  }
+  return copy_out(folder, out, out_size);
 }
 
 int tree_name_beside(HeldTree* t, const char* from, const char* to) {

@@ -172,8 +172,6 @@ int file_backup(const char* src_dos_path, const char* dst_dos_path);
 int file_replace(const char* new_dos_path, const char* old_dos_path);
 // Syncs the folder holding the path, which makes its renames durable; 0 on success.
 int folder_sync(const char* dos_path);
-// The path as the host names it from its root: what a user can copy.
-size_t full_path(const char* dos_path, char* out, size_t out_size);
 
 // ---- A held save tree ---------------------------------------------------
 
@@ -261,6 +259,12 @@ bool tree_bytes_intact(HeldTree* tree);
 // of it. A new file created exclusively (never replacing anything), for
 // writing the tree in memory; null with errno.
 FILE* tree_create_beside(HeldTree* tree, const char* name);
+// The tree's name in the slot folder as the load found it (SAVETREE.DAT in
+// its letter case on disk).
+const char* tree_slot_name(const HeldTree* tree);
+// The held slot folder's path from the root, as its descriptor names it now:
+// what a user can copy, found without looking the path up again.
+size_t tree_slot_folder(const HeldTree* tree, char* out, size_t out_size);
 // Gives the entry `from` the name `to` if no entry has it (EEXIST).
 int tree_name_beside(HeldTree* tree, const char* from, const char* to);
 // Removes `name` if it is a regular file; a folder, link or device stays.

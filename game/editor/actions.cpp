@@ -512,11 +512,7 @@ const char* write_tree_copy(const char* name) {
 int16_t keep_unsaved_edits(char* kept, size_t size) {
   get_values();
   if (!unsaved_changes()) return 0;
-  // The tree's own name on disk, SAVETREE.DAT in its letter case.
-  char path[4096];
-  pc::resolve_path(filename, path, sizeof path);
-  const char* slash = strrchr(path, '/');
-  const char* tree = slash ? slash + 1 : path;
+  const char* tree = pc::tree_slot_name(dagfile.held);
   // Written under a temporary name of this process first, then given the
   // rescue name in one step: a reader never finds half a rescue under it.
   char temporary[320];
@@ -530,11 +526,11 @@ int16_t keep_unsaved_edits(char* kept, size_t size) {
   for (int number = 1; number <= kRescueNames && error == EEXIST; ++number) {
     rescue_name(tree, number, rescue, sizeof rescue);
     if (pc::tree_name_beside(dagfile.held, temporary, rescue) == 0) {
-      char in_slot[4096 + sizeof rescue];
-      snprintf(in_slot, sizeof in_slot, "%.*s%s", int(tree - path), path, rescue);
+      char folder[4096];
+      pc::tree_slot_folder(dagfile.held, folder, sizeof folder);
+      snprintf(kept, size, "%s/%s", folder, rescue);
       if (pc::tree_sync_folders(dagfile.held) != 0)
-        write_log_entry("The folder of %s could not be synced", in_slot);
-      pc::full_path(in_slot, kept, size);
+        write_log_entry("The folder of %s could not be synced", kept);
       return 1;
     }
     error = errno;  // other than EEXIST, every later name would fail alike

@@ -25,15 +25,12 @@ void keep_edits_on_signal(int signal_number) {
   char note[2 * sizeof kept + 100];
   switch (keep_unsaved_edits(kept, sizeof kept)) {
     case 1: {
-      char tree[4096];
-      pc::resolve_path(filename, tree, sizeof tree);
-      const char* slash = strrchr(tree, '/');
       write_log_entry("Kept the unsaved edits in %s", kept);
       // A folder's name may hold bytes the terminal would act on.
       const std::string shown = shows_plainly(kept) ? std::string(kept) : quoted(kept);
       snprintf(note, sizeof note,
                "relkit: the unsaved edits are kept in %s (copy it over %s with the game closed)",
-               shown.c_str(), slash ? slash + 1 : tree);
+               shown.c_str(), pc::tree_slot_name(dagfile.held));
       break;
     }
     case -1:

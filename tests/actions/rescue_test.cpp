@@ -291,8 +291,7 @@ TEST(Rescue, AFolderThatCannotBeSyncedStillKeepsTheEdits) {
   ChildResult r = run_editor(no_setup, s);
   expect_status(r, 128 + SIGHUP);
   EXPECT_EQ(item_name_in(kRescue, 1), "Edited");
-  EXPECT_NE(read_file("relkit.log").find("The folder of save0/SAVETREE.DAT.relkit-rescue could "
-                                         "not be synced"),
+  EXPECT_NE(read_file("relkit.log").find("The folder of " + full(kRescue) + " could not be synced"),
             std::string::npos);
 }
 
