@@ -12,6 +12,8 @@
 
 #ifdef RELKIT_PLAIN_HASH
 #define HASH_SUITE ContentHashPlain
+#elif defined(RELKIT_SSE2_HASH)
+#define HASH_SUITE ContentHashSse2
 #else
 #define HASH_SUITE ContentHash
 #endif
