@@ -324,7 +324,7 @@ void write_entry(const char* format, va_list args) {
   while (i < size && !is_control(bytes[i])) ++i;
   if (i == size) {
     line.put('\n');
-    fwrite(line.data(), 1, line.size(), log_file);
+    pc::file_write_unbuffered(log_file, line.data(), line.size());
   } else {
     static const char kHex[] = "0123456789ABCDEF";
     escaped.assign(line.data(), i);
@@ -338,9 +338,8 @@ void write_entry(const char* format, va_list args) {
       escaped.append(code, 4);
     }
     escaped.push_back('\n');
-    fwrite(escaped.data(), 1, escaped.size(), log_file);
+    pc::file_write_unbuffered(log_file, escaped.data(), escaped.size());
   }
-  fflush(log_file);
 }
 
 }  // namespace
