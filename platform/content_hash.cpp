@@ -9,8 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-// AVX2 (two pairs to a register) where the processor has it, chosen once at
-// run time; RELKIT_SSE2_HASH leaves it out, so the SSE2 path is tested too.
+// AVX-512 (all eight in one register) or AVX2 (four to a register) where the
+// processor has it, chosen once at run time; RELKIT_SSE2_HASH leaves both
+// out and RELKIT_AVX2_HASH_ONLY the first, so each path is tested.
 #if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__) && !defined(RELKIT_SSE2_HASH)
 #define RELKIT_AVX2_HASH 1
 #include <immintrin.h>
@@ -194,6 +195,29 @@ struct Lanes {
 #endif
 
 #if defined(RELKIT_AVX2_HASH)
+#define RELKIT_AVX512 __attribute__((target("avx512f")))
+// The eight accumulators in one register, the same arithmetic again.
+struct WidestLanes {
+  __m512i v;
+  RELKIT_AVX512 explicit WidestLanes(const uint64_t* acc) : v(_mm512_loadu_si512(acc)) {}
+  RELKIT_AVX512 void store(uint64_t* acc) const { _mm512_storeu_si512(acc, v); }
+  RELKIT_AVX512 void take(const unsigned char* p, const unsigned char* secret) {
+    const __m512i data = _mm512_loadu_si512(p);
+    const __m512i keyed = _mm512_xor_si512(data, _mm512_loadu_si512(secret));
+    const __m512i product = _mm512_mul_epu32(keyed, _mm512_shuffle_epi32(keyed, _MM_PERM_ADAB));
+    const __m512i swapped = _mm512_shuffle_epi32(data, _MM_PERM_BADC);
+    v = _mm512_add_epi64(product, _mm512_add_epi64(v, swapped));
+  }
+  RELKIT_AVX512 void scramble(const unsigned char* secret) {
+    const __m512i prime = _mm512_set1_epi32(int(kP32_1));
+    __m512i x = _mm512_xor_si512(v, _mm512_srli_epi64(v, 47));
+    x = _mm512_xor_si512(x, _mm512_loadu_si512(secret));
+    const __m512i lo = _mm512_mul_epu32(x, prime);
+    const __m512i hi = _mm512_mul_epu32(_mm512_shuffle_epi32(x, _MM_PERM_ADAB), prime);
+    v = _mm512_add_epi64(lo, _mm512_slli_epi64(hi, 32));
+  }
+};
+
 #define RELKIT_AVX2 __attribute__((target("avx2")))
 // The accumulators as two quadruples, the same arithmetic as the SSE2 lanes.
 struct WideLanes {
@@ -250,6 +274,20 @@ inline __attribute__((always_inline)) void take_stripes_with(uint64_t* acc, size
 RELKIT_AVX2 void take_stripes_wide(uint64_t* acc, size_t* stripes, const unsigned char* p, size_t count) {
   take_stripes_with<WideLanes>(acc, stripes, p, count);
 }
+RELKIT_AVX512 void take_stripes_widest(uint64_t* acc, size_t* stripes, const unsigned char* p, size_t count) {
+  take_stripes_with<WidestLanes>(acc, stripes, p, count);
+}
+bool has_avx512() {
+#if defined(RELKIT_AVX2_HASH_ONLY)
+  return false;
+#else
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+  }();
+  return has;
+#endif
+}
 bool has_avx2() {
   static const bool has = [] {
     __builtin_cpu_init();
@@ -261,6 +299,7 @@ bool has_avx2() {
 
 void take_stripes(uint64_t* acc, size_t* stripes, const unsigned char* p, size_t count) {
 #if defined(RELKIT_AVX2_HASH)
+  if (has_avx512()) return take_stripes_widest(acc, stripes, p, count);
   if (has_avx2()) return take_stripes_wide(acc, stripes, p, count);
 #endif
   take_stripes_with<Lanes>(acc, stripes, p, count);
