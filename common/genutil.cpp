@@ -1,5 +1,6 @@
 #include "common/genutil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstddef>
@@ -96,14 +97,40 @@ struct Spec {
   enum Length { kInt, kChar, kShort, kLong, kLongLong, kSize, kMax, kDiff } length = kInt;
 };
 
-void pad(std::string* out, int count, char c) {
-  if (count > 0) out->append(size_t(count), c);
+// An entry's bytes so far, in a buffer kept between entries: each piece is
+// a bounds check and a copy, the buffer growing only for a longer entry.
+class Out {
+ public:
+  explicit Out(std::string* buffer) : buffer_(buffer) {}
+  char* room(size_t count) {
+    if (size_ + count > buffer_->size()) buffer_->resize(std::max(2 * buffer_->size(), size_ + count));
+    char* at = &(*buffer_)[size_];
+    size_ += count;
+    return at;
+  }
+  void put(const char* bytes, size_t count) { memcpy(room(count), bytes, count); }
+  void put(char c) { *room(1) = c; }
+  void fill(size_t count, char c) { memset(room(count), c, count); }
+  char* data() { return &(*buffer_)[0]; }
+  size_t size() const { return size_; }
+  void resize(size_t size) {
+    if (size > size_) room(size - size_);
+    size_ = size;
+  }
+
+ private:
+  std::string* buffer_;
+  size_t size_ = 0;
+};
+
+void pad(Out* out, int count, char c) {
+  if (count > 0) out->fill(size_t(count), c);
 }
 
 // `body` (digits or text) after `prefix` (a sign, "0x"), padded to the width.
-void put_field(std::string* out, const Spec& spec, const char* prefix, const char* body, int body_size,
+void put_field(Out* out, const Spec& spec, const char* prefix, const char* body, int body_size,
                bool numeric) {
-  const int prefix_size = int(strlen(prefix));
+  const int prefix_size = prefix[0] ? int(strlen(prefix)) : 0;
   int zeros = 0;
   if (numeric && spec.precision > body_size) zeros = spec.precision - body_size;
   const int size = prefix_size + zeros + body_size;
@@ -111,13 +138,13 @@ void put_field(std::string* out, const Spec& spec, const char* prefix, const cha
     zeros += spec.width - size;
   const int fill = spec.width - (prefix_size + zeros + body_size);
   if (!spec.left) pad(out, fill, ' ');
-  out->append(prefix);
+  out->put(prefix, size_t(prefix_size));
   pad(out, zeros, '0');
-  out->append(body, size_t(body_size));
+  out->put(body, size_t(body_size));
   if (spec.left) pad(out, fill, ' ');
 }
 
-void put_unsigned(std::string* out, const Spec& spec, unsigned long long value, char conversion,
+void put_unsigned(Out* out, const Spec& spec, unsigned long long value, char conversion,
                   const char* sign) {
   char digits[32];
   int n = 0;
@@ -141,12 +168,12 @@ void put_unsigned(std::string* out, const Spec& spec, unsigned long long value, 
 
 // The message of `format` and `args` into `out`; false (args then partly
 // taken) at a conversion this does not format, such as a floating one.
-bool format_message(std::string* out, const char* format, va_list args) {
+bool format_message(Out* out, const char* format, va_list args) {
   for (const char* p = format; *p; ++p) {
     if (*p != '%') {
       const char* run = p;
       p = strchrnul(p, '%') - 1;
-      out->append(run, size_t(p - run + 1));
+      out->put(run, size_t(p - run + 1));
       continue;
     }
     Spec spec;
@@ -183,7 +210,7 @@ bool format_message(std::string* out, const char* format, va_list args) {
     else if (*p == 'j') spec.length = (++p, Spec::kMax);
     else if (*p == 't') spec.length = (++p, Spec::kDiff);
     switch (*p) {
-      case '%': out->push_back('%'); break;
+      case '%': out->put('%'); break;
       case 'd':
       case 'i': {
         long long v;
@@ -263,7 +290,7 @@ char* put_two_digits(char* out, int value, char lead) {
 // disk before the caller goes on. The message is formatted straight after
 // the time; only one holding a control byte is copied again, escaped.
 void write_entry(const char* format, va_list args) {
-  static std::string line, escaped;  // kept between entries, so no allocation
+  static std::string buffer, escaped;  // kept between entries, so no allocation
   pc::DosTime t;
   pc::get_time(&t);
   char stamp[14];
@@ -275,7 +302,8 @@ void write_entry(const char* format, va_list args) {
   *p++ = '.';
   p = put_two_digits(p, t.hundredths, '0');
   memcpy(p, " - ", 3);
-  line.assign(stamp, sizeof stamp);
+  Out line(&buffer);
+  line.put(stamp, sizeof stamp);
   va_list copy;
   va_copy(copy, args);
   const bool formatted = format_message(&line, format, copy);
@@ -284,19 +312,24 @@ void write_entry(const char* format, va_list args) {
     va_copy(copy, args);
     const int n = vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
-    line.resize(sizeof stamp + (n > 0 ? size_t(n) + 1 : 0));
-    if (n > 0) vsnprintf(&line[sizeof stamp], size_t(n) + 1, format, args);
-    line.resize(sizeof stamp + (n > 0 ? size_t(n) : 0));
+    line.resize(sizeof stamp);
+    if (n > 0) {
+      vsnprintf(line.room(size_t(n) + 1), size_t(n) + 1, format, args);
+      line.resize(sizeof stamp + size_t(n));
+    }
   }
   size_t i = sizeof stamp;
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
   const size_t size = line.size();
   while (i < size && !is_control(bytes[i])) ++i;
-  if (i < line.size()) {
+  if (i == size) {
+    line.put('\n');
+    pc::file_write_unbuffered(log_file, line.data(), line.size());
+  } else {
     static const char kHex[] = "0123456789ABCDEF";
-    escaped.assign(line, 0, i);
-    for (; i < line.size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>(line[i]);
+    escaped.assign(line.data(), i);
+    for (; i < size; ++i) {
+      const unsigned char c = bytes[i];
       if (!is_control(c)) {
         escaped.push_back(char(c));
         continue;
@@ -304,11 +337,9 @@ void write_entry(const char* format, va_list args) {
       const char code[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
       escaped.append(code, 4);
     }
-    line.swap(escaped);
+    escaped.push_back('\n');
+    pc::file_write_unbuffered(log_file, escaped.data(), escaped.size());
   }
-  line.push_back('\n');
-  fwrite(line.data(), 1, line.size(), log_file);
-  fflush(log_file);
 }
 
 }  // namespace

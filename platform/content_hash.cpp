@@ -9,6 +9,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// AVX-512 (all eight in one register) or AVX2 (four to a register) where the
+// processor has it, chosen once at run time; RELKIT_SSE2_HASH leaves both
+// out and RELKIT_AVX2_HASH_ONLY the first, so each path is tested.
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__) && !defined(RELKIT_SSE2_HASH)
+#define RELKIT_AVX2_HASH 1
+#include <immintrin.h>
+#endif
 
 namespace pc {
 namespace {
@@ -187,9 +194,70 @@ struct Lanes {
 };
 #endif
 
+#if defined(RELKIT_AVX2_HASH)
+#define RELKIT_AVX512 __attribute__((target("avx512f")))
+// The eight accumulators in one register, the same arithmetic again.
+struct WidestLanes {
+  __m512i v;
+  RELKIT_AVX512 explicit WidestLanes(const uint64_t* acc) : v(_mm512_loadu_si512(acc)) {}
+  RELKIT_AVX512 void store(uint64_t* acc) const { _mm512_storeu_si512(acc, v); }
+  RELKIT_AVX512 void take(const unsigned char* p, const unsigned char* secret) {
+    const __m512i data = _mm512_loadu_si512(p);
+    const __m512i keyed = _mm512_xor_si512(data, _mm512_loadu_si512(secret));
+    const __m512i product = _mm512_mul_epu32(keyed, _mm512_shuffle_epi32(keyed, _MM_PERM_ADAB));
+    const __m512i swapped = _mm512_shuffle_epi32(data, _MM_PERM_BADC);
+    v = _mm512_add_epi64(product, _mm512_add_epi64(v, swapped));
+  }
+  RELKIT_AVX512 void scramble(const unsigned char* secret) {
+    const __m512i prime = _mm512_set1_epi32(int(kP32_1));
+    __m512i x = _mm512_xor_si512(v, _mm512_srli_epi64(v, 47));
+    x = _mm512_xor_si512(x, _mm512_loadu_si512(secret));
+    const __m512i lo = _mm512_mul_epu32(x, prime);
+    const __m512i hi = _mm512_mul_epu32(_mm512_shuffle_epi32(x, _MM_PERM_ADAB), prime);
+    v = _mm512_add_epi64(lo, _mm512_slli_epi64(hi, 32));
+  }
+};
+
+#define RELKIT_AVX2 __attribute__((target("avx2")))
+// The accumulators as two quadruples, the same arithmetic as the SSE2 lanes.
+struct WideLanes {
+  __m256i v[2];
+  RELKIT_AVX2 explicit WideLanes(const uint64_t* acc) {
+    for (int i = 0; i < 2; ++i) v[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc) + i);
+  }
+  RELKIT_AVX2 void store(uint64_t* acc) const {
+    for (int i = 0; i < 2; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc) + i, v[i]);
+  }
+  RELKIT_AVX2 void take(const unsigned char* p, const unsigned char* secret) {
+#pragma GCC unroll 2
+    for (int i = 0; i < 2; ++i) {
+      const __m256i data = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p) + i);
+      const __m256i key = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(secret) + i);
+      const __m256i keyed = _mm256_xor_si256(data, key);
+      const __m256i product = _mm256_mul_epu32(keyed, _mm256_shuffle_epi32(keyed, _MM_SHUFFLE(0, 3, 0, 1)));
+      const __m256i swapped = _mm256_shuffle_epi32(data, _MM_SHUFFLE(1, 0, 3, 2));
+      v[i] = _mm256_add_epi64(product, _mm256_add_epi64(v[i], swapped));
+    }
+  }
+  RELKIT_AVX2 void scramble(const unsigned char* secret) {
+    const __m256i prime = _mm256_set1_epi32(int(kP32_1));
+#pragma GCC unroll 2
+    for (int i = 0; i < 2; ++i) {
+      __m256i x = _mm256_xor_si256(v[i], _mm256_srli_epi64(v[i], 47));
+      x = _mm256_xor_si256(x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(secret) + i));
+      const __m256i lo = _mm256_mul_epu32(x, prime);
+      const __m256i hi = _mm256_mul_epu32(_mm256_shuffle_epi32(x, _MM_SHUFFLE(0, 3, 0, 1)), prime);
+      v[i] = _mm256_add_epi64(lo, _mm256_slli_epi64(hi, 32));
+    }
+  }
+};
+#endif
+
 // `count` whole stripes into the accumulators, scrambling after each block.
-void take_stripes(uint64_t* acc, size_t* stripes, const unsigned char* p, size_t count) {
-  Lanes lanes(acc);
+template <typename L>
+inline __attribute__((always_inline)) void take_stripes_with(uint64_t* acc, size_t* stripes, const unsigned char* p,
+                                                             size_t count) {
+  L lanes(acc);
   size_t in_block = *stripes;
   for (size_t i = 0; i < count; ++i, p += kStripe) {
     lanes.take(p, kSecret + 8 * in_block);
@@ -200,6 +268,41 @@ void take_stripes(uint64_t* acc, size_t* stripes, const unsigned char* p, size_t
   }
   *stripes = in_block;
   lanes.store(acc);
+}
+
+#if defined(RELKIT_AVX2_HASH)
+RELKIT_AVX2 void take_stripes_wide(uint64_t* acc, size_t* stripes, const unsigned char* p, size_t count) {
+  take_stripes_with<WideLanes>(acc, stripes, p, count);
+}
+RELKIT_AVX512 void take_stripes_widest(uint64_t* acc, size_t* stripes, const unsigned char* p, size_t count) {
+  take_stripes_with<WidestLanes>(acc, stripes, p, count);
+}
+bool has_avx512() {
+#if defined(RELKIT_AVX2_HASH_ONLY)
+  return false;
+#else
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+  }();
+  return has;
+#endif
+}
+bool has_avx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
+void take_stripes(uint64_t* acc, size_t* stripes, const unsigned char* p, size_t count) {
+#if defined(RELKIT_AVX2_HASH)
+  if (has_avx512()) return take_stripes_widest(acc, stripes, p, count);
+  if (has_avx2()) return take_stripes_wide(acc, stripes, p, count);
+#endif
+  take_stripes_with<Lanes>(acc, stripes, p, count);
 }
 
 // The input's last stripe, with its own part of the secret.

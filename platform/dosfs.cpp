@@ -419,6 +419,25 @@ FILE* stream_over(int fd, const char* dos_path, const char* mode, int flags) {
 
 }  // namespace
 
+size_t file_write_unbuffered(FILE* stream, const void* bytes, size_t count) {
+  if (!stream) return 0;
+  auto it = open_streams().find(stream);
+  if (it == open_streams().end() || !it->second.seam) {
+    const size_t n = fwrite(bytes, 1, count, stream);
+    fflush(stream);
+    return n;
+  }
+  const auto* p = static_cast<const char*>(bytes);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = seam_write(it->second.seam, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  return done;
+}
+
 int file_sync(FILE* stream) {
   if (!stream) return -1;
   auto it = open_streams().find(stream);

@@ -129,6 +129,10 @@ FILE* file_open(const char* dos_path, const char* mode);
 int file_sync(FILE* stream);
 // fclose through the seam; 0 on success.
 int file_close(FILE* stream);
+// `count` bytes to an unbuffered stream (nothing pending in it) as fwrite
+// and fflush would write them, through the seam but past stdio's layers:
+// one write(2) where the file takes them whole. The bytes written.
+size_t file_write_unbuffered(FILE* stream, const void* bytes, size_t count);
 // Copy src over dst through a new temporary file and an atomic rename, the
 // copy taking src's permission bits (and owner where allowed); 0 on success.
 int file_copy(const char* src_dos_path, const char* dst_dos_path);

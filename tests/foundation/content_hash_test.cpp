@@ -12,6 +12,10 @@
 
 #ifdef RELKIT_PLAIN_HASH
 #define HASH_SUITE ContentHashPlain
+#elif defined(RELKIT_SSE2_HASH)
+#define HASH_SUITE ContentHashSse2
+#elif defined(RELKIT_AVX2_HASH_ONLY)
+#define HASH_SUITE ContentHashAvx2
 #else
 #define HASH_SUITE ContentHash
 #endif

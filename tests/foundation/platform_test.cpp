@@ -74,6 +74,43 @@ TEST(FileSeam, WritesFailWhenTheDiskIsFull) {
   pc::testing::clear_file_faults();
 }
 
+// Writes past stdio keep the seam's rules: a full disk takes only what fits,
+// the folder's count follows, and once the disk has room a new stream takes
+// every byte; a stream the file layer did not open is written through stdio.
+TEST(FileSeam, UnbufferedWritesKeepTheSeam) {
+  ScratchDir dir;
+  mkdir("SAVE0", 0755);
+  const std::string text = "line one\nline two\n";
+  struct Case {
+    const char* name;
+    long budget;  // < 0: no fault
+    size_t expected;
+  } cases[] = {
+      {"a full disk", 5, 5},
+      {"an empty disk", 0, 0},
+      {"room again", -1, text.size()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.budget >= 0) pc::testing::fail_file_op(pc::testing::FileOp::kWrite, "log.txt", c.budget);
+    const long long before = pc::testing::bytes_written_into("SAVE0");
+    FILE* f = pc::file_open("SAVE0\\LOG.TXT", "wt");
+    ASSERT_NE(f, nullptr);
+    setvbuf(f, nullptr, _IONBF, 0);
+    EXPECT_EQ(pc::file_write_unbuffered(f, text.data(), text.size()), c.expected);
+    pc::file_close(f);
+    pc::testing::clear_file_faults();
+    EXPECT_EQ(read_file("SAVE0/LOG.TXT"), text.substr(0, c.expected));
+    EXPECT_EQ(pc::testing::bytes_written_into("SAVE0") - before, (long long)c.expected);
+  }
+  FILE* plain = fopen("plain.txt", "w");
+  ASSERT_NE(plain, nullptr);
+  setvbuf(plain, nullptr, _IONBF, 0);
+  EXPECT_EQ(pc::file_write_unbuffered(plain, text.data(), text.size()), text.size());
+  EXPECT_EQ(read_file("plain.txt"), text);
+  fclose(plain);
+}
+
 TEST(FileSeam, EachOperationCanBeMadeToFail) {
   ScratchDir dir;
   using pc::testing::FileOp;
