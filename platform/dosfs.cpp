@@ -1497,7 +1497,10 @@ size_t tree_slot_folder(const HeldTree* t, char* out, size_t out_size) {
     char link[64], target[4096];
     snprintf(link, sizeof link, "/proc/self/fd/%d", t->slot_dir);
     const ssize_t n = ::readlink(link, target, sizeof target);
-    if (n > 0 && size_t(n) < sizeof target) folder.assign(target, size_t(n));
+    if (n > 0 && size_t(n) < sizeof target)
+      folder.assign(target, size_t(n));
+    else  // no /proc: the folder as the seam names it, from the current one
+      folder = t->slot_label.empty() ? "." : t->slot_label;
   }
   return copy_out(folder, out, out_size);
 }

@@ -267,7 +267,8 @@ FILE* tree_create_beside(HeldTree* tree, const char* name);
 // its letter case on disk).
 const char* tree_slot_name(const HeldTree* tree);
 // The held slot folder's path from the root, as its descriptor names it now:
-// what a user can copy, found without looking the path up again.
+// what a user can copy, found without looking the path up again (without
+// /proc, the folder relative to the current one).
 size_t tree_slot_folder(const HeldTree* tree, char* out, size_t out_size);
 // Gives the entry `from` the name `to` if no entry has it (EEXIST).
 int tree_name_beside(HeldTree* tree, const char* from, const char* to);
