@@ -24,6 +24,7 @@
 #include "bench/support/headless_editor.h"
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
+#include "game/common/snapshot.h"
 #include "platform/pc.h"
 #include "tools/demo_trees.h"
 

@@ -1,6 +1,7 @@
 // DAGFILE: the save tree of one save slot (a header, up to 2000 typed records
 // and the bytes after them), its item and character records decoded field by
-// field, the item catalogue and an item's computed value.
+// field. The catalogue that prices the items is in catalogue.h, the copy of
+// what was loaded in snapshot.h.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "game/common/catalogue.h"
 #include "platform/pc.h"
 
 // ---- Container ----------------------------------------------------------
@@ -326,78 +328,6 @@ int64_t field_value(const BASE_RECORD& record, const FieldLayout& field, int ele
 // Sets it to the low bytes of `value` (the field's width).
 void set_field_value(BASE_RECORD& record, const FieldLayout& field, int element, int64_t value);
 
-// The decoded fields of a tree's records as they stood when it was taken
-// (at a load), to tell whether the records in memory still hold them.
-class DAG_SNAPSHOT {
- public:
-  DAG_SNAPSHOT();
-  ~DAG_SNAPSHOT();
-  void take(const DAG_FILE& tree);
-  // 1 when a decoded record of `tree` differs from its copy (or nothing was
-  // taken, or the records are not the same ones).
-  short differs(const DAG_FILE& tree) const;
-  // Puts the decoded fields of record `index` of `tree` back as they were
-  // taken; 1 when that changed the record, 0 when it already held them or
-  // the snapshot is not of this tree.
-  short restore(DAG_FILE& tree, const int16_t index) const;
-  // The same, the record at `skip` left out.
-  short differs_except(const DAG_FILE& tree, int16_t skip) const;
-  // 1 when `record` differs from the copy of the record at `index` (or
-  // nothing was taken there).
-  short record_differs(int16_t index, const BASE_RECORD& record) const;
-  void destroy();
-
- private:
-  uint8_t* bytes;  // each decoded record's fields, in record order
-  uint32_t* starts;  // where record i's copy begins in bytes; num_records + 1 of them
-  uint32_t size;
-  int16_t num_records;
-  bool taken;
-};
-
-// ---- Catalogue --------------------------------------------------------------
-
-struct ITEM_TYPE_DEF {
-  int8_t group;
-  int8_t subgroup;  // -1: the whole group
-  int32_t base_cost;
-  const char* name;
-};
-
-struct PICTURE_TYPE_DEF {
-  uint16_t id;
-  const char* name;  // null in the terminator
-};
-
-struct ENCHANT_TYPE_DEF {
-  int16_t kind;
-  int16_t param;  // -1: any parameter of the kind
-  int32_t cost;
-  const char* name;
-};
-
-struct MULT_DEF {
-  int16_t material;
-  int16_t construction;  // -1: any construction
-  int16_t multiplier;
-};
-
-// The kind a sold item becomes: the item_types row "Letter of Credit".
-constexpr int16_t LETTER_OF_CREDIT_GROUP = 27;
-constexpr int16_t LETTER_OF_CREDIT_SUBGROUP = 2;
-constexpr uint16_t LETTER_OF_CREDIT_PICTURE = 0x6888;
-
-// Rows before each table's terminator row, which is also its index.
-constexpr short NUM_ITEM_TYPES = 292;
-constexpr short NUM_PICTURE_TYPES = 293;
-constexpr short NUM_ENCHANT_TYPES = 348;
-
-extern const ITEM_TYPE_DEF item_types[NUM_ITEM_TYPES + 1];
-extern const PICTURE_TYPE_DEF picture_types[NUM_PICTURE_TYPES + 1];
-extern const ENCHANT_TYPE_DEF enchant_types[NUM_ENCHANT_TYPES + 1];
-extern const MULT_DEF armor_mult[13];
-extern const MULT_DEF weapon_mult[11];
-
 // ---- Lookups in dagfile ---------------------------------------------------------
 
 // The record at `index` of dagfile when it is of `type` and was decoded by
@@ -405,8 +335,3 @@ extern const MULT_DEF weapon_mult[11];
 BASE_RECORD* decoded_record(int16_t index, int8_t type);
 // The index of dagfile's first decoded character record, -1 when none is.
 int16_t find_char();
-
-// Row indexes, or -1 (logged) for a value no row names.
-short find_item(const short group, const short subgroup);
-short find_picture(const ITEM_RECORD* item);
-short find_enchantment(const int32_t value);

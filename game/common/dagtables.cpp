@@ -1,7 +1,7 @@
 // The item catalogue: item kinds, picture ids and enchantments. Row order is
 // part of the interface (the editor keeps rows by index), so every table is in
 // the order of the game's own lists, ending in its terminator row.
-#include "game/common/dagfile.h"
+#include "game/common/catalogue.h"
 
 const ITEM_TYPE_DEF item_types[NUM_ITEM_TYPES + 1] = {
     {0, 0, 10, "Indulcet"},  // 0

@@ -16,6 +16,7 @@
 #include "common/keyboard.h"
 #include "common/guitext.h"
 #include "game/common/dagfile.h"
+#include "game/common/snapshot.h"
 #include "game/editor/form.h"
 #include "game/editor/form_fields.h"
 #include "game/editor/navigation.h"

@@ -9,6 +9,7 @@
 
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
+#include "game/common/snapshot.h"
 #include "platform/pc.h"
 #include "platform/seams.h"
 #include "tests/dagfile/load_save.h"

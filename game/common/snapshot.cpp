@@ -1,0 +1,83 @@
+#include "game/common/snapshot.h"
+
+#include <cstring>
+
+#include "common/genutil.h"
+#include "platform/pc.h"
+
+namespace {
+
+uint32_t encoded_fields(const BASE_RECORD* record, uint8_t* out) {
+  return record && record->loaded ? record->encode_fields(out) : 0;
+}
+
+bool same_fields(const BASE_RECORD* record, const uint8_t* copy, uint32_t copy_size) {
+  uint8_t fields[MAX_DECODED_SIZE];
+  uint32_t n = encoded_fields(record, fields);
+  return n == copy_size && memcmp(fields, copy, n) == 0;
+}
+
+}  // namespace
+
+DAG_SNAPSHOT::DAG_SNAPSHOT()
+    : bytes(nullptr), starts(nullptr), size(0), num_records(0), taken(false) {}
+
+DAG_SNAPSHOT::~DAG_SNAPSHOT() { destroy(); }
+
+void DAG_SNAPSHOT::destroy() {
+  pc::heap_free(bytes);
+  bytes = nullptr;
+  pc::heap_free(starts);
+  starts = nullptr;
+  size = 0;
+  num_records = 0;
+  taken = false;
+}
+
+void DAG_SNAPSHOT::take(const DAG_FILE& tree) {
+  destroy();
+  uint8_t fields[MAX_DECODED_SIZE];
+  uint32_t total = 0;
+  for (int16_t i = 0; i < tree.num_records; ++i) total += encoded_fields(tree.records[i], fields);
+  // A whole tree of decoded records is larger than a create_ptr block.
+  if (total > 0) {
+    bytes = static_cast<uint8_t*>(pc::heap_alloc(total));
+    if (!bytes) bug("Could not allocate memory for pointer!", "DAG_SNAPSHOT::take() - bytes");
+  }
+  starts = static_cast<uint32_t*>(pc::heap_alloc(sizeof(uint32_t) * (size_t(tree.num_records) + 1)));
+  if (!starts) bug("Could not allocate memory for pointer!", "DAG_SNAPSHOT::take() - starts");
+  for (int16_t i = 0; i < tree.num_records; ++i) {
+    starts[i] = size;
+    size += encoded_fields(tree.records[i], bytes + size);
+  }
+  starts[tree.num_records] = size;
+  num_records = tree.num_records;
+  taken = true;
+}
+
+short DAG_SNAPSHOT::differs(const DAG_FILE& tree) const { return differs_except(tree, -1); }
+
+short DAG_SNAPSHOT::differs_except(const DAG_FILE& tree, int16_t skip) const {
+  if (!taken || tree.num_records != num_records) return 1;
+  for (int16_t i = 0; i < tree.num_records; ++i)
+    if (i != skip && !same_fields(tree.records[i], bytes + starts[i], starts[i + 1] - starts[i]))
+      return 1;
+  return 0;
+}
+
+short DAG_SNAPSHOT::record_differs(int16_t index, const BASE_RECORD& record) const {
+  if (!taken || index < 0 || index >= num_records) return 1;
+  return same_fields(&record, bytes + starts[index], starts[index + 1] - starts[index]) ? 0 : 1;
+}
+
+short DAG_SNAPSHOT::restore(DAG_FILE& tree, const int16_t index) const {
+  if (!taken || tree.num_records != num_records || index < 0 || index >= num_records) return 0;
+  uint8_t fields[MAX_DECODED_SIZE];
+  uint32_t at = 0;
+  for (int16_t i = 0; i < index && at <= size; ++i) at += encoded_fields(tree.records[i], fields);
+  BASE_RECORD* record = tree.records[index];
+  const uint32_t n = encoded_fields(record, fields);
+  if (n == 0 || at > size || n > size - at || memcmp(fields, bytes + at, n) == 0) return 0;
+  record->decode_fields(bytes + at);
+  return 1;
+}
