@@ -9,16 +9,16 @@ enum class FileOp {
   kRead,    // reads end (short) once after_bytes have been read
   kSync,    // file_sync fails
   kClose,   // file_close fails (the stream is still closed)
-  kCopy,    // file_copy fails, the target untouched
-  kRename,  // file_replace (and file_rename, tree_name_beside) fails, both files
-            // untouched; for a backup's path, the rename that puts the backup in place
-  kRemove,  // file_remove fails
-  kLink,    // file_backup's hard link is refused (EPERM, as on FAT)
-  kFolderSync,  // folder_sync of the folder matching the suffix fails
+  kCopy,    // the backup's copy of the loaded file fails (armed on the backup)
+  kRename,  // the replacing rename (armed on the tree) or tree_name_beside fails,
+            // both files untouched; for the backup, the rename that puts it in place
+  kRemove,  // tree_remove_beside fails
+  kLink,    // the backup's hard link is refused (armed on the backup)
+  kFolderSync,  // tree_sync_folders of the folder matching the suffix fails
 };
 
 // Arms a fault for every DOS path whose last components match `path_suffix`
-// (letter case and slash direction ignored), e.g. "savetree.tmp".
+// (letter case and slash direction ignored), e.g. "save0/savetree.dat".
 void fail_file_op(FileOp op, const char* path_suffix, long after_bytes = 0);
 void clear_file_faults();
 

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,8 +168,11 @@ void make_trees() {
   int status = 0;
   waitpid(pid, &status, 0);
   bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  for (const auto& size : kSizes)
-    ok = ok && pc::file_stat(tree_path(size.mb).c_str(), &g_tree_size[size.mb], nullptr) == 0;
+  for (const auto& size : kSizes) {
+    struct stat st;
+    ok = ok && stat(tree_path(size.mb).c_str(), &st) == 0;
+    if (ok) g_tree_size[size.mb] = st.st_size;
+  }
   if (!ok) {
     fprintf(stderr, "could not write the trees\n");
     exit(1);

@@ -547,9 +547,11 @@ TEST_F(ContainerTest, ATreeChangedWhileItIsReadFailsToLoad) {
   const std::string tree = SaveTree().record(1, "ab").record(2, item_body()).record(9, pattern(40));
   write_file("tree.dat", tree);
   ASSERT_EQ(dagfile.load("tree.dat", 6), 1);
-  pc::FileStamp on_disk;
-  ASSERT_EQ(pc::file_stamp("tree.dat", &on_disk), 0);
-  EXPECT_EQ(dagfile.stamp, on_disk);
+  struct stat on_disk;
+  ASSERT_EQ(stat("tree.dat", &on_disk), 0);
+  EXPECT_EQ(dagfile.stamp.inode, on_disk.st_ino);
+  EXPECT_EQ(dagfile.stamp.size, on_disk.st_size);
+  EXPECT_EQ(dagfile.stamp.ctime_ns, on_disk.st_ctim.tv_sec * 1000000000LL + on_disk.st_ctim.tv_nsec);
 
   pc::testing::run_after_reading("tree.dat", 1, [] {
     struct stat st;

@@ -40,26 +40,6 @@ TEST(DosPaths, ComponentsAreFoundWhateverTheirCase) {
   EXPECT_EQ(pc::file_open("save1", "rb"), nullptr) << "a folder is no file";
 }
 
-TEST(DosPaths, FileOperationsReplaceAndRemove) {
-  ScratchDir dir;
-  mkdir("SAVE0", 0755);
-  write_file("SAVE0/SAVETREE.DAT", "old");
-  write_file("SAVE0/SAVETREE.BAK", "older");
-  write_file("SAVE0/savetree.tmp", "new");
-  ASSERT_EQ(pc::file_copy("save0\\savetree.dat", "save0\\savetree.bak"), 0);
-  ASSERT_EQ(pc::file_rename("save0\\savetree.tmp", "save0\\savetree.dat"), 0);
-  EXPECT_EQ(read_file("SAVE0/SAVETREE.BAK"), "old");
-  EXPECT_EQ(read_file("SAVE0/SAVETREE.DAT"), "new");
-  struct stat st;
-  EXPECT_NE(stat("SAVE0/savetree.dat", &st), 0) << "no second tree in another case";
-  EXPECT_NE(stat("SAVE0/savetree.tmp", &st), 0);
-  long long size = 0, mtime = 0;
-  EXPECT_EQ(pc::file_stat("save0\\savetree.dat", &size, &mtime), 0);
-  EXPECT_EQ(size, 3);
-  EXPECT_EQ(pc::file_remove("save0\\savetree.bak"), 0);
-  EXPECT_NE(stat("SAVE0/SAVETREE.BAK", &st), 0);
-}
-
 TEST(FileSeam, WritesFailWhenTheDiskIsFull) {
   ScratchDir dir;
   pc::testing::fail_file_op(pc::testing::FileOp::kWrite, "full.dat", 10);
@@ -117,17 +97,6 @@ TEST(FileSeam, EachOperationCanBeMadeToFail) {
   write_file("a.dat", "a");
   pc::testing::fail_file_op(FileOp::kOpen, "A.DAT");
   EXPECT_EQ(pc::file_open("a.dat", "rb"), nullptr);
-  pc::testing::clear_file_faults();
-
-  pc::testing::fail_file_op(FileOp::kCopy, "b.dat");
-  EXPECT_NE(pc::file_copy("a.dat", "b.dat"), 0);
-  struct stat st;
-  EXPECT_NE(stat("b.dat", &st), 0) << "a failed copy leaves nothing";
-  pc::testing::clear_file_faults();
-
-  pc::testing::fail_file_op(FileOp::kRename, "a.dat");
-  EXPECT_NE(pc::file_rename("a.dat", "c.dat"), 0);
-  EXPECT_EQ(read_file("a.dat"), "a");
   pc::testing::clear_file_faults();
 
   pc::testing::fail_file_op(FileOp::kSync, "d.dat");

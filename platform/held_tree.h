@@ -1,0 +1,154 @@
+// The held save tree: a slot's SAVETREE.DAT resolved once, at its load, and
+// from then on reached only through descriptors, never through its path.
+//
+// States of a held tree:
+//
+//   tree_hold ──> held ──tree_load_stream──> loading ──tree_loaded──> loaded
+//                  ^                                                    │
+//                  └────────────── tree_replace (the new file held) ────┘
+//
+// A save, with the slot locked (the plain form each refusable call falls
+// back to beside it):
+//
+//   tree_lock                     flock on the slot folder
+//   tree_state                    stamp, else the content hash
+//   tree_new_file                 O_TMPFILE       | O_EXCL under a random name
+//   (the tree written, undecoded records from the loaded file)
+//   tree_state                    again: a rewrite during the copy
+//   tree_seal_new_file            fchown, fchmod, xattrs, one fsync
+//   tree_back_up                  linkat          | a copy under a random name
+//                                 then renameat over SAVETREE.BAK
+//   tree_replace                  linkat of the unnamed file, renameat over
+//                                 the tree if it still names the loaded file
+//   tree_sync_folders             fsync of the folders
+//   tree_unlock
+//   on a refused step:            tree_leave_new_file (SAVETREE.TMP stays)
+//                                 or tree_discard_new_file
+//
+// A rescue (a signal ends the program with unsaved edits):
+//
+//   tree_bytes_intact             the loaded file still holds the loaded bytes
+//   tree_create_beside            O_EXCL under a temporary name of ours
+//   (the tree written)
+//   tree_bytes_intact             again
+//   tree_name_beside              renameat2 RENAME_NOREPLACE | linkat + unlinkat
+//   tree_slot_folder              the folder's path for the player
+//   tree_sync_folders
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+namespace pc {
+
+// What changes when a file is changed or replaced. The change time cannot be
+// set back by a program, so a rewrite that restores size and mtime shows.
+struct FileStamp {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  long long size = 0;
+  long long mtime_ns = 0;
+  long long ctime_ns = 0;
+  bool operator==(const FileStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size && mtime_ns == o.mtime_ns &&
+           ctime_ns == o.ctime_ns;
+  }
+  bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+
+// A save tree resolved once, at its load, to the file it names (a linked tree
+// followed link by link, each relative to its own folder): the slot folder's
+// and the target folder's descriptors, the loaded file's descriptor, its
+// stamp and the hash of the bytes the load read. Every later step works
+// through them and never through the path again. Calls that can fail answer
+// 0 on success, else -1 with errno set.
+struct HeldTree;
+
+// Holds the tree `dos_path` names. Null with errno: ENOENT (nothing there,
+// or not a regular file), EACCES (a link another user made in a shared
+// sticky folder, which the kernel's protected-symlinks rule forbids to
+// follow), ELOOP (too many links), or the open's own error.
+HeldTree* tree_hold(const char* dos_path);
+void tree_release(HeldTree* tree);
+// A stream reading the held file from its start, through stdio or in spans
+// (tree_load_span); the bytes read are hashed as they pass. Closed with
+// file_close after tree_loaded.
+FILE* tree_load_stream(HeldTree* tree);
+// Takes the stamp and the hash of what the stream read (and of any rest the
+// load left unread); -1 when the file changed while it was read.
+int tree_loaded(HeldTree* tree, FILE* stream);
+// The longest span tree_load_span hands out.
+constexpr size_t kTreeSpanLimit = size_t(1) << 17;
+// Up to `count` (at most kTreeSpanLimit) bytes at `offset` of the file the
+// load stream reads, straight from its window, hashed like the bytes the
+// stream reads; valid until the next call on the stream. Offsets only go
+// forward: one before the last span's is refused (null, EINVAL). `*got` is
+// short only where the file ends or its read fails (then null when none).
+const unsigned char* tree_load_span(FILE* stream, long long offset, size_t count, size_t* got);
+FileStamp tree_stamp(const HeldTree* tree);
+// `count` bytes at `offset` of the loaded file itself; -1 on a short read.
+int tree_read_at(HeldTree* tree, long long offset, void* bytes, size_t count);
+
+// The slot is locked for one save at a time (an advisory lock on the slot
+// folder); a lock held elsewhere is waited for briefly, then EWOULDBLOCK.
+int tree_lock(HeldTree* tree);
+void tree_unlock(HeldTree* tree);
+
+enum class TreeState {
+  kWritable,
+  kWriteProtected,  // the user may not write it (for root: no write bit set)
+  kOwnerNotKept,    // a new file could not keep the tree's owner and group
+  kChanged,         // other bytes, or the name now names another file
+  kGone,            // the name names nothing
+};
+// The quick answer is the stamp; where only metadata differs, the content
+// is hashed again and compared.
+TreeState tree_state(HeldTree* tree);
+
+// A new file of our own in the target's folder that no other program can
+// name (an unnamed file, or a random name made exclusively), private.
+FILE* tree_new_file(HeldTree* tree);
+// The new file, written, takes the tree's mode, owner, group and extended
+// attributes (the ACL among them) and is synced once; the held tree keeps
+// its descriptor and the stream is closed. -1 when any of it fails.
+int tree_seal_new_file(HeldTree* tree, FILE* stream);
+// Drops the new file (nothing stays on disk), or leaves it as SAVETREE.TMP
+// (in the tree's letter case) where that name is free or a file this session left.
+void tree_discard_new_file(HeldTree* tree);
+void tree_leave_new_file(HeldTree* tree);
+// The loaded file becomes the backup in the slot folder: a second name where
+// that is safe (a file of one link whose owner a new tree can keep), else a
+// copy. Fails (EEXIST) where the backup name holds anything but a regular
+// file or a link, which stays.
+int tree_back_up(HeldTree* tree);
+// After a refused replace: a backup that is a second name of the tree
+// becomes a copy of its own.
+void tree_keep_backup_apart(HeldTree* tree);
+// Links the sealed new file in and renames it over the tree, if the name
+// still names the loaded file; the new file is then the held one.
+int tree_replace(HeldTree* tree);
+// Syncs the target's folder and, for a linked tree, the slot folder.
+int tree_sync_folders(HeldTree* tree);
+// The old backup's blocks, kept from being freed during the save, go now.
+void tree_free_old_files(HeldTree* tree);
+// Whether the loaded file itself still holds the bytes the load read,
+// whatever its name now names: what a copy of the tree in memory, with its
+// undecoded records read from that file, needs.
+bool tree_bytes_intact(HeldTree* tree);
+// Files of ours beside the tree, in the slot folder, each `name` one entry
+// of it. A new file created exclusively (never replacing anything), for
+// writing the tree in memory; null with errno.
+FILE* tree_create_beside(HeldTree* tree, const char* name);
+// The tree's name in the slot folder as the load found it (SAVETREE.DAT in
+// its letter case on disk).
+const char* tree_slot_name(const HeldTree* tree);
+// The held slot folder's path from the root, as its descriptor names it now:
+// what a user can copy, found without looking the path up again (without
+// /proc, the folder relative to the current one).
+size_t tree_slot_folder(const HeldTree* tree, char* out, size_t out_size);
+// Gives the entry `from` the name `to` if no entry has it (EEXIST).
+int tree_name_beside(HeldTree* tree, const char* from, const char* to);
+// Removes `name` if it is a regular file; a folder, link or device stays.
+int tree_remove_beside(HeldTree* tree, const char* name);
+
+}  // namespace pc
