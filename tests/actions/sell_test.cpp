@@ -275,6 +275,62 @@ TEST(Sale, SalesAddUpAndALoadStartsTheTotalAgain) {
   EXPECT_EQ(total_line(r), "Total Cost of Items Sold = 504");
 }
 
+struct UndoneSaleCase {
+  const char* name;
+  // s: sell the shown item and agree, u: Alt+U, n and p: the next and the
+  // previous item (PgUp, PgDn), w: save and confirm.
+  const char* steps;
+  long total;
+  bool unsaved;  // edits left when the editor ends
+};
+PRINTS_AS_ITS_NAME(UndoneSaleCase)
+
+class UndoneSale : public ::testing::TestWithParam<UndoneSaleCase> {};
+
+// An undone sale is no sale: the total the editor ends with counts each sale
+// that is still on its item, or was saved, once.
+TEST_P(UndoneSale, CountsOnlyTheSalesThatStand) {
+  ScratchDir dir;
+  const UndoneSaleCase& c = GetParam();
+  SaveTree t;
+  t.add_character(50).add_item(diamond()).add_item(tanto());  // 500 and 4 gp
+  make_slot("save0", t.bytes());
+  static long want;
+  want = c.total;
+  hl::Script s;
+  load_slot(s, 0);
+  for (const char* step = c.steps; *step; ++step) {
+    switch (*step) {
+      case 's': press(s, form::kSell); s.type("y"); break;
+      case 'u': alt(s, 'u'); break;
+      case 'n': s.key(hl::kPgUp); break;
+      case 'p': s.key(hl::kPgDn); break;
+      case 'w': save_and_confirm(s); break;
+      default: ADD_FAILURE() << "no step " << *step; break;
+    }
+  }
+  s.check([] { CHILD_CHECK_EQ(long(total_cost), want); });
+  ChildResult r = c.unsaved ? leave_unsaved(s) : run_to_the_end(s);
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(total_line(r), "Total Cost of Items Sold = " + std::to_string(c.total));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, UndoneSale,
+    ::testing::Values(UndoneSaleCase{"SoldThenUndone", "su", 0, false},
+                      UndoneSaleCase{"SoldUndoneSoldUndone", "susu", 0, false},
+                      UndoneSaleCase{"ThreeTimesSoldAndUndone", "sususu", 0, false},
+                      UndoneSaleCase{"SoldUndoneAndSoldAgain", "sus", 500, true},
+                      UndoneSaleCase{"TheLetterSoldAgainThenUndone", "ssu", 0, false},
+                      UndoneSaleCase{"AnUndoneItemLeavesTheOthersSale", "snspu", 4, true},
+                      UndoneSaleCase{"BothUndoneInTurn", "snsupu", 0, false},
+                      UndoneSaleCase{"ASavedSaleStaysCounted", "swu", 500, false},
+                      UndoneSaleCase{"UndoneSoldAgainAndSaved", "suswu", 500, false},
+                      UndoneSaleCase{"ASaleAfterASaveUndoneAlone", "swnsu", 500, false},
+                      UndoneSaleCase{"ASavedSaleSoldAgainAsALetter", "swsu", 500, false}),
+    CaseName());
+
 TEST(Sale, NothingIsAskedWithoutASave) {
   ScratchDir dir;
   hl::Script s;
