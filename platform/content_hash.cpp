@@ -4,14 +4,17 @@
 // baseline) where there is one, the same arithmetic in plain C++ elsewhere.
 #include "platform/content_hash.h"
 
+#include <atomic>
 #include <cstring>
+
+#include "platform/seams.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 // AVX-512 (all eight in one register) or AVX2 (four to a register) where the
-// processor has it, chosen once at run time; RELKIT_SSE2_HASH leaves both
-// out and RELKIT_AVX2_HASH_ONLY the first, so each path is tested.
+// processor has it, chosen at run time (hash_path); RELKIT_SSE2_HASH leaves
+// both out and RELKIT_AVX2_HASH_ONLY the first.
 #if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__) && !defined(RELKIT_SSE2_HASH)
 #define RELKIT_AVX2_HASH 1
 #include <immintrin.h>
@@ -194,7 +197,14 @@ struct Lanes {
 };
 #endif
 
+#if defined(__SSE2__)
+constexpr HashPath kNarrowPath = HashPath::kSse2;
+#else
+constexpr HashPath kNarrowPath = HashPath::kPlain;
+#endif
+
 #if defined(RELKIT_AVX2_HASH)
+// target("avx512f") lets the compiler use AVX2 too: the path needs both.
 #define RELKIT_AVX512 __attribute__((target("avx512f")))
 // The eight accumulators in one register, the same arithmetic again.
 struct WidestLanes {
@@ -270,38 +280,56 @@ inline __attribute__((always_inline)) void take_stripes_with(uint64_t* acc, size
   lanes.store(acc);
 }
 
+// The path the last stripes were taken by, for the tests (testing::hash_path_taken).
+std::atomic<HashPath> path_taken{HashPath::kPlain};
+
 #if defined(RELKIT_AVX2_HASH)
 RELKIT_AVX2 void take_stripes_wide(uint64_t* acc, size_t* stripes, const unsigned char* p, size_t count) {
+  path_taken.store(HashPath::kAvx2, std::memory_order_relaxed);
   take_stripes_with<WideLanes>(acc, stripes, p, count);
 }
+// GCC 12 takes the deliberately undefined first operand inside the AVX-512
+// intrinsics (_mm512_undefined_epi32) for an uninitialised variable.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 RELKIT_AVX512 void take_stripes_widest(uint64_t* acc, size_t* stripes, const unsigned char* p, size_t count) {
+  path_taken.store(HashPath::kAvx512, std::memory_order_relaxed);
   take_stripes_with<WidestLanes>(acc, stripes, p, count);
 }
-bool has_avx512() {
-#if defined(RELKIT_AVX2_HASH_ONLY)
-  return false;
+#pragma GCC diagnostic pop
+
+unsigned detected_features() {
+  static const unsigned features = [] {
+    __builtin_cpu_init();
+    return (__builtin_cpu_supports("avx2") ? kCpuAvx2 : 0u) | (__builtin_cpu_supports("avx512f") ? kCpuAvx512f : 0u);
+  }();
+  return features;
+}
 #else
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0;
-  }();
-  return has;
+unsigned detected_features() { return 0; }
 #endif
+
+// The features the choice sees (the processor's, less what a test masked)
+// and the choice made from them, taken on first use and again on a mask.
+std::atomic<unsigned> kept_features{~0u};
+constexpr int kNotChosen = -1;
+std::atomic<int> chosen_path{kNotChosen};
+
+HashPath choose_path() {
+  const HashPath path = hash_path_for(detected_features() & kept_features.load(std::memory_order_relaxed));
+  chosen_path.store(int(path), std::memory_order_relaxed);
+  return path;
 }
-bool has_avx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
-#endif
 
 void take_stripes(uint64_t* acc, size_t* stripes, const unsigned char* p, size_t count) {
 #if defined(RELKIT_AVX2_HASH)
-  if (has_avx512()) return take_stripes_widest(acc, stripes, p, count);
-  if (has_avx2()) return take_stripes_wide(acc, stripes, p, count);
+  switch (hash_path()) {
+    case HashPath::kAvx512: return take_stripes_widest(acc, stripes, p, count);
+    case HashPath::kAvx2: return take_stripes_wide(acc, stripes, p, count);
+    default: break;
+  }
 #endif
+  path_taken.store(kNarrowPath, std::memory_order_relaxed);
   take_stripes_with<Lanes>(acc, stripes, p, count);
 }
 
@@ -313,6 +341,34 @@ void take_last_stripe(uint64_t* acc, const unsigned char* p) {
 }
 
 }  // namespace
+
+HashPath hash_path_for(unsigned features) {
+#if defined(RELKIT_AVX2_HASH)
+#if !defined(RELKIT_AVX2_HASH_ONLY)
+  if ((features & (kCpuAvx512f | kCpuAvx2)) == (kCpuAvx512f | kCpuAvx2)) return HashPath::kAvx512;
+#endif
+  if (features & kCpuAvx2) return HashPath::kAvx2;
+#else
+  (void)features;
+#endif
+  return kNarrowPath;
+}
+
+HashPath hash_path() {
+  const int path = chosen_path.load(std::memory_order_relaxed);
+  return path == kNotChosen ? choose_path() : HashPath(path);
+}
+
+namespace testing {
+
+void mask_cpu_features(unsigned kept) {
+  kept_features.store(kept, std::memory_order_relaxed);
+  choose_path();
+}
+
+HashPath hash_path_taken() { return path_taken.load(std::memory_order_relaxed); }
+
+}  // namespace testing
 
 ContentHash::ContentHash()
     : acc_{kP32_3, kP64_1, kP64_2, kP64_3, kP64_4, kP32_2, kP64_5, kP32_1}, pending_{}, last_{} {}

@@ -8,6 +8,17 @@
 
 namespace pc {
 
+// The instruction sets the hash can take its stripes with.
+enum class HashPath : uint8_t { kPlain, kSse2, kAvx2, kAvx512 };
+
+// Processor features the choice of a path looks at, as bits.
+enum CpuFeature : unsigned { kCpuAvx2 = 1u << 0, kCpuAvx512f = 1u << 1 };
+
+// The widest path of this build that a processor with `features` can run.
+HashPath hash_path_for(unsigned features);
+// The path this processor takes: hash_path_for its features, chosen once.
+HashPath hash_path();
+
 class ContentHash {
  public:
   ContentHash();

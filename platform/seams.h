@@ -1,5 +1,8 @@
-// Test seams of the platform: make file operations and allocations fail.
+// Test seams of the platform: make file operations and allocations fail,
+// hide processor features.
 #pragma once
+
+#include "platform/content_hash.h"
 
 namespace pc::testing {
 
@@ -37,5 +40,11 @@ long long bytes_written_into(const char* dos_folder);
 
 // The next `count` allocations succeed, later ones fail; negative: no limit.
 void fail_allocations_after(long count);
+
+// The content hash sees only the processor features in `kept` (bits of
+// pc::CpuFeature) and chooses its path again; ~0u gives them all back.
+void mask_cpu_features(unsigned kept);
+// The path the content hash took its last stripes with.
+HashPath hash_path_taken();
 
 }  // namespace pc::testing

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/content_hash.h"
+#include "platform/seams.h"
+#include "tests/support/case_name.h"
 
 #ifdef RELKIT_PLAIN_HASH
 #define HASH_SUITE ContentHashPlain
@@ -32,7 +34,7 @@ std::string pattern_bytes(size_t n) {
   return bytes;
 }
 
-TEST(HASH_SUITE, MatchesTheKnownAnswersHoweverTheBytesArrive) {
+void expect_known_answers() {
   const struct {
     size_t size;
     uint64_t value;
@@ -104,5 +106,68 @@ TEST(HASH_SUITE, MatchesTheKnownAnswersHoweverTheBytesArrive) {
   b.add(other.data(), other.size());
   EXPECT_NE(a.value(), b.value()) << "the last byte counts";
 }
+
+TEST(HASH_SUITE, MatchesTheKnownAnswersHoweverTheBytesArrive) { expect_known_answers(); }
+
+#if defined(__x86_64__) && !defined(RELKIT_PLAIN_HASH) && !defined(RELKIT_SSE2_HASH) && \
+    !defined(RELKIT_AVX2_HASH_ONLY)
+// The processor's features as the compiler's runtime sees them, apart from
+// the code under test.
+unsigned processor_features() {
+  __builtin_cpu_init();
+  return (__builtin_cpu_supports("avx2") ? pc::kCpuAvx2 : 0u) |
+         (__builtin_cpu_supports("avx512f") ? pc::kCpuAvx512f : 0u);
+}
+
+const char* path_name(pc::HashPath path) {
+  switch (path) {
+    case pc::HashPath::kPlain: return "plain";
+    case pc::HashPath::kSse2: return "SSE2";
+    case pc::HashPath::kAvx2: return "AVX2";
+    case pc::HashPath::kAvx512: return "AVX-512";
+  }
+  return "?";
+}
+
+struct DispatchCase {
+  const char* name;
+  unsigned features;
+  pc::HashPath path;
+};
+PRINTS_AS_ITS_NAME(DispatchCase)
+
+class HashDispatch : public ::testing::TestWithParam<DispatchCase> {
+ protected:
+  void TearDown() override { pc::testing::mask_cpu_features(~0u); }
+};
+
+// Each set of features gets a path whose instructions it has (the AVX-512
+// code is compiled for AVX2 as well), and the stripes really go through that
+// path and give the known answers. A set this processor lacks is checked
+// only for its choice.
+TEST_P(HashDispatch, TakesAPathTheProcessorCanRun) {
+  const DispatchCase& c = GetParam();
+  EXPECT_EQ(path_name(pc::hash_path_for(c.features)), std::string(path_name(c.path)));
+  if ((processor_features() & c.features) != c.features) GTEST_SKIP() << "skipped: the processor lacks some of the features";
+  pc::testing::mask_cpu_features(c.features);
+  EXPECT_EQ(path_name(pc::hash_path()), std::string(path_name(c.path)));
+  expect_known_answers();
+  EXPECT_EQ(path_name(pc::testing::hash_path_taken()), std::string(path_name(c.path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FeatureSets, HashDispatch,
+    ::testing::Values(DispatchCase{"NoVectorExtensions", 0, pc::HashPath::kSse2},
+                      DispatchCase{"Avx2Alone", pc::kCpuAvx2, pc::HashPath::kAvx2},
+                      DispatchCase{"Avx512WithAvx2", pc::kCpuAvx2 | pc::kCpuAvx512f, pc::HashPath::kAvx512},
+                      DispatchCase{"Avx512WithoutAvx2", pc::kCpuAvx512f, pc::HashPath::kSse2}),
+    CaseName());
+
+// Unmasked, the processor's own features decide.
+TEST(HashDispatchUnmasked, TakesTheWidestPathOfTheProcessor) {
+  pc::testing::mask_cpu_features(~0u);
+  EXPECT_EQ(path_name(pc::hash_path()), std::string(path_name(pc::hash_path_for(processor_features()))));
+}
+#endif
 
 }  // namespace
