@@ -431,9 +431,16 @@ int16_t w_strhgt(const char* text) {
 
 namespace {
 
+// The bidirectional controls (Unicode's Bidi_Control): shown as nothing,
+// they reorder the text around them, so a name could read as another.
+bool is_bidi_control(uint32_t code) {
+  return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069);
+}
+
 // A UTF-8 sequence starting at `text[i]` that a terminal shows as a
-// character: its length, or 0 for a stray byte or a C1 control (U+0080 to
-// U+009F, which some terminals act on).
+// character: its length, or 0 for a stray byte, a C1 control (U+0080 to
+// U+009F, which some terminals act on) or a bidirectional control.
 size_t printable_sequence(const std::string& text, size_t i) {
   const unsigned char c = static_cast<unsigned char>(text[i]);
   if (c >= 0x20 && c < 0x7F) return 1;
@@ -447,7 +454,7 @@ size_t printable_sequence(const std::string& text, size_t i) {
   }
   static const uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
   if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return code >= 0x80 && code <= 0x9F ? 0 : length;
+  return (code >= 0x80 && code <= 0x9F) || is_bidi_control(code) ? 0 : length;
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ int16_t w_strlen(const char* text);
 int16_t w_strhgt(const char* text);
 
 // Whether a terminal shows every byte of `text` as a character: no control
-// byte, no C1 control, no byte that starts no UTF-8 character.
+// byte, no C1 control, no bidirectional control (U+061C, U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069), no byte that starts no UTF-8 character.
 bool shows_plainly(const std::string& text);
 // Text as a shell would take it back, as coreutils quotes what it echoes:
 // 'text' ('\'' for a quote), and $'...' with escapes where it holds a byte

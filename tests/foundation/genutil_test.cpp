@@ -14,6 +14,7 @@
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "platform/seams.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child.h"
 #include "tests/support/scratch_dir.h"
 
@@ -312,5 +313,57 @@ TEST(TextHelpers, ScreenSizeFollowsTheMode) {
   pc::set_text_mode(pc::kModeC4350);
   EXPECT_EQ(get_screenheight(), 50);
 }
+
+struct QuoteCase {
+  const char* name;
+  std::string text;
+  bool plain;          // shows_plainly
+  std::string quoted;  // quoted
+};
+PRINTS_AS_ITS_NAME(QuoteCase)
+
+// A code point from U+0080 to U+FFFF as UTF-8.
+std::string utf8(uint32_t code) {
+  if (code < 0x800) return {char(0xC0 | code >> 6), char(0x80 | (code & 0x3F))};
+  return {char(0xE0 | code >> 12), char(0x80 | (code >> 6 & 0x3F)), char(0x80 | (code & 0x3F))};
+}
+
+const QuoteCase kQuoteCases[] = {
+    {"PlainAscii", "save0", true, "'save0'"},
+    {"PlainUtf8", "caf\xc3\xa9", true, "'caf\xc3\xa9'"},
+    {"AQuote", "it's", true, "'it'\\''s'"},
+    {"AnEscape", "a\x1b[2J", false, "$'a\\e[2J'"},
+    {"AC1Control", "\xc2\x9b", false, "$'\\xC2\\x9B'"},
+    {"RightToLeftOverride", "txt" + utf8(0x202E) + "exe.sh", false, "$'txt\\xE2\\x80\\xAEexe.sh'"},
+    {"LeftToRightEmbedding", utf8(0x202A), false, "$'\\xE2\\x80\\xAA'"},
+    {"RightToLeftEmbedding", utf8(0x202B), false, "$'\\xE2\\x80\\xAB'"},
+    {"PopDirectionalFormatting", utf8(0x202C), false, "$'\\xE2\\x80\\xAC'"},
+    {"LeftToRightOverride", utf8(0x202D), false, "$'\\xE2\\x80\\xAD'"},
+    {"LeftToRightIsolate", utf8(0x2066), false, "$'\\xE2\\x81\\xA6'"},
+    {"RightToLeftIsolate", utf8(0x2067), false, "$'\\xE2\\x81\\xA7'"},
+    {"FirstStrongIsolate", utf8(0x2068), false, "$'\\xE2\\x81\\xA8'"},
+    {"PopDirectionalIsolate", "a" + utf8(0x2069) + "b", false, "$'a\\xE2\\x81\\xA9b'"},
+    {"LeftToRightMark", utf8(0x200E), false, "$'\\xE2\\x80\\x8E'"},
+    {"RightToLeftMark", utf8(0x200F), false, "$'\\xE2\\x80\\x8F'"},
+    {"ArabicLetterMark", utf8(0x061C), false, "$'\\xD8\\x9C'"},
+    {"AQuoteBesideAnOverrideEscaped", "it's" + utf8(0x202E), false, "$'it\\'s\\xE2\\x80\\xAE'"},
+    // The neighbours of the controls are ordinary characters.
+    {"NarrowNoBreakSpaceAfterTheOverrides", utf8(0x202F), true, "'" + utf8(0x202F) + "'"},
+    {"ParagraphSeparatorBeforeThem", utf8(0x2029), true, "'" + utf8(0x2029) + "'"},
+    {"InhibitSymmetricSwappingAfterTheIsolates", utf8(0x206A), true, "'" + utf8(0x206A) + "'"},
+    {"HebrewLettersStayAsTheyAre", utf8(0x05D0) + utf8(0x05D1), true, "'" + utf8(0x05D0) + utf8(0x05D1) + "'"},
+};
+
+class Quoting : public ::testing::TestWithParam<QuoteCase> {};
+
+// What a terminal would act on, or would show in another order, is escaped
+// byte by byte; everything else is shown as it is.
+TEST_P(Quoting, EscapesWhatATerminalWouldNotShowAsItIs) {
+  const QuoteCase& c = GetParam();
+  EXPECT_EQ(shows_plainly(c.text), c.plain);
+  EXPECT_EQ(quoted(c.text), c.quoted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Quoting, ::testing::ValuesIn(kQuoteCases), CaseName());
 
 }  // namespace
