@@ -254,6 +254,9 @@ class ITEM_RECORD : public BASE_RECORD {
 // numbers of `width` bytes each (1, 2 or 4; a byte block is `count` bytes
 // of width 1), least significant byte first in the body.
 struct FieldLayout {
+  // The row's name, its enum value (ItemField, CharField): a table lists its
+  // rows in the order of their names, which the compiler checks.
+  uint8_t name;
   uint32_t offset;  // in the body, from the byte after the type byte
   uint8_t width;
   uint8_t count;
@@ -276,52 +279,77 @@ enum class ItemField : uint8_t {
 };
 
 template <auto Member>
-constexpr FieldLayout item_field(uint32_t offset, uint8_t width, uint8_t count, bool is_signed) {
-  return {offset, width, count, is_signed, member_bytes<ITEM_RECORD, Member>};
+constexpr FieldLayout item_field(ItemField name, uint32_t offset, uint8_t width, uint8_t count,
+                                 bool is_signed) {
+  return {uint8_t(name), offset, width, count, is_signed, member_bytes<ITEM_RECORD, Member>};
 }
 
+// A row by its one name: the member, the enum value and the offset.
+#define ITEM_ROW(field, ...) \
+  item_field<&ITEM_RECORD::field>(ItemField::field, item_offset::field, __VA_ARGS__)
 inline constexpr FieldLayout item_layout[size_t(ItemField::kCount)] = {
-    item_field<&ITEM_RECORD::header1>(item_offset::header1, 1, 30, false),
-    item_field<&ITEM_RECORD::header_word>(item_offset::header_word, 2, 1, false),
-    item_field<&ITEM_RECORD::header2>(item_offset::header2, 1, 22, false),
-    item_field<&ITEM_RECORD::header_longs>(item_offset::header_longs, 4, 4, false),
-    item_field<&ITEM_RECORD::name>(item_offset::name, 1, ITEM_NAME_SIZE, false),
-    item_field<&ITEM_RECORD::group>(item_offset::group, 2, 1, true),
-    item_field<&ITEM_RECORD::subgroup>(item_offset::subgroup, 2, 1, true),
-    item_field<&ITEM_RECORD::cost>(item_offset::cost, 4, 1, true),
-    item_field<&ITEM_RECORD::word_110>(item_offset::word_110, 2, 1, false),
-    item_field<&ITEM_RECORD::byte_112>(item_offset::byte_112, 1, 1, false),
-    item_field<&ITEM_RECORD::byte_113>(item_offset::byte_113, 1, 1, false),
-    item_field<&ITEM_RECORD::uses>(item_offset::uses, 2, 1, true),
-    item_field<&ITEM_RECORD::max_uses>(item_offset::max_uses, 2, 1, true),
-    item_field<&ITEM_RECORD::word_118>(item_offset::word_118, 2, 1, false),
-    item_field<&ITEM_RECORD::picture>(item_offset::picture, 2, 1, false),
-    item_field<&ITEM_RECORD::picture2>(item_offset::picture2, 2, 1, false),
-    item_field<&ITEM_RECORD::material>(item_offset::material, 1, 1, true),
-    item_field<&ITEM_RECORD::construction>(item_offset::construction, 1, 1, true),
-    item_field<&ITEM_RECORD::color>(item_offset::color, 1, 1, true),
-    item_field<&ITEM_RECORD::weight>(item_offset::weight, 1, 1, true),
-    item_field<&ITEM_RECORD::byte_128>(item_offset::byte_128, 1, 1, false),
-    item_field<&ITEM_RECORD::word_129>(item_offset::word_129, 2, 1, false),
-    item_field<&ITEM_RECORD::enchantment_points>(item_offset::enchantment_points, 2, 1, true),
-    item_field<&ITEM_RECORD::long_133>(item_offset::long_133, 4, 1, false),
-    item_field<&ITEM_RECORD::enchantments>(item_offset::enchantments, 4, NUM_ENCHANTMENTS, true),
+    ITEM_ROW(header1, 1, 30, false),
+    ITEM_ROW(header_word, 2, 1, false),
+    ITEM_ROW(header2, 1, 22, false),
+    ITEM_ROW(header_longs, 4, 4, false),
+    ITEM_ROW(name, 1, ITEM_NAME_SIZE, false),
+    ITEM_ROW(group, 2, 1, true),
+    ITEM_ROW(subgroup, 2, 1, true),
+    ITEM_ROW(cost, 4, 1, true),
+    ITEM_ROW(word_110, 2, 1, false),
+    ITEM_ROW(byte_112, 1, 1, false),
+    ITEM_ROW(byte_113, 1, 1, false),
+    ITEM_ROW(uses, 2, 1, true),
+    ITEM_ROW(max_uses, 2, 1, true),
+    ITEM_ROW(word_118, 2, 1, false),
+    ITEM_ROW(picture, 2, 1, false),
+    ITEM_ROW(picture2, 2, 1, false),
+    ITEM_ROW(material, 1, 1, true),
+    ITEM_ROW(construction, 1, 1, true),
+    ITEM_ROW(color, 1, 1, true),
+    ITEM_ROW(weight, 1, 1, true),
+    ITEM_ROW(byte_128, 1, 1, false),
+    ITEM_ROW(word_129, 2, 1, false),
+    ITEM_ROW(enchantment_points, 2, 1, true),
+    ITEM_ROW(long_133, 4, 1, false),
+    ITEM_ROW(enchantments, 4, NUM_ENCHANTMENTS, true),
 };
 
-inline const FieldLayout& layout_of(ItemField field) { return item_layout[size_t(field)]; }
+// A character record's decoded fields in body order, each naming its row of
+// char_layout.
+enum class CharField : uint8_t { record_header, name, stats, char_bytes, gold, kCount };
 
 template <auto Member>
-constexpr FieldLayout char_field(uint32_t offset, uint8_t width, uint8_t count, bool is_signed) {
-  return {offset, width, count, is_signed, member_bytes<CHAR_RECORD, Member>};
+constexpr FieldLayout char_field(CharField name, uint32_t offset, uint8_t width, uint8_t count,
+                                 bool is_signed) {
+  return {uint8_t(name), offset, width, count, is_signed, member_bytes<CHAR_RECORD, Member>};
 }
 
-inline constexpr FieldLayout char_layout[] = {
-    char_field<&CHAR_RECORD::record_header>(char_offset::record_header, 1, 70, false),
-    char_field<&CHAR_RECORD::name>(char_offset::name, 1, ITEM_NAME_SIZE, false),
-    char_field<&CHAR_RECORD::stats>(char_offset::stats, 2, 8, true),
-    char_field<&CHAR_RECORD::char_bytes>(char_offset::char_bytes, 1, 85, false),
-    char_field<&CHAR_RECORD::gold>(char_offset::gold, 4, 1, true),
+#define CHAR_ROW(field, ...) \
+  char_field<&CHAR_RECORD::field>(CharField::field, char_offset::field, __VA_ARGS__)
+inline constexpr FieldLayout char_layout[size_t(CharField::kCount)] = {
+    CHAR_ROW(record_header, 1, 70, false),
+    CHAR_ROW(name, 1, ITEM_NAME_SIZE, false),
+    CHAR_ROW(stats, 2, 8, true),
+    CHAR_ROW(char_bytes, 1, 85, false),
+    CHAR_ROW(gold, 4, 1, true),
 };
+#undef ITEM_ROW
+#undef CHAR_ROW
+
+// Row i of a layout is the one named i: a name the enum moved, or a row
+// left out (zero-filled), fails the build instead of showing another field.
+template <size_t N>
+constexpr bool rows_in_name_order(const FieldLayout (&layout)[N]) {
+  for (size_t i = 0; i < N; ++i)
+    if (layout[i].name != i || layout[i].width == 0) return false;
+  return true;
+}
+static_assert(rows_in_name_order(item_layout), "item_layout rows out of ItemField order");
+static_assert(rows_in_name_order(char_layout), "char_layout rows out of CharField order");
+
+inline const FieldLayout& layout_of(ItemField field) { return item_layout[size_t(field)]; }
+inline const FieldLayout& layout_of(CharField field) { return char_layout[size_t(field)]; }
 
 // Element `element` of a numeric field of `record`, with the field's sign.
 int64_t field_value(const BASE_RECORD& record, const FieldLayout& field, int element = 0);

@@ -277,19 +277,15 @@ std::vector<FormPart> slot_chooser() {
   return parts;
 }
 
-const char* const kMaterialNames[10] = {"Iron",    "Steel",   "Silver",     "Elven",
-                                        "Dwarven", "Mithril", "Adamantium", "Ebony",
-                                        "Orcish",  "Daedric"};
-
 void fill_lists() {
-  for (int m = 0; m < 10; ++m) material.add_dual_tail(kMaterialNames[m], m);
+  for (int m = 0; m < kNumMaterials; ++m) material.add_dual_tail(kMaterialNames[m], m);
 
   for (int r = 0; !(enchant_types[r].kind == -1 && enchant_types[r].param == -1); ++r) {
     uint32_t value = uint32_t(uint16_t(enchant_types[r].kind)) |
                      uint32_t(uint16_t(enchant_types[r].param)) << 16;
     enchant_list.add_dual_tail(enchant_types[r].name, int32_t(value));
   }
-  enchant_list.add_dual_tail("<none>", -1);
+  enchant_list.add_dual_tail(kNoEnchantment, -1);
 
   for (int r = 0; uint8_t(item_types[r].group) != 0xFF; ++r)
     type.add_dual_sort(item_types[r].name, r);

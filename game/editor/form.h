@@ -8,9 +8,7 @@
 
 #include "common/guitext.h"
 #include "game/common/dagfile.h"
-
-// Shown for a slot value that no enchant_types row names.
-constexpr const char* kUnknownEnchantment = "??? Unknown Enchantment ???";
+#include "game/editor/field_text.h"
 
 // ---- State -------------------------------------------------------------------
 

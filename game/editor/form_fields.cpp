@@ -37,61 +37,29 @@ int16_t set_piclist(const int16_t id) {
 
 const char* field_text(const TEXT_FIELD& field) { return field.text ? field.text : ""; }
 
-static void show_number(TEXT_FIELD_TEXT& field, long value) {
-  char text[24];
-  snprintf(text, sizeof text, "%ld", value);
-  field.change_text(text);
+static void show_kind(ITEM_RECORD& item) {
+  item_group = item.group;
+  item_subgroup = item.subgroup;
+  int16_t row;
+  type.change_text(kind_text(item, &row).c_str());
+  // The catalogue's closing row has no entry in the list: "? Unknown"
+  // stands for the record's own kind then, so it is written back as it is.
+  set_typelist(row >= 0 && row < NUM_ITEM_TYPES ? row : int16_t(-1));
 }
 
-const char* enchantment_name(int32_t value) {
-  int16_t r = find_enchantment(value);
-  return r == -1 ? kUnknownEnchantment : enchant_types[r].name;
+// A material the list cannot name selects nothing, so the record keeps its
+// material unless the user picks one.
+static void show_material(ITEM_RECORD& item) {
+  const bool listed = item.material >= 0 && item.material < kNumMaterials;
+  material.list->selected = listed ? item.material : -1;
+  material.change_text(item_text(item, ItemShown::material).c_str());
 }
 
-static void show_kind(const ITEM_RECORD* item) {
-  char text[64];
-  int16_t row = find_item(item->group, item->subgroup);
-  item_group = item->group;
-  item_subgroup = item->subgroup;
-  if (row == -1) {
-    snprintf(text, sizeof text, "? 0x%02X 0x%02X", unsigned(uint16_t(item->group)),
-             unsigned(uint16_t(item->subgroup)));
-    type.change_text(text);
-    set_typelist(-1);
-  } else {
-    type.change_text(item_types[row].name);
-    // The catalogue's closing row has no entry in the list: "? Unknown"
-    // stands for the record's own kind then, so it is written back as it is.
-    set_typelist(row < NUM_ITEM_TYPES ? row : int16_t(-1));
-  }
-}
-
-static void show_material(const ITEM_RECORD* item) {
-  char text[64];
-  if (item->material >= 0 && item->material < 10) {
-    material.list->selected = item->material;
-    material.change_text(material.get_name());
-  } else {
-    // No entry names it: nothing is selected, so the record keeps its
-    // material unless the user picks one.
-    material.list->selected = -1;
-    snprintf(text, sizeof text, "? 0x%02X", unsigned(uint8_t(item->material)));
-    material.change_text(text);
-  }
-}
-
-static void show_picture(const ITEM_RECORD* item) {
-  char text[64];
-  int16_t p = find_picture(item);
-  picture_value = int16_t(item->picture);
-  if (p != -1) {
-    picture.change_text(picture_types[p].name);
-    set_piclist(picture_value);
-  } else {
-    snprintf(text, sizeof text, "? 0x%04X", unsigned(uint16_t(picture_value)));
-    picture.change_text(text);
-    set_piclist(-1);
-  }
+static void show_picture(ITEM_RECORD& item) {
+  picture_value = int16_t(item.picture);
+  int16_t row;
+  picture.change_text(picture_text(item, &row).c_str());
+  set_piclist(row != -1 ? picture_value : int16_t(-1));
 }
 
 // Integer text read as the runtime's strtol (signed) or strtoul (unsigned)
@@ -198,19 +166,23 @@ struct FieldRule {
   void (*empty)(const FormField& f);
 };
 
-// A field of the form: its widget, the record field (and element of it)
-// it stands for, and its rule.
+// A field of the form: its widget, the shown field (and element of it) it
+// stands for, and its rule.
 struct FormField {
   BASE_GUI* widget;
-  ItemField field;
+  ItemShown shown;
   int element;
   const FieldRule* rule;
 
   TEXT_FIELD_TEXT& text_field() const { return *static_cast<TEXT_FIELD_TEXT*>(widget); }
-  const FieldLayout& layout() const { return layout_of(field); }
-  long value(const ITEM_RECORD& item) const { return long(field_value(item, layout(), element)); }
+  const FieldLayout& layout() const { return layout_of(shown_field(shown).stored); }
   const char* text() const { return field_text(text_field()); }
 };
+
+// The field's text as every view of a record shows it.
+void show_text(const FormField& f, ITEM_RECORD& item) {
+  f.text_field().change_text(item_text(item, f.shown, f.element).c_str());
+}
 
 std::string text_choice(const FormField& f) { return f.text(); }
 void empty_text(const FormField& f) { f.text_field().change_text(""); }
@@ -223,41 +195,25 @@ void store_number(const FormField& f, ITEM_RECORD& item) {
 }
 
 const FieldRule kNameText = {
-    [](const FormField& f, ITEM_RECORD& item) {
-      f.text_field().change_text(NameText(item.name).text);
-    },
-    text_choice, [](const FormField& f, ITEM_RECORD& item) { store_name(item, f.text()); },
-    empty_text};
+    show_text, text_choice,
+    [](const FormField& f, ITEM_RECORD& item) { store_name(item, f.text()); }, empty_text};
 
-void show_value(const FormField& f, ITEM_RECORD& item) {
-  show_number(f.text_field(), f.value(item));
-}
+const FieldRule kSignedNumber = {show_text, text_choice, store_number<true>, empty_text};
+const FieldRule kUnsignedNumber = {show_text, text_choice, store_number<false>, empty_text};
 
-const FieldRule kSignedNumber = {show_value, text_choice, store_number<true>, empty_text};
-const FieldRule kUnsignedNumber = {show_value, text_choice, store_number<false>, empty_text};
-
-// Quarters shown as a decimal number with two places.
+// Quarters, shown as a decimal number with two places.
 const FieldRule kQuarters = {
-    [](const FormField& f, ITEM_RECORD& item) {
-      char text[64];
-      snprintf(text, sizeof text, "%.2f", double(f.value(item)) / 4.0);
-      f.text_field().change_text(text);
-    },
-    text_choice,
+    show_text, text_choice,
     [](const FormField& f, ITEM_RECORD& item) {
       set_field_value(item, f.layout(), f.element, parse_weight(f.text()));
     },
     empty_text};
 
 // The value the record's fields give, which the player cannot edit.
-const FieldRule kComputedCost = {
-    [](const FormField& f, ITEM_RECORD& item) {
-      show_number(f.text_field(), long(item.compute_cost()));
-    },
-    nullptr, nullptr, empty_text};
+const FieldRule kComputedCost = {show_text, nullptr, nullptr, empty_text};
 
 const FieldRule kKind = {
-    [](const FormField&, ITEM_RECORD& item) { show_kind(&item); },
+    [](const FormField&, ITEM_RECORD& item) { show_kind(item); },
     [](const FormField&) { return std::to_string(type.get_value()); },
     [](const FormField&, ITEM_RECORD& item) {
       const int32_t kind = type.get_value();
@@ -274,7 +230,7 @@ const FieldRule kKind = {
 // The list's position, not its value: no position stands for a material the
 // list cannot name, which the record keeps.
 const FieldRule kMaterial = {
-    [](const FormField&, ITEM_RECORD& item) { show_material(&item); },
+    [](const FormField&, ITEM_RECORD& item) { show_material(item); },
     [](const FormField&) { return std::to_string(material.list->selected); },
     [](const FormField&, ITEM_RECORD& item) {
       const int16_t position = material.list->selected;
@@ -284,7 +240,7 @@ const FieldRule kMaterial = {
     nullptr};
 
 const FieldRule kPicture = {
-    [](const FormField&, ITEM_RECORD& item) { show_picture(&item); },
+    [](const FormField&, ITEM_RECORD& item) { show_picture(item); },
     [](const FormField&) { return std::to_string(picture.get_value()); },
     [](const FormField&, ITEM_RECORD& item) {
       const int32_t chosen = picture.get_value();
@@ -297,9 +253,8 @@ const FieldRule kPicture = {
 const FieldRule kEnchantmentSlot = {
     [](const FormField& f, ITEM_RECORD& item) {
       const int32_t e = item.enchantments[f.element];
-      const bool empty = e == EMPTY_ENCHANTMENT;
-      enchant[f.element].change_text(empty ? "<none>" : enchantment_name(e));
-      enchant_but[f.element].change_text(empty ? "Add" : "Change");
+      enchant[f.element].change_text(item_text(item, f.shown, f.element).c_str());
+      enchant_but[f.element].change_text(e == EMPTY_ENCHANTMENT ? "Add" : "Change");
       enchant_values[f.element] = e;
     },
     [](const FormField& f) { return std::to_string(enchant_values[f.element]); },
@@ -316,21 +271,21 @@ const FieldRule kEnchantmentSlot = {
 const std::vector<FormField>& form_fields() {
   static const std::vector<FormField> fields = [] {
     std::vector<FormField> rows = {
-        {&name, ItemField::name, 0, &kNameText},
-        {&type, ItemField::group, 0, &kKind},
-        {&material, ItemField::material, 0, &kMaterial},
-        {&usage, ItemField::uses, 0, &kSignedNumber},
-        {&max_usage, ItemField::max_uses, 0, &kSignedNumber},
-        {&cost, ItemField::cost, 0, &kUnsignedNumber},
-        {&weight, ItemField::weight, 0, &kQuarters},
-        {&enchant_points, ItemField::enchantment_points, 0, &kSignedNumber},
-        {&construction, ItemField::construction, 0, &kUnsignedNumber},
-        {&color, ItemField::color, 0, &kUnsignedNumber},
+        {&name, ItemShown::name, 0, &kNameText},
+        {&type, ItemShown::kind, 0, &kKind},
+        {&material, ItemShown::material, 0, &kMaterial},
+        {&usage, ItemShown::uses, 0, &kSignedNumber},
+        {&max_usage, ItemShown::max_uses, 0, &kSignedNumber},
+        {&cost, ItemShown::cost, 0, &kUnsignedNumber},
+        {&weight, ItemShown::weight, 0, &kQuarters},
+        {&enchant_points, ItemShown::enchantment_points, 0, &kSignedNumber},
+        {&construction, ItemShown::construction, 0, &kUnsignedNumber},
+        {&color, ItemShown::color, 0, &kUnsignedNumber},
     };
     for (int i = 0; i < NUM_ENCHANTMENTS; ++i)
-      rows.push_back({&enchant[i], ItemField::enchantments, i, &kEnchantmentSlot});
-    rows.push_back({&calc_cost, ItemField::cost, 0, &kComputedCost});
-    rows.push_back({&picture, ItemField::picture, 0, &kPicture});
+      rows.push_back({&enchant[i], ItemShown::enchantments, i, &kEnchantmentSlot});
+    rows.push_back({&calc_cost, ItemShown::computed_cost, 0, &kComputedCost});
+    rows.push_back({&picture, ItemShown::picture, 0, &kPicture});
     return rows;
   }();
   return fields;

@@ -6,6 +6,7 @@
 
 #include "common/guitext.h"
 #include "game/common/dagfile.h"
+#include "game/editor/field_text.h"
 
 // Shows current_item on the form (empties it when there is none).
 int16_t post_values();
@@ -27,8 +28,6 @@ void draw_fields();
 
 // A field's text, empty when it has none.
 const char* field_text(const TEXT_FIELD& field);
-// The enchant_types name of a slot value, else kUnknownEnchantment.
-const char* enchantment_name(int32_t value);
 // The item record at `index` that the form may show and edit, else null.
 inline ITEM_RECORD* item_record(int16_t index) {
   return static_cast<ITEM_RECORD*>(decoded_record(index, RECORD_ITEM));
