@@ -278,15 +278,16 @@ enum class ItemField : uint8_t {
   color, weight, byte_128, word_129, enchantment_points, long_133, enchantments, kCount
 };
 
-template <auto Member>
-constexpr FieldLayout item_field(ItemField name, uint32_t offset, uint8_t width, uint8_t count,
+// A layout row of `Record`'s `Member`, named by its enum value `name`.
+template <class Record, auto Member, class Name>
+constexpr FieldLayout layout_row(Name name, uint32_t offset, uint8_t width, uint8_t count,
                                  bool is_signed) {
-  return {uint8_t(name), offset, width, count, is_signed, member_bytes<ITEM_RECORD, Member>};
+  return {uint8_t(name), offset, width, count, is_signed, member_bytes<Record, Member>};
 }
 
 // A row by its one name: the member, the enum value and the offset.
 #define ITEM_ROW(field, ...) \
-  item_field<&ITEM_RECORD::field>(ItemField::field, item_offset::field, __VA_ARGS__)
+  layout_row<ITEM_RECORD, &ITEM_RECORD::field>(ItemField::field, item_offset::field, __VA_ARGS__)
 inline constexpr FieldLayout item_layout[size_t(ItemField::kCount)] = {
     ITEM_ROW(header1, 1, 30, false),
     ITEM_ROW(header_word, 2, 1, false),
@@ -319,14 +320,8 @@ inline constexpr FieldLayout item_layout[size_t(ItemField::kCount)] = {
 // char_layout.
 enum class CharField : uint8_t { record_header, name, stats, char_bytes, gold, kCount };
 
-template <auto Member>
-constexpr FieldLayout char_field(CharField name, uint32_t offset, uint8_t width, uint8_t count,
-                                 bool is_signed) {
-  return {uint8_t(name), offset, width, count, is_signed, member_bytes<CHAR_RECORD, Member>};
-}
-
 #define CHAR_ROW(field, ...) \
-  char_field<&CHAR_RECORD::field>(CharField::field, char_offset::field, __VA_ARGS__)
+  layout_row<CHAR_RECORD, &CHAR_RECORD::field>(CharField::field, char_offset::field, __VA_ARGS__)
 inline constexpr FieldLayout char_layout[size_t(CharField::kCount)] = {
     CHAR_ROW(record_header, 1, 70, false),
     CHAR_ROW(name, 1, ITEM_NAME_SIZE, false),
