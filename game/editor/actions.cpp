@@ -149,7 +149,11 @@ int32_t edit_enchantment(const int32_t value) {
   });
 
   enchant_window.put_back();
-  return accepted ? int32_t(enchant_list.get_dual_value()) : value;
+  if (!accepted) return value;
+  // Ok on the entry the slot already stands for keeps the slot's own bytes:
+  // an entry with any parameter would write its -1 over the stored one.
+  if (row >= 0 && enchant_list.selected == row) return value;
+  return int32_t(enchant_list.get_dual_value());
 }
 
 void edit_enchantment_slot(int slot) {

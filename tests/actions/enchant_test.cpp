@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/common/dagfile.h"
+#include "game/editor/actions.h"
 #include "game/editor/form.h"
 #include "tests/support/case_name.h"
 #include "tests/support/editor_harness.h"
@@ -161,6 +162,59 @@ TEST(Enchantment, EscapeLeavesTheChooserOpenAndClosingRestoresTheScreen) {
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
 }
+
+// Ok on the entry the slot already stands for writes nothing: the slot keeps
+// its kind and parameter (an entry for any parameter would store -1 in the
+// high half), the mark stays off, and a save gives the tree as loaded.
+struct UnchangedCase {
+  const char* name;
+  int slot;
+  int32_t stored;
+  bool move_away_and_back;  // Down and Up in the list before confirming
+};
+PRINTS_AS_ITS_NAME(UnchangedCase)
+
+class UnchangedChoice : public ::testing::TestWithParam<UnchangedCase> {};
+
+TEST_P(UnchangedChoice, KeepsTheSlotsBytes) {
+  ScratchDir dir;
+  const UnchangedCase& c = GetParam();
+  ItemSpec item = stock_item("Test Blade", 3, 7);
+  item.enchantments[c.slot] = c.stored;
+  SaveTree t;
+  t.add_character(50).add_item(item).add_item(stock_item("Other", 3, 0));
+  make_slot("save0", t.bytes());
+  const std::string original = read_file(kTree0);
+  hl::Script s;
+  load_slot(s, 0);
+  press(s, form::enchant_button(c.slot)).check([] { CHILD_CHECK(chooser_open()); });
+  if (c.move_away_and_back) {
+    s.key(hl::kTab).key(hl::kTab).key(hl::kTab).key(hl::kDown).key(hl::kUp);
+    s.key(hl::kEnter);
+  } else {
+    press(s, form::kOk);
+  }
+  s.idle().check([&c] {
+    CHILD_CHECK(!chooser_open());
+    CHILD_CHECK_EQ(enchant_values[c.slot], c.stored);
+    CHILD_CHECK(!screen_shows("[+] Unsaved edits"));
+    CHILD_CHECK_EQ(unsaved_mark(), 0);
+  });
+  save_and_confirm(s);
+  end_editor(s);  // no question: nothing is unsaved
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_EQ(read_file(kTree0), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, UnchangedChoice,
+    ::testing::Values(
+        UnchangedCase{"AnyParameterEntryOk", 3, 0x0000000C, false},
+        UnchangedCase{"AnyParameterEntryMovedAwayAndBack", 3, 0x0000000C, true},
+        UnchangedCase{"AnyParameterEntryWithAParameter", 4, 0x0007000C, false},
+        UnchangedCase{"ExactEntryOk", 1, 0x000E0002, false},
+        UnchangedCase{"EmptySlotOk", 0, -1, false}),
+    CaseName());
 
 TEST(Enchantment, TheSlotButtonsDoNothingWithoutASave) {
   ScratchDir dir;
