@@ -191,13 +191,51 @@ void ScreenPainter::paint(const ScreenView& view, std::string& out) {
   }
 }
 
-void ScreenPainter::paint_notice(const std::vector<std::string>& lines, int columns, int rows,
+std::vector<std::string> wrap_notice(const std::vector<std::string>& lines, int columns,
+                                     int rows) {
+  std::vector<std::string> wrapped;
+  if (columns < 1 || rows < 1) return wrapped;
+  const size_t width = size_t(columns);
+  for (const std::string& line : lines) {
+    std::string row;
+    size_t at = 0;
+    bool any = false;
+    while (at < line.size()) {
+      size_t start = line.find_first_not_of(' ', at);
+      if (start == std::string::npos) break;
+      size_t end = line.find(' ', start);
+      if (end == std::string::npos) end = line.size();
+      std::string word = line.substr(start, end - start);
+      at = end;
+      if (!row.empty() && row.size() + 1 + word.size() > width) {
+        wrapped.push_back(row);
+        row.clear();
+      }
+      while (word.size() > width) {  // wider than the terminal: in pieces
+        if (!row.empty()) wrapped.push_back(row);
+        wrapped.push_back(word.substr(0, width));
+        word.erase(0, width);
+        row.clear();
+      }
+      row += (row.empty() ? "" : " ") + word;
+      any = true;
+    }
+    if (!row.empty() || !any) wrapped.push_back(row);
+  }
+  if (wrapped.size() > size_t(rows))
+    wrapped.erase(std::remove(wrapped.begin(), wrapped.end(), std::string()), wrapped.end());
+  if (wrapped.size() > size_t(rows)) wrapped.resize(size_t(rows));
+  return wrapped;
+}
+
+void ScreenPainter::paint_notice(const std::vector<std::string>& notice, int columns, int rows,
                                  std::string& out) {
   reset_pen(out);
   out += kClearScreen;
+  const std::vector<std::string> lines = wrap_notice(notice, columns, rows);
   int top = std::max(0, (rows - int(lines.size())) / 2);
   for (size_t i = 0; i < lines.size() && top + int(i) < rows; ++i) {
-    std::string text = lines[i].substr(0, size_t(std::max(0, columns)));
+    const std::string& text = lines[i];
     int left = std::max(0, (columns - int(text.size())) / 2);
     row_ = column_ = -1;
     move_to(top + int(i), left, out);

@@ -27,6 +27,12 @@ int palette_index(Colours colours, int vga_colour);
 // The RGB value of a VGA colour, for comparing with what a terminal shows.
 uint32_t vga_rgb(int vga_colour);
 
+// The notice's lines as a terminal of `columns` x `rows` shows them: each
+// wrapped at spaces to the width (a word wider than it in pieces), the empty
+// lines left out when the rows are short, and only what the rows hold.
+std::vector<std::string> wrap_notice(const std::vector<std::string>& lines, int columns,
+                                     int rows);
+
 class ScreenPainter {
  public:
   ScreenPainter(Colours colours, std::string cursor_hide, std::string cursor_show);
@@ -38,7 +44,8 @@ class ScreenPainter {
 
   // Appends to `out` what makes the terminal show `view` at its top left.
   void paint(const ScreenView& view, std::string& out);
-  // Clears the terminal and centres `lines` on it, in the terminal's own colours.
+  // Clears the terminal and centres `lines` on it, wrapped as wrap_notice
+  // does, in the terminal's own colours.
   void paint_notice(const std::vector<std::string>& lines, int columns, int rows,
                     std::string& out);
   // The terminal's own colours again (before giving it back).

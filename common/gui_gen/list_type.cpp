@@ -191,22 +191,22 @@ int16_t LIST_TYPE::process_keys() {
   return moved ? GUI_CHANGED : GUI_NOTHING;
 }
 
-// The wheel moves the rows shown, three a step, not the selection; only
-// over the list's own rows and bar.
-int16_t LIST_TYPE::scroll_by_wheel() {
+// Over the list's own rows and bar, each step of the wheel is an Up or Down
+// key: the selection moves one entry, and the page and the bar's thumb follow
+// it as they follow the keys, so towards the user always shows later entries.
+int16_t LIST_TYPE::wheel_steps() {
   int16_t px = mouse.x(), py = mouse.y();
   if (px < x || px > x + width - 1 || py < y || py > y + rows - 1) return 0;
-  int last_top = count() > rows ? count() - rows : 0;
-  int moved = std::clamp(top + 3 * mouse.wheel(), 0, last_top);
-  if (moved == top) return 0;
-  top = int16_t(moved);
-  draw();
-  return 1;
+  const int steps = mouse.wheel();
+  const short step = steps < 0 ? -1 : 1;
+  int16_t moved = 0;
+  for (int k = 0; k < (steps < 0 ? -steps : steps); ++k) moved |= move_rel(step);
+  return moved;
 }
 
 int16_t LIST_TYPE::check() {
   if (!enabled || !visible) return GUI_NOTHING;
-  if (mouse.wheel() != 0) scroll_by_wheel();
+  if (mouse.wheel() != 0 && wheel_steps()) return GUI_CHANGED;
   int16_t bx = mouse.buttonx(), by = mouse.buttony();
 
   // The bar first. A pass that only ends a drag of the thumb is the bar's:

@@ -65,7 +65,7 @@ class LIST_TYPE : public BASE_GUI {
 
  private:
   int16_t added();
-  int16_t scroll_by_wheel();
+  int16_t wheel_steps();
   int32_t current_dual_value() const;
   int16_t add_sorted_body(const char* name, const void* body, unsigned size);
 };

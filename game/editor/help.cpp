@@ -50,7 +50,7 @@ const HelpLine kHelp[] = {
     {"Click", "a field, a list entry or a button"},
     {"Double click", "an entry of a list chooses it"},
     {"Drag", "the thumb of a list's scroll bar"},
-    {"Wheel", "scrolls an open list three rows a step"},
+    {"Wheel", "steps a list or an open list as Up / Down"},
     {nullptr, ""},
     {nullptr, "[+] in the bottom row: edits not saved yet."},
 };

@@ -21,13 +21,13 @@ pc::terminal::TooSmall too_small_notice() {
   too_small.notice = [](int needed_columns, int needed_rows, int columns, int rows) {
     auto size = [](int c, int r) { return std::to_string(c) + " x " + std::to_string(r); };
     const std::string c = std::to_string(needed_columns), r = std::to_string(needed_rows);
+    // Short enough to be read whole, wrapped, on a terminal of 30 x 10.
     return std::vector<std::string>{
         "Relkit needs a terminal of at least " + size(needed_columns, needed_rows) + ".",
         "This one is " + size(columns, rows) + ": please make it larger.", "",
-        "Make the window larger, or in xterm: resize -s " + r + " " + c,
-        "in tmux: tmux resize-window -x " + c + " -y " + r,
-        "on the Linux console: a smaller font (setfont)",
-        "", "Alt+X ends the program (with unsaved edits, make it larger to answer)."};
+        "In xterm: resize -s " + r + " " + c,
+        "In tmux: tmux resize-window -x " + c + " -y " + r,
+        "Linux console: setfont, a smaller font", "", "Alt+X ends the program."};
   };
   too_small.key_word = pc::key_word(pc::scan::kX);
   too_small.key_flags = pc::kAlt | pc::kLeftAlt | pc::kRightAlt;

@@ -1,6 +1,11 @@
 // The enchantment chooser behind the slot buttons, through the whole editor.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
 #include "game/common/dagfile.h"
 #include "game/editor/actions.h"
 #include "game/editor/form.h"
@@ -214,6 +219,75 @@ INSTANTIATE_TEST_SUITE_P(
         UnchangedCase{"AnyParameterEntryWithAParameter", 4, 0x0007000C, false},
         UnchangedCase{"ExactEntryOk", 1, 0x000E0002, false},
         UnchangedCase{"EmptySlotOk", 0, -1, false}),
+    CaseName());
+
+// The wheel over the chooser's list steps it as Up and Down do, whatever
+// entry it opened on: an empty slot opens on "<none>", the last entry, in
+// mid-page, and a step towards the user leaves the page where it is.
+struct ChooserWheelCase {
+  const char* name;
+  int slot;
+  int steps;    // negative away from the user
+  int presses;  // the keys that do the same: negative Up, positive Down
+};
+PRINTS_AS_ITS_NAME(ChooserWheelCase)
+
+class ChooserWheel : public ::testing::TestWithParam<ChooserWheelCase> {};
+
+// Selection, page, thumb and the rows drawn, written where the parent reads them.
+void write_list_stands(const char* path) {
+  std::string text = std::to_string(enchant_list.selected) + " " +
+                     std::to_string(enchant_list.top) + " " +
+                     std::to_string(enchant_list.bar->button_y) + "\n" +
+                     hl::rect(enchant_list.x, enchant_list.y, enchant_list.width,
+                              enchant_list.height);
+  write_file(path, text);
+}
+
+// The chooser of `slot` opened in a fresh editor, `moves` run on it, and how
+// its list then stands; and how it stood when it opened.
+std::string chooser_after(int slot, const std::function<void(hl::Script&)>& moves,
+                          std::string* opened) {
+  hl::Script s;
+  load_slot(s, 0);
+  press(s, form::enchant_button(slot)).check([] { write_list_stands("opened.txt"); });
+  moves(s);
+  s.idle().check([] { write_list_stands("after.txt"); });
+  press(s, form::kCancel);
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  *opened = read_file("opened.txt");
+  return read_file("after.txt");
+}
+
+TEST_P(ChooserWheel, StepsAsTheArrowKeysDo) {
+  ScratchDir dir;
+  one_item_slot();
+  const ChooserWheelCase& c = GetParam();
+  std::string opened_for_wheel, opened_for_keys;
+  const std::string by_wheel = chooser_after(c.slot, [&c](hl::Script& s) {
+    s.wheel(form::list_row(4).column, form::list_row(4).row, c.steps);
+  }, &opened_for_wheel);
+  const std::string by_keys = chooser_after(c.slot, [&c](hl::Script& s) {
+    s.key(hl::kTab).key(hl::kTab).key(hl::kTab);
+    for (int k = 0; k < std::abs(c.presses); ++k) s.key(c.presses < 0 ? hl::kUp : hl::kDown);
+  }, &opened_for_keys);
+  ASSERT_EQ(opened_for_wheel, opened_for_keys);
+  EXPECT_EQ(by_wheel, by_keys);
+  int selected_before = 0, top_before = 0, selected = 0, top = 0;
+  sscanf(opened_for_wheel.c_str(), "%d %d", &selected_before, &top_before);
+  sscanf(by_wheel.c_str(), "%d %d", &selected, &top);
+  EXPECT_EQ(selected - selected_before, c.presses);
+  if (c.steps > 0) EXPECT_GE(top, top_before) << "never backwards";
+  if (c.steps < 0) EXPECT_LE(top, top_before) << "never backwards";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ChooserWheel,
+    ::testing::Values(ChooserWheelCase{"EmptySlotTowardsTheUserStays", 0, 1, 0},
+                      ChooserWheelCase{"EmptySlotAwayFromTheUser", 0, -3, -3},
+                      ChooserWheelCase{"FilledSlotTowardsTheUser", 1, 8, 8},
+                      ChooserWheelCase{"FilledSlotAwayFromTheUser", 1, -8, -8}),
     CaseName());
 
 TEST(Enchantment, TheSlotButtonsDoNothingWithoutASave) {

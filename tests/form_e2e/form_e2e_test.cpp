@@ -350,7 +350,7 @@ TEST(EditorInATerminal, F1ShowsTheHelpAndEachWayOfClosingItPutsTheFormBack) {
     ASSERT_TRUE(s.wait_until_asleep()) << c.name << "\n" << s.screen_text();
     for (const char* line : {"Alt+U                 undo the shown item's edits",
                              "Find Next / Find Prev", "+Mag / -Mag", "Add / Change",
-                             "Wheel                 scrolls an open list three rows a step",
+                             "Wheel                 steps a list or an open list as Up / Down",
                              "F1                    this help"})
       EXPECT_TRUE(s.find(line)) << c.name << ": " << line << "\n" << s.screen_text();
     EXPECT_FALSE(s.cursor_visible()) << c.name << ": the field's cursor shows through the box";
@@ -421,30 +421,46 @@ TEST(EditorInATerminal, TheStatusLineSaysHowToStartAndMarksUnsavedEdits) {
   ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
 }
 
-TEST(EditorInATerminal, TheTooSmallNoticeSaysHowToGetTheSize) {
-  ScratchDir dir;
-  e2e::Launch launch = e2e::program_in(RELKIT_BINARY, dir.path());
-  launch.rows = 24;
-  VtermSession s(launch);
-  const char* const lines[] = {
-      "Relkit needs a terminal of at least 80 x 50.",
-      "This one is 80 x 24: please make it larger.",
-      "Make the window larger, or in xterm: resize -s 50 80",
-      "in tmux: tmux resize-window -x 80 -y 50",
-      "on the Linux console: a smaller font (setfont)",
-      "Alt+X ends the program (with unsaved edits, make it larger to answer).",
-  };
-  int first_row = 0;
-  ASSERT_TRUE(s.wait_until([&] { return s.find(lines[0], nullptr, &first_row); })) << s.screen_text();
-  int previous = first_row;
-  for (const char* line : lines) {
-    int row = 0;
-    EXPECT_TRUE(s.find(line, nullptr, &row)) << line << "\n" << s.screen_text();
-    EXPECT_GE(row, previous) << line;
-    previous = row;
+// Every word of the notice shows, in order, wrapped at spaces to the
+// terminal's width: the rows read together give the whole text.
+TEST(EditorInATerminal, TheTooSmallNoticeIsWrappedAndWhole) {
+  const struct {
+    int columns, rows;
+  } sizes[] = {{80, 24}, {40, 12}, {30, 10}};
+  for (const auto& size : sizes) {
+    ScratchDir dir;
+    e2e::Launch launch = e2e::program_in(RELKIT_BINARY, dir.path());
+    launch.columns = size.columns;
+    launch.rows = size.rows;
+    VtermSession s(launch);
+    const std::string shown = std::to_string(size.columns) + " x " + std::to_string(size.rows);
+    const std::string notice =
+        "Relkit needs a terminal of at least 80 x 50. "
+        "This one is " + shown + ": please make it larger. "
+        "In xterm: resize -s 50 80 "
+        "In tmux: tmux resize-window -x 80 -y 50 "
+        "Linux console: setfont, a smaller font "
+        "Alt+X ends the program.";
+    // The screen's words, row after row.
+    auto words_shown = [&] {
+      std::string text;
+      for (int row = 1; row <= size.rows; ++row) {
+        std::string line = s.row_text(row);
+        size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos) continue;
+        text += (text.empty() ? "" : " ") + line.substr(start);
+      }
+      return text;
+    };
+    ASSERT_TRUE(s.wait_until([&] { return words_shown() == notice; }))
+        << shown << ": \"" << words_shown() << "\"\n" << s.screen_text();
+    if (size.columns == 80) {
+      EXPECT_TRUE(s.find("Relkit needs a terminal of at least 80 x 50.")) << "one line";
+      EXPECT_TRUE(s.find("This one is 80 x 24: please make it larger.")) << "one line";
+    }
+    s.character('x', VTERM_MOD_ALT);
+    ASSERT_TRUE(s.wait_for_exit()) << shown;
   }
-  s.character('x', VTERM_MOD_ALT);
-  ASSERT_TRUE(s.wait_for_exit());
 }
 
 // With metaSendsEscape off xterm sends Alt+X as the byte 0xF8, or in UTF-8
@@ -495,8 +511,9 @@ TEST(EditorInATerminal, TheUtf8MetaFormsOfTheHotKeysAct) {
 }
 
 // libvterm reports its buttons 4 and 5 as the wheel, away from and towards
-// the user.
-TEST(AsleepInATerminal, TheWheelScrollsAnOpenListAndNothingElse) {
+// the user. In an open list each step is an Up or Down key: the list and its
+// thumb stand as the keys leave them.
+TEST(AsleepInATerminal, TheWheelStepsAnOpenListAsTheArrowKeysDoAndNothingElse) {
   ScratchDir dir;
   VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
   start_asleep(s);
@@ -506,20 +523,53 @@ TEST(AsleepInATerminal, TheWheelScrollsAnOpenListAndNothingElse) {
   ASSERT_TRUE(s.wait_until_asleep());
   EXPECT_EQ(whole_screen(s), form) << "the form has nothing to scroll\n" << s.screen_text();
 
-  click(s, 48, 5);  // opens Type
-  ASSERT_TRUE(s.wait_for_text(48, 5, "\u2191")) << s.screen_text();
-  ASSERT_TRUE(s.wait_until_asleep());
-  const std::string fourth = s.text(18, 9, 31), first = s.text(18, 6, 31);
-  s.mouse_move(30, 10);
-  s.mouse_button(5, true);
-  ASSERT_TRUE(s.wait_for_text(18, 6, fourth)) << "three rows on\n" << s.screen_text();
-  EXPECT_EQ(s.cell(18, 6).background.index, kBlack) << "the selection stays on the first entry";
-  ASSERT_TRUE(s.wait_until_asleep());
-  s.mouse_button(4, true);
-  ASSERT_TRUE(s.wait_for_text(18, 6, first)) << "three rows back\n" << s.screen_text();
-  EXPECT_EQ(s.text(48, 5, 1), "\u2191") << "the wheel does not close the list";
-  s.key(VTERM_KEY_ESCAPE);
-  ASSERT_TRUE(s.wait_for_text(48, 5, "\u2193")) << s.screen_text();
+  // The open Type list: its rows and its bar, each with its colours.
+  auto list = [&] {
+    std::string out;
+    for (int row = 6; row <= 15; ++row)
+      for (int column = 17; column <= 50; ++column) {
+        e2e::CellView c = s.cell(column, row);
+        out += c.text + char('A' + c.background.index % 26);
+      }
+    return out;
+  };
+  auto open_type = [&] {
+    click(s, 48, 5);
+    ASSERT_TRUE(s.wait_for_text(48, 5, "\u2191")) << s.screen_text();
+    ASSERT_TRUE(s.wait_until_asleep());
+  };
+  const struct {
+    const char* name;
+    int button;  // 5 towards the user, 4 away
+    int steps;
+    VTermKey key;
+    int presses;
+  } cases[] = {
+      {"twelve steps down, past the page", 5, 12, VTERM_KEY_DOWN, 12},
+      {"away from the first entry", 4, 2, VTERM_KEY_UP, 0},
+  };
+  for (const auto& c : cases) {
+    open_type();
+    const std::string opened = list();
+    for (int k = 0; k < c.presses; ++k) s.key(c.key);
+    ASSERT_TRUE(s.wait_until_asleep());
+    const std::string by_keys = list();
+    if (c.presses > 0) EXPECT_NE(by_keys, opened) << c.name;
+    s.key(VTERM_KEY_ESCAPE);  // closes it as it was opened
+    ASSERT_TRUE(s.wait_for_text(48, 5, "\u2193")) << s.screen_text();
+
+    open_type();
+    ASSERT_EQ(list(), opened) << c.name;
+    s.mouse_move(30, 10);
+    for (int k = 0; k < c.steps; ++k) s.mouse_button(c.button, true);
+    ASSERT_TRUE(s.wait_until([&] { return list() == by_keys; }))
+        << c.name << "\n" << s.screen_text();
+    ASSERT_TRUE(s.wait_until_asleep());
+    EXPECT_EQ(list(), by_keys) << c.name;
+    EXPECT_EQ(s.text(48, 5, 1), "\u2191") << "the wheel does not close the list";
+    s.key(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(s.wait_for_text(48, 5, "\u2193")) << s.screen_text();
+  }
   end(s);
 }
 

@@ -449,70 +449,98 @@ TEST_F(ListMouseTest, HiddenOrDisabledListIgnoresClicks) {
   EXPECT_EQ(list.selected, 0);
 }
 
-// The wheel scrolls the rows shown three a step, over the list's rows and its
-// bar only, and leaves the selection where it was.
+// Each step of the wheel over the list's rows or bar is a Down (towards the
+// user) or Up key: afterwards selection, page, thumb and the drawn rows are
+// exactly those the same keys leave. Elsewhere the wheel does nothing.
 struct WheelCase {
   const char* name;
   int entries;
-  int top_before;
+  int selected_before;
   int column, row;  // where the pointer is
   int steps;        // negative away from the user
-  int top_after;
+  int presses;      // the keys that do the same: negative Up, positive Down
 };
 PRINTS_AS_ITS_NAME(WheelCase)
 
 const WheelCase kWheelCases[] = {
-    {"OneStepTowardsTheUserShowsThreeLater", 30, 0, 10, 8, 1, 3},
-    {"TwoStepsInOnePass", 30, 0, 10, 8, 2, 6},
-    {"AwayFromTheUserShowsEarlier", 30, 9, 10, 8, -1, 6},
-    {"StopsAtTheFirstRow", 30, 2, 10, 8, -1, 0},
-    {"StopsWhereTheLastEntryIsOnTheLastRow", 30, 16, 10, 8, 1, 18},
-    {"AShortListDoesNotMove", 8, 0, 10, 8, 1, 0},
-    {"OverTheBar", 30, 0, 24, 5, 1, 3},
-    {"OnTheLastRow", 30, 0, 5, 16, 1, 3},
-    {"LeftOfTheList", 30, 0, 4, 8, 1, 0},
-    {"RightOfTheBar", 30, 0, 25, 8, 1, 0},
-    {"BelowTheRows", 30, 0, 10, 17, 1, 0},
+    {"OneStepTowardsTheUser", 30, 4, 10, 8, 1, 1},
+    {"TwoStepsInOnePass", 30, 4, 10, 8, 2, 2},
+    {"PastTheLastRowTheSelectionIsCentred", 30, 10, 10, 8, 3, 3},
+    {"AwayFromTheUser", 30, 9, 10, 8, -1, -1},
+    {"AwayPastTheFirstRow", 30, 20, 10, 8, -12, -12},
+    {"OnTheLastEntryTheListStaysWhereItIs", 30, 29, 10, 8, 1, 0},
+    {"OnTheFirstEntryAwayDoesNothing", 30, 0, 10, 8, -2, 0},
+    {"AShortList", 8, 2, 10, 8, 9, 5},
+    {"OverTheBar", 30, 4, 24, 5, 1, 1},
+    {"OnTheLastRow", 30, 4, 5, 16, 1, 1},
+    {"LeftOfTheList", 30, 4, 4, 8, 1, 0},
+    {"RightOfTheBar", 30, 4, 25, 8, 1, 0},
+    {"BelowTheRows", 30, 4, 10, 17, 1, 0},
 };
 
-class WheelTest : public ListMouseTest, public ::testing::WithParamInterface<WheelCase> {};
+class WheelTest : public ListMouseTest, public ::testing::WithParamInterface<WheelCase> {
+ protected:
+  struct Seen {
+    int selected, top, thumb_row, thumb_value;
+    std::string rows;
+  };
+  Seen seen() {
+    return {list.selected, list.top, list.bar->button_y, list.bar->value,
+            screen_text(5, 5, 20, 12)};
+  }
+  // The list drawn as it stands when entry `i` is selected from the top.
+  void select_from_top(int i) {
+    list.move_abs(0);
+    list.top = 0;
+    list.move_abs(int16_t(i));
+    list.draw();
+  }
+};
 
-TEST_P(WheelTest, ScrollsTheRowsShown) {
+TEST_P(WheelTest, StepsAsTheArrowKeysDo) {
   const WheelCase& c = GetParam();
   fill(c.entries);
-  list.move_abs(4);
-  list.top = int16_t(c.top_before);
-  list.draw();
+  select_from_top(c.selected_before);
   hl::wheel(c.column, c.row, c.steps);
   pass(window);
-  EXPECT_EQ(list.top, c.top_after);
-  EXPECT_EQ(list.selected, 4) << "the wheel chooses nothing";
-  std::string first_row = "e" + std::to_string(c.top_after);
-  first_row.resize(3, ' ');
-  EXPECT_EQ(hl::text(6, 5, 3), first_row) << "the first row is drawn";
-  EXPECT_EQ(list.checks.back(), 0) << "nothing is reported to the window";
+  const Seen wheel = seen();
+  EXPECT_EQ(list.checks.back(), c.presses != 0 ? GUI_CHANGED : GUI_NOTHING);
   pass(window);
-  EXPECT_EQ(list.top, c.top_after) << "a step counts once";
+  EXPECT_EQ(list.selected, wheel.selected) << "a step counts once";
+
+  select_from_top(c.selected_before);
+  window.change_focus(index);
+  for (int k = 0; k < (c.presses < 0 ? -c.presses : c.presses); ++k) {
+    hl::key(c.presses < 0 ? hl::kUp : hl::kDown);
+    pass(window);
+  }
+  const Seen keys = seen();
+  window.change_focus(-1);
+  list.draw();
+  EXPECT_EQ(wheel.selected, keys.selected);
+  EXPECT_EQ(wheel.top, keys.top) << "the page";
+  EXPECT_EQ(wheel.thumb_value, keys.thumb_value);
+  EXPECT_EQ(wheel.thumb_row, keys.thumb_row) << "the thumb";
+  EXPECT_EQ(wheel.rows, screen_text(5, 5, 20, 12)) << "the rows and the bar drawn";
+  if (c.steps > 0) EXPECT_GE(wheel.top, c.selected_before - 11) << "never backwards";
+  EXPECT_EQ(wheel.selected - c.selected_before, c.presses);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wheel, WheelTest, ::testing::ValuesIn(kWheelCases),
                          CaseName());
 
-TEST_F(ListMouseTest, AHiddenListIsNotScrolledAndKeysBringTheSelectionBack) {
+TEST_F(ListMouseTest, AHiddenListIsNotMovedByTheWheel) {
   fill(30);
   list.visible = 0;
   hl::wheel(10, 8, 1);
   pass(window);
+  EXPECT_EQ(list.selected, 0);
   EXPECT_EQ(list.top, 0);
   list.visible = 1;
   hl::wheel(10, 8, 5);
   pass(window);
-  EXPECT_EQ(list.top, 15);
-  window.change_focus(index);
-  hl::key(hl::kDown);
-  pass(window);
-  EXPECT_EQ(list.selected, 1);
-  EXPECT_EQ(list.top, 1) << "the selection is shown again";
+  EXPECT_EQ(list.selected, 5);
+  EXPECT_EQ(list.top, 0);
 }
 
 // ---- Drawing ------------------------------------------------------------------------

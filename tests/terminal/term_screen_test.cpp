@@ -221,4 +221,45 @@ TEST(TerminalNotice, IsCentredAndTheNextPaintIsWhole) {
   EXPECT_EQ(mismatch(terminal, screen, Colours::kVga256), "");
 }
 
+struct WrapCase {
+  const char* name;
+  std::vector<std::string> lines;
+  int columns, rows;
+  std::vector<std::string> shown;
+};
+
+TEST(TerminalNotice, IsWrappedAtSpacesToTheWidth) {
+  const WrapCase cases[] = {
+      {"fits as it is", {"one two", "", "three"}, 20, 5, {"one two", "", "three"}},
+      {"wraps at the last space that fits", {"aaa bbb ccc ddd"}, 8, 5, {"aaa bbb", "ccc ddd"}},
+      {"a word as wide as the terminal", {"abcdefgh ij"}, 8, 5, {"abcdefgh", "ij"}},
+      {"a wider word in pieces", {"xy abcdefghijk z"}, 4, 9, {"xy", "abcd", "efgh", "ijk", "z"}},
+      {"runs of spaces are one break", {"a   b"}, 1, 5, {"a", "b"}},
+      {"empty lines go first when rows are short",
+       {"aa bb", "", "cc", "", "dd"}, 2, 4, {"aa", "bb", "cc", "dd"}},
+      {"then the rows that do not fit", {"aa bb cc dd"}, 2, 3, {"aa", "bb", "cc"}},
+      {"no room at all", {"aa"}, 0, 3, {}},
+  };
+  for (const WrapCase& c : cases)
+    EXPECT_EQ(pc::term::wrap_notice(c.lines, c.columns, c.rows), c.shown) << c.name;
+}
+
+TEST(TerminalNotice, WrappedLinesAreEachCentred) {
+  Terminal terminal;
+  ScreenPainter painter(Colours::kVga256, "", "");
+  std::string out;
+  painter.paint_notice({"Relkit needs a larger terminal"}, 20, 10, out);
+  terminal.take(out);
+  auto row_text = [&](int row) {
+    std::string text;
+    for (int column = 1; column <= 20; ++column) {
+      char32_t c = terminal.cell(column, row).chars[0];
+      text += c ? char(c) : ' ';
+    }
+    return text;
+  };
+  EXPECT_EQ(row_text(5), "   Relkit needs a   ");
+  EXPECT_EQ(row_text(6), "  larger terminal   ");
+}
+
 }  // namespace
