@@ -1,10 +1,12 @@
 # Thin wrapper over CMake. `make demo` builds the program alone and starts it
 # on a demo game folder; `make test` builds everything with the sanitizers and
 # runs every test; `make` builds everything (benchmarks included) in release;
-# `make bench` does that and runs every benchmark, printing each one's table;
+# `make bench` builds the program and its benchmarks alone in release and runs
+# every benchmark, printing each one's table;
 # `make install` installs under PREFIX, `make package` builds a Debian package.
 BUILD ?= build
 TEST_BUILD ?= build-test
+BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
@@ -31,10 +33,13 @@ test:
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The release build of `make`, then every benchmark one after the other (the
-# build's run_benchmarks target, so only those of this tree run).
-bench: all
-	cmake --build $(BUILD) --target run_benchmarks
+# The program and its benchmarks in release, without the tests (so it needs
+# only what the benchmarks need), then every benchmark one after the other
+# (the build's run_benchmarks target, so only those of this tree run).
+bench:
+	@tools/deps.sh bench
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRELKIT_TESTS=OFF -DRELKIT_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target run_benchmarks
 
 # The program alone, without tests and benchmarks: installing needs what the
 # demo needs and installs no packages.
@@ -51,4 +56,4 @@ package: install-build
 	cd $(INSTALL_BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(INSTALL_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(INSTALL_BUILD)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# tools/deps.sh demo|test: checks that what `make demo` (the program alone) or
-# `make test` (the program, its tests, benchmarks and fuzz target) needs is
-# on this machine. Says nothing when all is there; else names the missing
+# tools/deps.sh demo|bench|test: checks that what `make demo` (the program
+# alone), `make bench` (the program and its benchmarks) or `make test` (the
+# program, its tests, benchmarks and fuzz target) needs is on this machine. Says nothing when all is there; else names the missing
 # Debian packages in one line with the command that installs them, and exits
 # 1. It installs them itself only when run as root and asked to
 # (RELKIT_INSTALL_DEPS=1, or CI set as CI services set it).
@@ -13,9 +13,9 @@ set -euo pipefail
 
 set_name=${1:-}
 case $set_name in
-  demo | test) ;;
+  demo | bench | test) ;;
   *)
-    echo "usage: tools/deps.sh demo|test" >&2
+    echo "usage: tools/deps.sh demo|bench|test" >&2
     exit 2
     ;;
 esac
@@ -35,10 +35,15 @@ else
   missing+=(libncurses-dev)
 fi
 
-if [ "$set_name" = test ]; then
-  need_module gtest libgtest-dev
+# GoogleTest for the tests; Google Benchmark and libvterm (which reads the
+# real program's terminal) for the benchmarks, which the tests build too.
+[ "$set_name" != test ] || need_module gtest libgtest-dev
+if [ "$set_name" = bench ] || [ "$set_name" = test ]; then
   need_module benchmark libbenchmark-dev
   need_module vterm libvterm-dev
+fi
+
+if [ "$set_name" = test ]; then
   need_command clang++ clang
   # libFuzzer's runtime comes in a package of its own.
   if command -v clang++ >/dev/null 2>&1; then

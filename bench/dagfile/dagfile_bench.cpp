@@ -1,12 +1,14 @@
-// The save tree's load on its own (DAG_FILE::load, flags 6, with its log),
+// Where a load's and a save's time goes inside the save tree's module, below
+// the editor: the load on its own (DAG_FILE::load, flags 6, with its log),
 // on trees of 1, 4, 16 and 64 MB and the big demo tree (argument 0), beside
 // its floor and `cat`, taken in turns: each round (one benchmark iteration)
-// runs the load, the floor (the tree read once, 64 KiB at a time, plus one
+// runs the load, the floor (the tree read once, 256 KiB at a time, plus one
 // write(2) per record line into a log) and a child `cat` of the tree to
 // /dev/null plus the same log lines, the order rotating from round to round;
-// their medians are compared. Then the save of the big demo tree (which
-// syncs its file once) beside a copy with one fsync, and the memory a load
-// and the editor's snapshot of its records hold.
+// their medians are compared. Then the write of the big demo tree the editor's
+// save makes (DAG_FILE::save_new_file: the held tree's new unnamed file,
+// written and synced once, then dropped) beside a copy with one fsync, and
+// the memory a load and the editor's snapshot of its records hold.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -20,8 +22,9 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
-#include "bench/support/copy_ratio.h"
+#include "bench/support/bench_main.h"
 #include "bench/support/headless_editor.h"
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
@@ -32,12 +35,9 @@
 namespace {
 
 // 0 stands for the big demo tree; the rounds each size runs.
-constexpr struct {
-  int mb;
-  int rounds;
-} kSizes[] = {{1, 41}, {4, 41}, {16, 25}, {64, 15}, {0, 41}};
+const std::vector<TreeRounds> kSizes = {{1, 41}, {4, 41}, {16, 25}, {64, 15}, {0, 41}};
 
-std::string g_dir, g_out, g_copy, g_log, g_floor_log;
+std::string g_dir, g_copy, g_log, g_floor_log;
 std::map<int, long long> g_tree_size;
 
 std::string tree_path(int mb) { return g_dir + "/tree" + std::to_string(mb) + ".dat"; }
@@ -98,11 +98,17 @@ void BM_CopyWithFsync(benchmark::State& state) {
   measure_copy_with_fsync(state, tree_path(0).c_str(), g_copy.c_str(), g_tree_size[0]);
 }
 
-void BM_SaveFlags6(benchmark::State& state) {
+// The new file is dropped after each write (its blocks freed with the timer
+// paused), so every iteration writes a file of its own as a save does.
+void BM_SaveNewFileFlags6(benchmark::State& state) {
   open_fresh_log();
   if (!dagfile.load(tree_path(0).c_str(), 6)) state.SkipWithError(df_err_msg[df_err_code]);
-  for (auto _ : state)
-    if (!dagfile.save(tree_path(0).c_str(), g_out.c_str(), 6)) state.SkipWithError(df_err_msg[df_err_code]);
+  for (auto _ : state) {
+    if (!dagfile.save_new_file(6)) state.SkipWithError(df_err_msg[df_err_code]);
+    state.PauseTiming();
+    pc::tree_discard_new_file(dagfile.held);
+    state.ResumeTiming();
+  }
   state.SetBytesProcessed(int64_t(state.iterations()) * g_tree_size[0]);
 }
 
@@ -151,7 +157,6 @@ void make_trees() {
     perror("mkdtemp");
     exit(1);
   }
-  g_out = g_dir + "/SAVETREE.TMP";
   g_copy = g_dir + "/COPY.DAT";
   g_log = g_dir + "/relkit.log";
   g_floor_log = g_dir + "/floor.log";
@@ -179,37 +184,46 @@ void make_trees() {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  make_trees();
-  open_fresh_log();
-  measure_load_memory();
-  for (const auto& size : kSizes)
-    benchmark::RegisterBenchmark("BM_LoadBesideFloor", BM_LoadBesideFloor)
-        ->Arg(size.mb)->Iterations(size.rounds)->Unit(benchmark::kMillisecond)->UseManualTime();
-  benchmark::RegisterBenchmark("BM_CopyWithFsync", BM_CopyWithFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark("BM_SaveFlags6", BM_SaveFlags6)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  printf("Medians of rounds taken in turns (spread = (slowest - fastest) / median):\n");
+void report(const RatioReporter& reporter) {
+  print_turns_heading();
   for (const auto& size : kSizes) {
     const std::string name = "BM_LoadBesideFloor/" + std::to_string(size.mb);
     auto c = [&](const char* counter) { return reporter.counter(name, counter); };
     if (c("floor_ms") <= 0) continue;
     printf("%s tree (%lld bytes, %d records): load (flags 6) %.2f ms (spread %.2f)   floor, read once + one "
-           "write(2) a record line, %.2f ms (spread %.2f)   load / floor = %.2f   cat + the same lines %.2f ms "
+           "write(2) a record line, %.2f ms (spread %.2f)   load / floor = %s   cat + the same lines %.2f ms "
            "(spread %.2f)   load / cat = %.2f\n",
-           tree_label(size.mb).c_str(), g_tree_size[size.mb],
-           int(c("records")), c("load_ms"), c("load_spread"), c("floor_ms"), c("floor_spread"), c("load/floor"),
+           tree_label(size.mb).c_str(), g_tree_size[size.mb], int(c("records")), c("load_ms"),
+           c("load_spread"), c("floor_ms"), c("floor_spread"), floor_ratio(c("load/floor")).c_str(),
            c("cat_ms"), c("cat_spread"), c("load/cat"));
   }
-  reporter.print_beside("save (flags 6) of the big demo tree", "BM_SaveFlags6",
-                        {{"copy with one fsync", "BM_CopyWithFsync"}});
-  close_log_file();
-  dagfile.destroy();
-  return remove_scratch_dir(g_dir) ? 0 : 1;
+  const double save = reporter.time("BM_SaveNewFileFlags6"), copy = reporter.time("BM_CopyWithFsync");
+  if (save > 0 && copy > 0)
+    printf("the held tree's new file (flags 6, synced once) of the big demo tree %.3f ms   "
+           "= %s x copy with one fsync (%.3f ms)\n",
+           save * 1e3, floor_ratio(save / copy).c_str(), copy * 1e3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BenchProgram program;
+  program.set_up = [](const std::string&) {
+    make_trees();
+    open_fresh_log();
+    measure_load_memory();
+    register_per_tree("BM_LoadBesideFloor", BM_LoadBesideFloor, kSizes);
+    benchmark::RegisterBenchmark("BM_CopyWithFsync", BM_CopyWithFsync)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_SaveNewFileFlags6", BM_SaveNewFileFlags6)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    return true;
+  };
+  program.report = report;
+  program.tear_down = [] {
+    close_log_file();
+    dagfile.destroy();
+    if (!remove_scratch_dir(g_dir)) fprintf(stderr, "could not remove %s\n", g_dir.c_str());
+  };
+  return bench_main(argc, argv, program);
 }

@@ -12,9 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#ifdef RELKIT_BINARY
 #include <vterm.h>
-#endif
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_main.h"
 #include "bench/support/beside.h"
 #include "bench/support/changed_cells.h"
 #include "bench/support/copy_ratio.h"
@@ -87,7 +86,6 @@ bool start_editor() {
   return fclose(f) == 0 && written;
 }
 
-#ifdef RELKIT_BINARY
 // A program in an 80 x 50 pseudo-terminal whose other end is a libvterm
 // screen: from the fork that execs it (library loading, terminfo, taking the
 // terminal, its own start) until the screen shows its first whole frame.
@@ -261,7 +259,6 @@ void BM_CursesSameFrameToFirstFrameInPty(benchmark::State& state) {
                       true);
 }
 BENCHMARK(BM_CursesSameFrameToFirstFrameInPty)->UseManualTime()->Unit(benchmark::kMicrosecond);
-#endif
 
 // The Name field focused by a click after its text, as a player does
 // before adding to it.
@@ -367,23 +364,25 @@ void print_key_bytes(const RatioReporter& r, const char* what, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (!start_editor()) {
+  BenchProgram program;
+  program.set_up = [](const std::string&) {
+    if (start_editor()) return true;
     fprintf(stderr, "could not start the editor in a scratch folder\n");
-    return 1;
-  }
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_beside("start-up to the first frame",
-               time_figure(reporter, "relkit", "BM_ExecToFirstFrameInPty"),
-               {time_figure(reporter, "vi -u NONE", "BM_ViNoVimrcToFirstFrameInPty"),
-                time_figure(reporter, "an ncurses program drawing the same cells",
-                            "BM_CursesSameFrameToFirstFrameInPty")});
-  print_key_bytes(reporter, "first key typed into the Name field", "first_key");
-  print_key_bytes(reporter, "a later key", "later_key");
-  benchmark::Shutdown();
-  stop_headless_editor();
-  if (chdir("/") != 0) return 1;
-  return remove_scratch_dir(editor_folder) ? 0 : 1;
+    return false;
+  };
+  program.report = [](const RatioReporter& reporter) {
+    print_beside("start-up to the first frame",
+                 time_figure(reporter, "relkit", "BM_ExecToFirstFrameInPty"),
+                 {time_figure(reporter, "vi -u NONE", "BM_ViNoVimrcToFirstFrameInPty"),
+                  time_figure(reporter, "an ncurses program drawing the same cells",
+                              "BM_CursesSameFrameToFirstFrameInPty")});
+    print_key_bytes(reporter, "first key typed into the Name field", "first_key");
+    print_key_bytes(reporter, "a later key", "later_key");
+  };
+  program.tear_down = [] {
+    stop_headless_editor();
+    if (chdir("/") != 0 || !remove_scratch_dir(editor_folder))
+      fprintf(stderr, "could not remove %s\n", editor_folder.c_str());
+  };
+  return bench_main(argc, argv, program);
 }

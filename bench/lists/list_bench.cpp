@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/bench_main.h"
 #include "bench/support/beside.h"
 #include "common/guitext.h"
 #include "platform/headless.h"
@@ -116,24 +117,22 @@ BENCHMARK(BM_StdListWalkToLast)->Arg(100)->Arg(300)->Arg(1000)->Arg(2000)->Compl
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* n : {"100", "300", "1000", "2000"}) {
-    const std::string arg = std::string("/") + n;
-    const std::string fill = std::string("sorted fill of ") + n + " names";
-    print_beside(fill.c_str(), time_figure(reporter, "list box", "BM_FillSorted" + arg),
-                 {time_figure(reporter, "std::sort of a copy", "BM_StdSortOfSameNames" + arg),
-                  time_figure(reporter, "std::list walked from the head",
-                              "BM_StdListWalkFromHeadInsert" + arg)});
-  }
-  for (const char* n : {"100", "300", "1000", "2000"}) {
-    const std::string arg = std::string("/") + n;
-    const std::string select = std::string("last of ") + n + " selected and read";
-    print_beside(select.c_str(), time_figure(reporter, "list box", "BM_SelectLastAndDraw" + arg),
-                 {time_figure(reporter, "std::list walked to its last", "BM_StdListWalkToLast" + arg)});
-  }
-  benchmark::Shutdown();
-  return 0;
+  BenchProgram program;
+  program.report = [](const RatioReporter& reporter) {
+    for (const char* n : {"100", "300", "1000", "2000"}) {
+      const std::string arg = std::string("/") + n;
+      const std::string fill = std::string("sorted fill of ") + n + " names";
+      print_beside(fill.c_str(), time_figure(reporter, "list box", "BM_FillSorted" + arg),
+                   {time_figure(reporter, "std::sort of a copy", "BM_StdSortOfSameNames" + arg),
+                    time_figure(reporter, "std::list walked from the head",
+                                "BM_StdListWalkFromHeadInsert" + arg)});
+    }
+    for (const char* n : {"100", "300", "1000", "2000"}) {
+      const std::string arg = std::string("/") + n;
+      const std::string select = std::string("last of ") + n + " selected and read";
+      print_beside(select.c_str(), time_figure(reporter, "list box", "BM_SelectLastAndDraw" + arg),
+                   {time_figure(reporter, "std::list walked to its last", "BM_StdListWalkToLast" + arg)});
+    }
+  };
+  return bench_main(argc, argv, program);
 }

@@ -1,10 +1,11 @@
-// What a player waits for after clicking a slot: the editor headless, with
+// Where the time of a load goes, headless (the breakdown of the player's wait
+// that bench/wait measures on the real program in a terminal): the editor, with
 // the slot chooser already on the screen, from the idle poll at which the
 // click on Save5 arrives to the idle poll at which the form shows the tree's
 // first item (where the terminal back end presents the frame): the chooser
 // closed, the load with its log, the snapshot of the records, the form
 // painted. On trees of 1, 4, 16 and 64 MB and the big demo tree (argument
-// 0), beside the load's floor (the tree read once, 64 KiB at a time, plus
+// 0), beside the load's floor (the tree read once, 256 KiB at a time, plus
 // one write(2) per record line), taken in turns: each round (one benchmark
 // iteration) runs both once, the order alternating; their medians are
 // compared.
@@ -17,8 +18,9 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
-#include "bench/support/copy_ratio.h"
+#include "bench/support/bench_main.h"
 #include "bench/support/headless_editor.h"
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
@@ -35,10 +37,7 @@ namespace hl = pc::headless;
 constexpr int kSlot5Column = 43, kSlot5Row = 24;  // inside the Save5 button
 
 // 0 stands for the big demo tree; the rounds each size runs.
-constexpr struct {
-  int mb;
-  int rounds;
-} kSizes[] = {{1, 41}, {4, 41}, {16, 25}, {64, 15}, {0, 41}};
+const std::vector<TreeRounds> kSizes = {{1, 41}, {4, 41}, {16, 25}, {64, 15}, {0, 41}};
 std::string g_dir;
 std::map<int, long long> g_tree_size;
 
@@ -120,36 +119,23 @@ void BM_ClickOnSlotToShownItem(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  for (const auto& size : kSizes)
-    benchmark::RegisterBenchmark("BM_ClickOnSlotToShownItem", BM_ClickOnSlotToShownItem)
-        ->Arg(size.mb)->Iterations(size.rounds)->Unit(benchmark::kMillisecond)->UseManualTime();
-  g_dir = make_scratch_dir("relkit-load-bench");
-  if (g_dir.empty() || chdir(g_dir.c_str()) != 0) {
-    fprintf(stderr, "could not make a scratch folder\n");
-    return 1;
-  }
-  start_headless_editor();
-
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  printf("Medians of rounds taken in turns (spread = (slowest - fastest) / median):\n");
+void report(const RatioReporter& reporter) {
+  print_turns_heading();
   for (const auto& size : kSizes) {
     const std::string name = "BM_ClickOnSlotToShownItem/" + std::to_string(size.mb);
     auto c = [&](const char* counter) { return reporter.counter(name, counter); };
     if (c("floor_ms") <= 0) continue;
-    printf("%s tree (%lld bytes, %d records): click on a slot to the shown item on the screen %.2f ms "
+    printf("%s tree (%lld bytes, %d records), headless: click on a slot to the shown item %.2f ms "
            "(spread %.2f)   floor, read once + one write(2) a record line, %.2f ms (spread %.2f)   "
-           "click / floor = %.2f\n",
-           tree_label(size.mb).c_str(), g_tree_size[size.mb],
-           int(c("records")), c("click_ms"), c("click_spread"), c("floor_ms"), c("floor_spread"),
-           c("click/floor"));
+           "click / floor = %s\n",
+           tree_label(size.mb).c_str(), g_tree_size[size.mb], int(c("records")), c("click_ms"),
+           c("click_spread"), c("floor_ms"), c("floor_spread"), floor_ratio(c("click/floor")).c_str());
   }
-  stop_headless_editor();
-  if (chdir("/") != 0) return 1;
-  return remove_scratch_dir(g_dir) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return headless_editor_main(
+      argc, argv, "relkit-load-bench", &g_dir, [] { register_per_tree("BM_ClickOnSlotToShownItem", BM_ClickOnSlotToShownItem, kSizes); }, report);
 }

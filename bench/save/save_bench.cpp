@@ -1,4 +1,6 @@
-// The whole save of the editor, headless, on trees of 1, 4, 16 and 64 MB and
+// Where the time of a save goes, headless (the breakdown of the player's wait
+// that bench/wait measures on the real program in a terminal): the whole
+// save of the editor on trees of 1, 4, 16 and 64 MB and
 // the big demo tree (benchmark argument 0), beside the durable-save floor and
 // a copy of the tree with one fsync, taken in turns: each round (one
 // benchmark iteration) runs the save, the floor and the copy once each, the
@@ -7,9 +9,8 @@
 // The save is timed from the call of menu_save (the click on Save) to the
 // idle poll at which the "Saved File" box stands on the screen, where the
 // terminal back end presents it: new file, its sync, backup, replace, folder
-// sync and reload with its log. Beside it, the whole call: the box closed by
-// Enter and the tree of two saves ago freed. Counts the bytes the save
-// writes into the slot folder.
+// sync and reload with its log. Beside it, the whole call, up to the box
+// closed by Enter. Counts the bytes the save writes into the slot folder.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -21,8 +22,9 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
-#include "bench/support/copy_ratio.h"
+#include "bench/support/bench_main.h"
 #include "bench/support/headless_editor.h"
 #include "game/common/dagfile.h"
 #include "game/editor/actions.h"
@@ -36,10 +38,7 @@ namespace {
 namespace hl = pc::headless;
 
 // 0 stands for the big demo tree; the rounds each size runs.
-constexpr struct {
-  int mb;
-  int rounds;
-} kSizes[] = {{1, 31}, {4, 31}, {16, 21}, {64, 15}, {0, 21}};
+const std::vector<TreeRounds> kSizes = {{1, 31}, {4, 31}, {16, 21}, {64, 15}, {0, 21}};
 std::string g_dir;
 std::map<int, long long> g_tree_size;  // by size in MB, once written
 
@@ -146,6 +145,7 @@ void BM_SaveBesideFloor(benchmark::State& state) {
           break;
         }
         case kCopy: {
+          unlink("copy.dat");
           const double start = now_seconds();
           ok = copy_with_fsync_once("save5/SAVETREE.DAT", "copy.dat", size);
           times.add(kCopy, now_seconds() - start);
@@ -173,40 +173,29 @@ void BM_SaveBesideFloor(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  for (const auto& size : kSizes)
-    benchmark::RegisterBenchmark("BM_SaveBesideFloor", BM_SaveBesideFloor)
-        ->Arg(size.mb)->Iterations(size.rounds)->Unit(benchmark::kMillisecond)->UseManualTime();
-  g_dir = make_scratch_dir("relkit-save-bench");
-  if (g_dir.empty() || chdir(g_dir.c_str()) != 0) {
-    fprintf(stderr, "could not make a scratch folder\n");
-    return 1;
-  }
-  start_headless_editor();
-
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  printf("Medians of rounds taken in turns (spread = (slowest - fastest) / median):\n");
+void report(const RatioReporter& reporter) {
+  print_turns_heading();
   for (const auto& size : kSizes) {
     const std::string name = "BM_SaveBesideFloor/" + std::to_string(size.mb);
     auto c = [&](const char* counter) { return reporter.counter(name, counter); };
     if (c("floor_ms") <= 0) continue;
     const std::string label = tree_label(size.mb);
-    printf("%s tree (%lld bytes): save, menu_save to the \"Saved File\" box on the screen %.2f ms "
-           "(spread %.2f)   durable-save floor %.2f ms (spread %.2f)   save / floor = %.2f\n",
+    printf("%s tree (%lld bytes), headless: save, menu_save to the \"Saved File\" box %.2f ms "
+           "(spread %.2f)   durable-save floor %.2f ms (spread %.2f)   save / floor = %s\n",
            label.c_str(), g_tree_size[size.mb], c("to_box_ms"), c("to_box_spread"), c("floor_ms"),
-           c("floor_spread"), c("to_box/floor"));
-    printf("%s tree: whole menu_save call (box closed, old backup freed) %.2f ms = %.2f x floor;   "
-           "save / copy with one fsync (%.2f ms) = %.2f;   bytes written into the slot / tree = %.3f "
-           "(write(2) bytes / tree = %.3f)\n",
+           c("floor_spread"), floor_ratio(c("to_box/floor")).c_str());
+    printf("%s tree: whole menu_save call (box closed) %.2f ms = %.2f x floor;   save / copy with "
+           "one fsync (%.2f ms) = %s;   bytes written into the slot / tree = %.3f (write(2) bytes / "
+           "tree = %.3f)\n",
            label.c_str(), c("whole_call_ms"), c("whole_call_ms") / c("floor_ms"), c("copy_fsync_ms"),
-           c("to_box_ms") / c("copy_fsync_ms"), c("slot_bytes/tree"), c("syscall_bytes/tree"));
+           floor_ratio(c("to_box_ms") / c("copy_fsync_ms")).c_str(), c("slot_bytes/tree"),
+           c("syscall_bytes/tree"));
   }
-  stop_headless_editor();
-  if (chdir("/") != 0) return 1;
-  return remove_scratch_dir(g_dir) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return headless_editor_main(
+      argc, argv, "relkit-save-bench", &g_dir, [] { register_per_tree("BM_SaveBesideFloor", BM_SaveBesideFloor, kSizes); }, report);
 }

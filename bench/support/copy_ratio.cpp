@@ -16,37 +16,64 @@
 
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;
+// The program reads a tree through a window of 256 KiB and writes its copied
+// runs in blocks of as much; the yardsticks move the same chunks.
+constexpr size_t kChunk = size_t(1) << 18;
 
-// Bytes read from `from` to its end, written to `to_fd` unless it is -1;
-// -1 on a failed call.
-long long pass_through(const char* from, int to_fd) {
-  int in = open(from, O_RDONLY | O_CLOEXEC);
-  if (in < 0) return -1;
+// Bytes read from `in` to its end, written to `to_fd` unless it is -1; -1 on
+// a failed call.
+long long pass_fd(int in, int to_fd) {
   static std::vector<char> buffer(kChunk);
   long long total = 0;
   for (;;) {
-    ssize_t n = read(in, buffer.data(), buffer.size());
-    if (n < 0) total = -1;
-    if (n <= 0) break;
-    if (to_fd >= 0 && write(to_fd, buffer.data(), size_t(n)) != n) {
-      total = -1;
-      break;
-    }
+    ssize_t n = pread(in, buffer.data(), buffer.size(), off_t(total));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) return total;
+    if (to_fd >= 0 && write(to_fd, buffer.data(), size_t(n)) != n) return -1;
     total += n;
   }
+}
+
+long long pass_through(const char* from, int to_fd) {
+  int in = open(from, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return -1;
+  long long total = pass_fd(in, to_fd);
   close(in);
   return total;
 }
 
-// `to` is made anew: ext4 writes back a file emptied by O_TRUNC when it is
-// closed, which would turn the plain copy into a synced one.
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new file in `folder` as the program makes one: unnamed where the file
+// system can, else under `fallback`, made exclusively.
+int new_file_in(const std::string& folder, const std::string& fallback, bool* named) {
+  *named = false;
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  if (fd >= 0) return fd;
+  *named = true;
+  return open(fallback.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+}
+
+// An unnamed file given the name `name` (free); a named one is there already.
+bool name_new_file(int fd, bool named, const std::string& name) {
+  if (named) return true;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// `from` copied into a new file that then takes the name `to`, which must be
+// free: `to` is removed by the caller, outside what is timed.
 long long copy_file(const char* from, const char* to, bool sync) {
-  unlink(to);
-  int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool named;
+  int out = new_file_in(folder_of(to), to, &named);
   if (out < 0) return -1;
   long long total = pass_through(from, out);
   if (sync && fsync(out) != 0) total = -1;
+  if (total >= 0 && !name_new_file(out, named, to)) total = -1;
   if (close(out) != 0) total = -1;
   return total;
 }
@@ -71,19 +98,14 @@ bool remove_scratch_dir(const std::string& dir) {
   return !error;
 }
 
-void measure_plain_read(benchmark::State& state, const char* path, long long bytes) {
-  for (auto _ : state) check_bytes(state, pass_through(path, -1), bytes, "read failed");
-  state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
-}
-
-void measure_plain_copy(benchmark::State& state, const char* from, const char* to, long long bytes) {
-  for (auto _ : state) check_bytes(state, copy_file(from, to, false), bytes, "copy failed");
-  state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
-}
-
 void measure_copy_with_fsync(benchmark::State& state, const char* from, const char* to,
                              long long bytes) {
-  for (auto _ : state) check_bytes(state, copy_file(from, to, true), bytes, "copy failed");
+  for (auto _ : state) {
+    state.PauseTiming();
+    unlink(to);
+    state.ResumeTiming();
+    check_bytes(state, copy_file(from, to, true), bytes, "copy failed");
+  }
   state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 
@@ -171,34 +193,17 @@ bool cat_with_log_lines(const char* path, int log_fd, int records) {
 
 bool durable_save_floor_once(const char* tree, const char* backup, int log_fd, int records,
                              long long bytes) {
-  const std::string fresh = std::string(tree) + ".new";
-  const std::string path(tree);
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  bool ok = copy_file(tree, fresh.c_str(), true) == bytes && link(tree, backup) == 0 &&
-            rename(fresh.c_str(), tree) == 0;
+  const std::string path(tree), fresh = path + ".new", folder = folder_of(path);
+  bool named;
+  int out = new_file_in(folder, fresh, &named);
+  if (out < 0) return false;
+  bool ok = pass_through(tree, out) == bytes && fsync(out) == 0 && link(tree, backup) == 0 &&
+            name_new_file(out, named, fresh) && rename(fresh.c_str(), tree) == 0;
+  if (close(out) != 0) ok = false;
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ok = ok && dir >= 0 && fsync(dir) == 0;
   if (dir >= 0) close(dir);
   return ok && read_once_with_log_lines(tree, bytes, log_fd, records);
-}
-
-void measure_durable_save_floor(benchmark::State& state, const char* tree, const char* backup,
-                                const char* log, int records, long long bytes) {
-  int log_fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (log_fd < 0) {
-    state.SkipWithError("no log");
-    return;
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    unlink(backup);
-    state.ResumeTiming();
-    if (!durable_save_floor_once(tree, backup, log_fd, records, bytes))
-      state.SkipWithError("the floor's save failed");
-  }
-  close(log_fd);
-  state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 
 void Interleaved::add(size_t arm, double seconds) {

@@ -1,6 +1,8 @@
 // What the benchmarks on the big tree share: a scratch folder, the yardsticks
-// they are compared with (plain POSIX calls, 64 KiB at a time), and a
-// reporter that keeps each benchmark's time to print it beside them.
+// they are compared with (plain POSIX calls moving the chunks the program
+// moves, 256 KiB, into the kind of file it makes: an unnamed one where the
+// file system can), and a reporter that keeps each benchmark's time to print
+// it beside them.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -15,26 +17,27 @@ std::string make_scratch_dir(const char* prefix);
 // Removes the folder and everything in it; whether that worked.
 bool remove_scratch_dir(const std::string& dir);
 
-// Yardstick loops, `bytes` (the file's size) counted per iteration:
-// reading the file to its end;
-void measure_plain_read(benchmark::State& state, const char* path, long long bytes);
-// reading `from` and writing it to a new file `to` (an old one is removed
-// first), no fsync, no rename;
-void measure_plain_copy(benchmark::State& state, const char* from, const char* to, long long bytes);
-// the same copy with one fsync of `to` before it is closed.
+// The yardstick loop of a copy of `from` into a new file `to`, synced once
+// and then named (the previous `to` removed with the timer paused), `bytes`
+// (the file's size) counted per iteration.
 void measure_copy_with_fsync(benchmark::State& state, const char* from, const char* to,
                              long long bytes);
 
-// One copy of `from` to a new file `to`, synced once before it is closed.
+// One copy of `from` into a new file, synced once, then named `to`, which
+// must be free (removing an old one frees its blocks: not the copy's time).
 bool copy_with_fsync_once(const char* from, const char* to, long long bytes);
-// One pass of the load's floor: `path` read to its end once (64 KiB reads),
+// One pass of the load's floor: `path` read to its end once (256 KiB reads),
 // then `records` record lines written to `log_fd` with one write(2) each.
 // Whether all of it worked.
 bool read_once_with_log_lines(const char* path, long long bytes, int log_fd, int records);
 // The same log lines after a child `cat` has copied `path` to /dev/null.
 bool cat_with_log_lines(const char* path, int log_fd, int records);
-// One durable save by the least it can do (see measure_durable_save_floor);
-// `backup` must be free. Whether all of it worked.
+// One durable save by the least it can do, on the tree `tree` in its own
+// folder: stream the tree into a new unnamed file of that folder, fsync it,
+// give the old tree a second name `backup` (which must be free), name the
+// new file and rename it over the tree, fsync the folder, then read the tree
+// back writing one line per record (`records` of them) into `log_fd` with
+// one write(2) each. Whether all of it worked.
 bool durable_save_floor_once(const char* tree, const char* backup, int log_fd, int records,
                              long long bytes);
 
@@ -58,14 +61,6 @@ class Interleaved {
 
 // Seconds on the monotonic clock.
 double now_seconds();
-
-// The least a durable save can do, on the tree `tree` in its own folder:
-// stream the tree into a new file, fsync it, give the old tree a second name
-// `backup` (the previous one removed with the timer paused), rename the new
-// file over the tree, fsync the folder, then read the tree back writing
-// one line per record (`records` of them) into `log` with one write(2) each.
-void measure_durable_save_floor(benchmark::State& state, const char* tree, const char* backup,
-                                const char* log, int records, long long bytes);
 
 // Keeps each benchmark's time per iteration and its counters (the median
 // run's when repeated), by its function name and, for one with arguments,

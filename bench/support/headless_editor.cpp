@@ -40,6 +40,22 @@ void stop_headless_editor() {
   dagfile.destroy();
 }
 
+int headless_editor_main(int argc, char** argv, const char* scratch, std::string* folder,
+                         const std::function<void()>& register_benchmarks,
+                         const std::function<void(const RatioReporter&)>& report) {
+  BenchProgram program;
+  program.scratch = scratch;
+  program.set_up = [&](const std::string& made) {
+    *folder = made;
+    register_benchmarks();
+    start_headless_editor();
+    return true;
+  };
+  program.report = report;
+  program.tear_down = stop_headless_editor;
+  return bench_main(argc, argv, program);
+}
+
 void load_slot5() {
   hl::click(kSlot5Column, kSlot5Row);
   menu_load();

@@ -4,13 +4,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "bench/support/bench_main.h"
 
 // The headless back end installed, the log opened, the form built and drawn
 // with nothing loaded.
 void start_headless_editor();
 // The log closed and the loaded tree released.
 void stop_headless_editor();
+// bench_main for benchmarks of the editor headless in a scratch folder
+// "/tmp/<scratch>-XXXXXX" (its path put in `*folder`): the editor started
+// there once `register_benchmarks` has run, stopped after `report`.
+int headless_editor_main(int argc, char** argv, const char* scratch, std::string* folder,
+                         const std::function<void()>& register_benchmarks,
+                         const std::function<void(const RatioReporter&)>& report);
 
 // A game folder `game` whose save5 slot holds a tree of `mb` MB made by
 // tree_of_size (0: the big demo tree) and its name; the tree's size.

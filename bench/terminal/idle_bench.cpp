@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/support/bench_main.h"
 #include "bench/support/beside.h"
 #include "tests/support/vterm_session.h"
 
@@ -131,13 +132,11 @@ void print_idle_beside(const RatioReporter& r, const char* what, const char* cou
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_idle_beside(reporter, "idle wake-ups", "wake_ups_per_second", "a second");
-  print_idle_beside(reporter, "idle CPU", "cpu_percent_of_one_core", "% of one core");
-  print_idle_beside(reporter, "bytes sent while idle", "bytes_sent_while_idle", "bytes");
-  benchmark::Shutdown();
-  return 0;
+  BenchProgram program;
+  program.report = [](const RatioReporter& reporter) {
+    print_idle_beside(reporter, "idle wake-ups", "wake_ups_per_second", "a second");
+    print_idle_beside(reporter, "idle CPU", "cpu_percent_of_one_core", "% of one core");
+    print_idle_beside(reporter, "bytes sent while idle", "bytes_sent_while_idle", "bytes");
+  };
+  return bench_main(argc, argv, program);
 }

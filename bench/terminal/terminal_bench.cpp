@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_main.h"
 #include "bench/support/beside.h"
 #include "bench/support/changed_cells.h"
 #include "platform/pc.h"
@@ -134,17 +135,15 @@ void print_bytes_beside(const RatioReporter& r, const char* what, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_bytes_beside(reporter, "one changed cell", "BM_OneChangedCell/new_colours:0");
-  print_bytes_beside(reporter, "one changed cell in new colours", "BM_OneChangedCell/new_colours:1");
-  print_bytes_beside(reporter, "full frame, 8 colours", "BM_FullFrame/colours_8_16_256:0");
-  print_bytes_beside(reporter, "full frame, 16 colours", "BM_FullFrame/colours_8_16_256:1");
-  print_bytes_beside(reporter, "full frame, 256 colours", "BM_FullFrame/colours_8_16_256:2");
-  print_beside("unchanged frame", time_figure(reporter, "paint", "BM_UnchangedFrame"),
-               {time_figure(reporter, "memcmp of the screen with a copy", "BM_MemcmpOfScreenWithCopy")});
-  benchmark::Shutdown();
-  return 0;
+  BenchProgram program;
+  program.report = [](const RatioReporter& reporter) {
+    print_bytes_beside(reporter, "one changed cell", "BM_OneChangedCell/new_colours:0");
+    print_bytes_beside(reporter, "one changed cell in new colours", "BM_OneChangedCell/new_colours:1");
+    print_bytes_beside(reporter, "full frame, 8 colours", "BM_FullFrame/colours_8_16_256:0");
+    print_bytes_beside(reporter, "full frame, 16 colours", "BM_FullFrame/colours_8_16_256:1");
+    print_bytes_beside(reporter, "full frame, 256 colours", "BM_FullFrame/colours_8_16_256:2");
+    print_beside("unchanged frame", time_figure(reporter, "paint", "BM_UnchangedFrame"),
+                 {time_figure(reporter, "memcmp of the screen with a copy", "BM_MemcmpOfScreenWithCopy")});
+  };
+  return bench_main(argc, argv, program);
 }

@@ -2,7 +2,7 @@
 # probe SOURCE_DIR | demo SOURCE_DIR
 # probe: tools/deps.sh on a machine made to lack things (a PATH without some
 #   commands, pkg-config pointed at a folder of chosen modules): what each of
-#   its two sets names, in one line, and that it installs nothing unasked.
+#   its three sets names, in one line, and that it installs nothing unasked.
 # demo: `make demo` on a copy of the sources where only the program's needs
 #   are met builds the program and the demo generator alone and starts it.
 set -euo pipefail
@@ -55,6 +55,7 @@ case "$1" in
     fake_bin "$scratch/no-pkg-config" $test_commands pkg-config
     fake_modules "$scratch/program-modules" ncursesw
     fake_modules "$scratch/all-modules" ncursesw gtest benchmark vterm
+    fake_modules "$scratch/bench-modules" ncursesw benchmark vterm
     mkdir -p "$scratch/no-modules"
     real_path="/usr/bin:/usr/sbin"
     sudo=""
@@ -81,6 +82,9 @@ TheTestsNameEveryMissingPackage|test|$scratch/no-test-tools|$scratch/program-mod
 TheDemoNamesMissingNcurses|demo|$scratch/no-test-tools|$scratch/no-modules|1|libncurses-dev
 WithoutPkgConfigNcursesCannotBeFound|demo|$scratch/no-pkg-config|$scratch/all-modules|1|pkg-config libncurses-dev
 TheTestsNameOnlyWhatIsMissing|test|$scratch/no-test-tools|$scratch/all-modules|1|clang groff-base man-db dpkg dpkg-dev lintian
+TheBenchmarksNeedNoTestTool|bench|$scratch/no-test-tools|$scratch/bench-modules|0|
+TheBenchmarksNameTheirLibraries|bench|$scratch/no-test-tools|$scratch/program-modules|1|libbenchmark-dev libvterm-dev
+TheBenchmarksNameNcursesToo|bench|$scratch/no-test-tools|$scratch/no-modules|1|libncurses-dev libbenchmark-dev libvterm-dev
 EOF
 
     # A missing module put in place: the same probe, run again, passes.

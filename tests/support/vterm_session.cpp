@@ -31,6 +31,12 @@ uint64_t now_ms() {
   return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
 }
 
+double now_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 void append_utf8(std::string& out, uint32_t c) {
   if (c < 0x80) {
     out += char(c);
@@ -421,7 +427,9 @@ bool VtermSession::take_output(int wait_ms) {
   for (;;) {
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) break;
+    last_output_at_ = now_seconds();
     bytes_received_ += size_t(n);
+    if (kept_output_) kept_output_->append(buffer, size_t(n));
     vterm_input_write(vt_, buffer, size_t(n));
     any = true;
   }
@@ -472,6 +480,29 @@ bool VtermSession::wait_until_asleep(int quiet_ms, int timeout_ms) {
       return true;
     }
     if (now >= deadline) return false;
+  }
+}
+
+bool VtermSession::wait_until_asleep(int quiet_ms, int timeout_ms, double* fell_asleep) {
+  const double start = now_seconds(), deadline = start + timeout_ms / 1e3;
+  long long last = voluntary_switches(pid_);
+  double since = start;
+  *fell_asleep = start;
+  for (;;) {
+    // Close samples for a while after each change, then one a millisecond.
+    const double now = now_seconds();
+    take_output(now - since < 0.02 ? 0 : 1);
+    check_child();
+    const long long switches = voluntary_switches(pid_);
+    const double seen = now_seconds();
+    if (exited_ || switches < 0) return false;
+    if (switches != last) {
+      last = switches;
+      since = *fell_asleep = seen;
+    } else if (seen - since >= quiet_ms / 1e3) {
+      return true;
+    }
+    if (seen >= deadline) return false;
   }
 }
 

@@ -89,6 +89,10 @@ class VtermSession {
   int columns() const { return columns_; }
   int rows() const { return rows_; }
   size_t bytes_received() const { return bytes_received_; }
+  // Seconds on the monotonic clock at which the latest output was read.
+  double last_output_at() const { return last_output_at_; }
+  // Every byte received from now on is appended to `into` too (null: no more).
+  void keep_output(std::string* into) { kept_output_ = into; }
 
   // ---- Waiting (output is taken in meanwhile); false at the time-out -------------
   bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000);
@@ -100,6 +104,10 @@ class VtermSession {
   // Until the program has slept through `quiet_ms` without waking (its count
   // of voluntary context switches unchanged); output is taken in meanwhile.
   bool wait_until_asleep(int quiet_ms = 200, int timeout_ms = 5000);
+  // The same, sampling the count without pause while it changes: `*fell_asleep`
+  // gets the time (monotonic seconds) of the last change seen, when the
+  // program went to sleep.
+  bool wait_until_asleep(int quiet_ms, int timeout_ms, double* fell_asleep);
 
   bool exited() const { return exited_; }
   bool stopped() const { return stopped_; }
@@ -130,6 +138,8 @@ class VtermSession {
   bool cursor_visible_ = true;
   int mouse_mode_ = 0;
   size_t bytes_received_ = 0;
+  double last_output_at_ = 0;
+  std::string* kept_output_ = nullptr;
   bool exited_ = false, stopped_ = false;
   int exit_status_ = -1, exit_signal_ = 0;
   termios initial_settings_{};
