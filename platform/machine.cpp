@@ -2,7 +2,6 @@
 // console, clock and process. One object, made on first use and never
 // destroyed, so static constructors and exit hooks may use it.
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -103,7 +102,6 @@ struct MachineState {
 
   std::deque<KeyEvent> keys;
   uint16_t shift_flags = 0;
-  char alt_letters[27] = "";  // upper case
   int pending_extended = -1;  // scan code owed by rt_getch
   InterruptHandler vectors[256] = {};
 
@@ -289,19 +287,6 @@ uint16_t bios_read_key() {
 }
 
 uint16_t bios_shift_flags() { return machine().shift_flags; }
-
-void set_alt_letters(const char* letters) {
-  char* kept = machine().alt_letters;
-  size_t n = 0;
-  for (; letters[n] && n + 1 < sizeof machine().alt_letters; ++n)
-    kept[n] = char(toupper(static_cast<unsigned char>(letters[n])));
-  kept[n] = '\0';
-}
-
-bool alt_letter_wanted(char letter) {
-  const int upper = toupper(static_cast<unsigned char>(letter));
-  return upper != 0 && strchr(machine().alt_letters, upper) != nullptr;
-}
 
 int rt_kbhit() {
   Machine& m = machine();

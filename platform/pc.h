@@ -64,13 +64,6 @@ bool bios_key_waiting();        // test, consumes nothing
 uint16_t bios_read_key();       // waits for a key and removes it
 uint16_t bios_shift_flags();    // modifiers of the key read last
 
-// The letters whose Alt the program acts on. A terminal that sends Alt as
-// the eighth bit sends, in UTF-8, the characters of accented letters (Alt+S
-// is U+00F3, the o with an acute accent): for these letters such a character
-// is read as Alt+letter, for every other letter as the character typed.
-void set_alt_letters(const char* letters);
-bool alt_letter_wanted(char letter);  // either case
-
 // The runtime's getch/kbhit over the BIOS: a key without a character reads
 // as 0, then its scan code.
 int rt_getch();

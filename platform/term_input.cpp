@@ -1,7 +1,12 @@
 #include "platform/term_input.h"
 
+#include <langinfo.h>
+#include <locale.h>
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/pc.h"
@@ -10,6 +15,9 @@ namespace pc::term {
 namespace {
 
 constexpr char kEsc = 0x1B;
+// The brackets a terminal puts around a paste while mode 2004 is on.
+constexpr char kPasteStart[] = "\x1b[200~";
+constexpr char kPasteEnd[] = "\x1b[201~";
 
 uint16_t flags_of(uint8_t modifiers) {
   uint16_t flags = 0;
@@ -91,15 +99,6 @@ int utf8_length(unsigned char lead) {
 }
 
 constexpr char32_t kMalformed = 0xFFFFFFFF;
-
-// The letter whose Alt an 8-bit meta byte (0x80 | letter) gives, or 0. The
-// same number read as a character (U+00C1 .. U+00FA) is xterm's UTF-8 form
-// of that byte.
-char meta_letter(char32_t c) {
-  char32_t low = c ^ 0x80;
-  if (c < 0x80 || c > 0xFF) return 0;
-  return (low >= 'A' && low <= 'Z') || (low >= 'a' && low <= 'z') ? char(low) : 0;
-}
 
 // The code page 437 byte above 0x7F that shows `c`, or 0.
 uint8_t cp437_byte(char32_t c) {
@@ -225,12 +224,35 @@ bool bios_char(char32_t c, uint8_t modifiers, InputEvent* event) {
   return false;
 }
 
-InputDecoder::InputDecoder(std::vector<KeyString> known) : known_(std::move(known)) {}
+Encoding encoding_of_environment() {
+  // newlocale reads the same variables setlocale(LC_CTYPE, "") would.
+  if (locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(0))) {
+    const char* codeset = nl_langinfo_l(CODESET, locale);
+    bool utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+    freelocale(locale);
+    return utf8 ? Encoding::kUtf8 : Encoding::kEightBitMeta;
+  }
+  // A locale this machine lacks: its name still says what the terminal sends.
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = getenv(variable);
+    if (name && *name) break;
+  }
+  if (name && (strcasestr(name, "UTF-8") || strcasestr(name, "UTF8"))) return Encoding::kUtf8;
+  return Encoding::kEightBitMeta;
+}
+
+InputDecoder::InputDecoder(std::vector<KeyString> known, Encoding encoding)
+    : known_(std::move(known)), encoding_(encoding) {}
 
 void InputDecoder::feed(const char* bytes, size_t length, uint64_t now_ms,
                         std::vector<InputEvent>& out) {
   if (length == 0) return;
   expire(now_ms, out);
+  if (pasting_ && now_ms - last_byte_ms_ >= uint64_t(kPasteSilenceMs)) {
+    pasting_ = false;
+    pending_.clear();
+  }
   pending_.append(bytes, length);
   last_byte_ms_ = now_ms;
   while (!pending_.empty() && decode_one(out)) {
@@ -238,27 +260,30 @@ void InputDecoder::feed(const char* bytes, size_t length, uint64_t now_ms,
 }
 
 void InputDecoder::expire(uint64_t now_ms, std::vector<InputEvent>& out) {
-  if (pending_.empty() || now_ms - last_byte_ms_ < uint64_t(kEscapeTimeoutMs)) return;
+  // In a paste what waits is the start of its end bracket: the next bytes
+  // decide, and no key comes of it either way.
+  if (pasting_ || pending_.empty() || now_ms - last_byte_ms_ < uint64_t(kEscapeTimeoutMs)) return;
   if (pending_.size() == 1 && pending_[0] == kEsc) {
     emit_char(0x1B, 0, out);
   } else if (pending_.size() == 2 && pending_[0] == kEsc &&
              (pending_[1] == '[' || pending_[1] == 'O')) {
     emit_char(char32_t(pending_[1]), kModAlt, out);
-  } else if (char letter = meta_letter(uint8_t(pending_[0]))) {
-    // A meta byte that could start a UTF-8 character, and none followed.
-    emit_char(char32_t(letter), kModAlt, out);
+  } else if (pending_.size() == 1 && uint8_t(pending_[0]) >= 0x80) {
+    // A byte that could start a UTF-8 character, and none followed.
+    emit_meta_byte(uint8_t(pending_[0]), out);
   }
   // Anything else left is a sequence cut short: dropped.
   pending_.clear();
 }
 
 int InputDecoder::ms_until_expiry(uint64_t now_ms) const {
-  if (pending_.empty()) return -1;
+  if (pending_.empty() || pasting_) return -1;
   uint64_t elapsed = now_ms - last_byte_ms_;
   return elapsed >= uint64_t(kEscapeTimeoutMs) ? 0 : int(kEscapeTimeoutMs - elapsed);
 }
 
 bool InputDecoder::decode_one(std::vector<InputEvent>& out) {
+  if (pasting_) return decode_pasted(out);
   if (pending_[0] != kEsc) return decode_character(out);
   if (pending_.size() < 2) return false;
   switch (pending_[1]) {
@@ -272,13 +297,23 @@ bool InputDecoder::decode_one(std::vector<InputEvent>& out) {
   }
 }
 
-// A character in UTF-8. A byte that starts none, or starts a malformed one,
-// is Alt+letter when it is an 8-bit meta byte, else dropped. A character
-// that is also the UTF-8 form of a meta byte is Alt+letter when the program
-// acts on that letter's Alt or code page 437 cannot show it; otherwise it is
-// typed text (so e and a with accents still reach the fields).
+// Alt and the low seven bits of a byte above 0x7F, as an 8-bit meta key sends
+// them: Alt+S is 0xF3.
+void InputDecoder::emit_meta_byte(uint8_t byte, std::vector<InputEvent>& out) {
+  emit_char(char32_t(byte & 0x7F), kModAlt, out);
+}
+
+// A character in UTF-8, always typed text (code page 437's byte for it, or
+// nothing where it has none). A byte that starts none, or starts a malformed
+// one, cannot be text: it is an 8-bit meta key. Without UTF-8 every byte
+// above 0x7F is one.
 bool InputDecoder::decode_character(std::vector<InputEvent>& out) {
   const uint8_t lead = uint8_t(pending_[0]);
+  if (lead >= 0x80 && encoding_ != Encoding::kUtf8) {
+    emit_meta_byte(lead, out);
+    pending_.erase(0, 1);
+    return true;
+  }
   const int length = utf8_length(lead);
   char32_t c = kMalformed;
   if (length > 0) {
@@ -289,16 +324,32 @@ bool InputDecoder::decode_character(std::vector<InputEvent>& out) {
     }
   }
   if (c == kMalformed) {
-    if (char letter = meta_letter(lead)) emit_char(char32_t(letter), kModAlt, out);
+    emit_meta_byte(lead, out);
     pending_.erase(0, 1);
     return true;
   }
-  char letter = meta_letter(c);
-  if (letter && (pc::alt_letter_wanted(letter) || !cp437_byte(c)))
-    emit_char(char32_t(letter), kModAlt, out);
-  else
-    emit_char(c, 0, out);
+  emit_char(c, 0, out);
   pending_.erase(0, size_t(length));
+  return true;
+}
+
+// Inside a paste: printable ASCII reaches the program as typed characters;
+// line ends, tabs, Escapes and every other byte are dropped, so nothing
+// pasted acts as a key. The end bracket ends it.
+bool InputDecoder::decode_pasted(std::vector<InputEvent>& out) {
+  const size_t end_length = sizeof kPasteEnd - 1;
+  if (pending_[0] == kEsc) {
+    size_t compared = std::min(pending_.size(), end_length);
+    if (pending_.compare(0, compared, kPasteEnd, compared) == 0) {
+      if (compared < end_length) return false;
+      pending_.erase(0, end_length);
+      pasting_ = false;
+      return true;
+    }
+  }
+  const uint8_t byte = uint8_t(pending_[0]);
+  if (byte >= 0x20 && byte < 0x7F) emit_char(char32_t(byte), 0, out);
+  pending_.erase(0, 1);
   return true;
 }
 
@@ -328,6 +379,10 @@ bool InputDecoder::decode_csi(std::vector<InputEvent>& out) {
     length = extent.length;
   }
   std::string sequence = take(length);
+  if (sequence == kPasteStart) {
+    pasting_ = true;
+    return true;
+  }
   if (!match_known(sequence, out)) interpret_csi(sequence, out);
   return true;
 }
@@ -345,6 +400,10 @@ bool InputDecoder::decode_ss3(std::vector<InputEvent>& out) {
 // Escape and a character: a terminal's own string (linux sends Shift+Tab
 // as ESC Tab) or the Alt prefix.
 bool InputDecoder::decode_alt_character(std::vector<InputEvent>& out) {
+  if (uint8_t(pending_[1]) >= 0x80 && encoding_ != Encoding::kUtf8) {
+    pending_.erase(0, 1);  // Escape and a meta key: the meta key
+    return true;
+  }
   int length = utf8_length(uint8_t(pending_[1]));
   if (length == 0) {
     pending_.erase(0, 2);

@@ -40,14 +40,27 @@ InputEvent bios_key(uint8_t scan_code, uint8_t modifiers);
 // such key (a character outside code page 437).
 bool bios_char(char32_t character, uint8_t modifiers, InputEvent* event);
 
+// Where the terminal's bytes may be text. In UTF-8 a character decoded is
+// always a character, and only a byte that is no part of a valid sequence is
+// an 8-bit meta key (Alt and the byte's low seven bits); in any other
+// encoding every byte above 0x7F is such a key.
+enum class Encoding { kUtf8, kEightBitMeta };
+
+// The encoding the locale of the environment (LC_ALL, LC_CTYPE, LANG) names;
+// the process's own locale is left as it is.
+Encoding encoding_of_environment();
+
 class InputDecoder {
  public:
   // A lone Escape is told from the start of a sequence by this much silence.
   static constexpr int kEscapeTimeoutMs = 40;
+  // A paste whose end never comes ends after this much silence, so the
+  // keyboard is not lost to it.
+  static constexpr int kPasteSilenceMs = 1000;
 
   // `known` are the terminal type's own strings; they win over the built-in
   // reading of the sequences of the xterm, screen, tmux and linux families.
-  explicit InputDecoder(std::vector<KeyString> known = {});
+  explicit InputDecoder(std::vector<KeyString> known = {}, Encoding encoding = Encoding::kUtf8);
 
   // Bytes that arrived at `now_ms`; complete events are appended to `out`.
   void feed(const char* bytes, size_t length, uint64_t now_ms, std::vector<InputEvent>& out);
@@ -64,6 +77,8 @@ class InputDecoder {
   bool decode_csi(std::vector<InputEvent>& out);
   bool decode_ss3(std::vector<InputEvent>& out);
   bool decode_alt_character(std::vector<InputEvent>& out);
+  bool decode_pasted(std::vector<InputEvent>& out);
+  void emit_meta_byte(uint8_t byte, std::vector<InputEvent>& out);
   // The first `length` bytes of pending_, removed from it.
   std::string take(size_t length);
   void emit_char(char32_t c, uint8_t modifiers, std::vector<InputEvent>& out);
@@ -75,6 +90,9 @@ class InputDecoder {
   bool match_known(const std::string& sequence, std::vector<InputEvent>& out);
 
   std::vector<KeyString> known_;
+  Encoding encoding_;
+  // Between the terminal's paste brackets: text, never keys.
+  bool pasting_ = false;
   std::string pending_;
   uint64_t last_byte_ms_ = 0;
   int buttons_held_ = 0;  // driver button bits, for reports that do not name the button

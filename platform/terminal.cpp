@@ -173,12 +173,16 @@ class Terminal final : public Backend {
         out_fd_(out_fd),
         too_small_(std::move(too_small)),
         painter_(term::colours_for(type.colours), type.cursor_hide, type.cursor_show),
-        decoder_(type.keys) {
+        decoder_(type.keys, term::encoding_of_environment()) {
     // Mouse reports with motion (1003) in the SGR form (1006); 1000 first
-    // for terminals that know only that.
-    enter_ = type.enter_alternate + type.keypad_on + "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
-    std::string leave = "\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[0m" + type.keypad_off +
-                        type.cursor_show;
+    // for terminals that know only that. Alt as an Escape prefix (1036),
+    // for xterm, whose 8-bit meta keys are the bytes of accented letters in
+    // UTF-8; pastes in brackets (2004), so pasted text is never keys. Both
+    // are xterm's; a terminal that does not know them ignores them.
+    enter_ = type.enter_alternate + type.keypad_on +
+             "\x1b[?1000h\x1b[?1003h\x1b[?1006h\x1b[?1036h\x1b[?2004h";
+    std::string leave = "\x1b[?2004l\x1b[?1036l\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[0m" +
+                        type.keypad_off + type.cursor_show;
     // Without an alternate screen the last frame would stay under the report.
     leave += type.leave_alternate.empty() ? std::string(term::kClearScreen) : type.leave_alternate;
     g_leave_length = std::min(leave.size(), sizeof g_leave_bytes);

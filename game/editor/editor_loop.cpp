@@ -42,8 +42,6 @@ void relkit_init() {
   wire_buttons();
   pc::set_text_mode(pc::kModeC4350);
   pc::set_cursor_visible(false);
-  // The letters of the Alt keys relkit_pass acts on.
-  pc::set_alt_letters("XSFU");
 }
 
 int16_t menu_exit() {

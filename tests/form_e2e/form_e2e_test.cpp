@@ -1,7 +1,7 @@
 // The real editor in a pseudo-terminal: its first screen as a person sees
 // it, moving through the form with Tab and the mouse, choosing from a
-// drop-down list, the help box and the status line, the wheel and 8-bit
-// meta keys, and what still happens while the idle program sleeps.
+// drop-down list, the help box and the status line, the wheel, and what
+// still happens while the idle program sleeps.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -297,7 +297,7 @@ TEST(AsleepInATerminal, AHoverThatEndedUnderADialogIsPutRightBeforeItSleeps) {
   end(s);
 }
 
-// ---- Help, the status line, the wheel and meta keys ---------------------------
+// ---- Help, the status line and the wheel ---------------------------
 
 // Every cell's text and colours, to tell a screen put back exactly.
 std::string whole_screen(VtermSession& s) {
@@ -461,53 +461,6 @@ TEST(EditorInATerminal, TheTooSmallNoticeIsWrappedAndWhole) {
     s.character('x', VTERM_MOD_ALT);
     ASSERT_TRUE(s.wait_for_exit()) << shown;
   }
-}
-
-// With metaSendsEscape off xterm sends Alt+X as the byte 0xF8, or in UTF-8
-// mode as U+00F8.
-TEST(EditorInATerminal, AltXAsAnEightBitMetaKeyLeaves) {
-  const struct {
-    const char* name;
-    const char* bytes;
-  } forms[] = {{"the byte", "\xf8"}, {"its UTF-8 form", "\xc3\xb8"}};
-  for (const auto& form : forms) {
-    ScratchDir dir;
-    VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
-    ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
-    s.send_bytes(form.bytes);
-    ASSERT_TRUE(s.wait_for_exit()) << form.name << "\n" << s.screen_text();
-    EXPECT_EQ(s.exit_status(), 1) << form.name;
-  }
-}
-
-// In UTF-8 mode the meta forms of Alt+S and Alt+F are also accented letters
-// (U+00F3, U+00E6): they act as the form's hot keys, not as typed text.
-TEST(EditorInATerminal, TheUtf8MetaFormsOfTheHotKeysAct) {
-  ScratchDir dir;
-  make_slot(dir.file("SAVE0"), typical_tree().bytes(), "Hero");
-  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
-  ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
-  click(s, 73, 34);  // Load
-  ASSERT_TRUE(s.wait_until([&] { return s.find("Load Daggerfall Save Game"); })) << s.screen_text();
-  click(s, 11, 14);  // Save0
-  ASSERT_TRUE(s.wait_until([&] { return s.text(4, 49, 3) == "   "; })) << s.screen_text();
-  auto uses = [&] { return s.text(40, 7, 7); };
-  auto max_uses = [&] { return s.text(52, 7, 7); };
-  const std::string shown_uses = uses();
-  ASSERT_NE(shown_uses, max_uses()) << s.screen_text();
-
-  s.send_bytes("\xc3\xb3");  // Alt+S
-  ASSERT_TRUE(s.wait_until([&] { return s.find("Sell Item"); })) << s.screen_text();
-  s.type("n");
-  ASSERT_TRUE(s.wait_until([&] { return !s.find("Sell Item"); })) << s.screen_text();
-  EXPECT_EQ(uses(), shown_uses) << "nothing was typed into a field";
-
-  s.send_bytes("\xc3\xa6");  // Alt+F: the uses become the maximum
-  ASSERT_TRUE(s.wait_until([&] { return uses() == max_uses(); })) << s.screen_text();
-  s.send_bytes("\xc3\xb8");  // Alt+X
-  ASSERT_TRUE(s.wait_until([&] { return s.find("Unsaved Changes") || s.exited(); })) << s.screen_text();
-  if (!s.exited()) s.type("y");
-  ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
 }
 
 // libvterm reports its buttons 4 and 5 as the wheel, away from and towards

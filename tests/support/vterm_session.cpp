@@ -301,6 +301,12 @@ void VtermSession::mouse_button(int button, bool pressed, VTermModifier modifier
   vterm_mouse_button(vt_, button, pressed, modifiers);
 }
 
+void VtermSession::paste(const std::string& text) {
+  vterm_keyboard_start_paste(vt_);
+  type(text);
+  vterm_keyboard_end_paste(vt_);
+}
+
 void VtermSession::send_bytes(const std::string& bytes) {
   output_callback(bytes.data(), bytes.size(), this);
 }

@@ -64,6 +64,8 @@ class VtermSession {
   void key(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
   void character(uint32_t c, VTermModifier modifiers = VTERM_MOD_NONE);
   void type(const std::string& text);  // UTF-8, one character at a time
+  // A paste of `text` (UTF-8), in brackets where the program asked for them.
+  void paste(const std::string& text);
   void mouse_move(int column, int row, VTermModifier modifiers = VTERM_MOD_NONE);
   void mouse_button(int button, bool pressed, VTermModifier modifiers = VTERM_MOD_NONE);  // 1 left, 2 middle, 3 right
   void send_bytes(const std::string& bytes);  // straight to the program

@@ -238,41 +238,141 @@ TEST(TerminalMouse, ReportsInEitherEncodingBecomeDriverEvents) {
     for (const MouseCase& c : cases) EXPECT_EQ(show(decode(term, c.bytes)), c.shown) << term << ": " << c.name;
 }
 
-// Alt+letter as xterm sends it with metaSendsEscape off: the byte 0x80 |
-// letter, or in UTF-8 mode that number as a character. Characters code page
-// 437 has (é is also Alt+i's number) stay typed text, but for the letters
-// whose Alt the program acts on (here S and F).
-TEST(TerminalKeys, MetaBytesAndTheirUtf8FormAreAltLetters) {
-  pc::set_alt_letters("sF");
-  const struct {
-    const char* name;
-    const char* bytes;
-    const char* shown;
-  } cases[] = {
-      {"Alt+X as the byte F8", "\xf8", "K 2D00 0208;"},
-      {"Alt+Z and Alt+U, bytes no UTF-8 starts", "\xfa\xf5", "K 2C00 0208;K 1600 0208;"},
-      {"Alt+Shift+A as C1", "\xc1", "K 1E00 020A;"},
-      {"Alt+S (F3, a UTF-8 lead) then a", "\xf3" "a", "K 1F00 0208;K 1E61 0000;"},
-      {"Alt+F (E6) then Alt+X", "\xe6\xf8", "K 2100 0208;K 2D00 0208;"},
-      {"Alt+S (F3) alone, at the time-out", "\xf3", "K 1F00 0208;"},
-      {"Alt+X as U+00F8", "\xc3\xb8", "K 2D00 0208;"},
-      {"Alt+C as U+00E3, Alt+P as U+00F0", "\xc3\xa3\xc3\xb0", "K 2E00 0208;K 1900 0208;"},
-      {"Alt+Shift+X as U+00D8", "\xc3\x98", "K 2D00 020A;"},
-      {"e acute stays a character", "\xc3\xa9", "K 0082 0000;"},
-      {"o acute is Alt+S, a key of the program", "\xc3\xb3", "K 1F00 0208;"},
-      {"ae is Alt+F, a key of the program", "\xc3\xa6", "K 2100 0208;"},
-      {"Alt+Shift+S as U+00D3 is Alt too", "\xc3\x93", "K 1F00 020A;"},
-      {"u acute (Alt+Z's number) stays a character", "\xc3\xba", "K 00A3 0000;"},
-      {"A umlaut stays a character", "\xc3\x84", "K 008E 0000;"},
-      {"a byte above no letter is dropped", "\xff\x80" "b", "K 3062 0000;"},
+// Everything the bytes decode to in a locale that is not UTF-8.
+std::vector<InputEvent> decode_eight_bit(const std::string& bytes) {
+  pc::term::TerminalType type;
+  std::string error;
+  EXPECT_TRUE(pc::term::load_terminal_type("xterm-256color", &type, &error)) << error;
+  InputDecoder d(type.keys, pc::term::Encoding::kEightBitMeta);
+  std::vector<InputEvent> out;
+  d.feed(bytes.data(), bytes.size(), 1000, out);
+  d.expire(1000 + InputDecoder::kEscapeTimeoutMs, out);
+  return out;
+}
+
+struct BytesCase {
+  const char* name;
+  const char* bytes;
+  const char* shown;
+};
+
+// In UTF-8 a character is always text: the accented letters whose numbers
+// are also xterm's 8-bit meta form of Alt+S, Alt+F, Alt+U and Alt+X are
+// typed (code page 437's byte, or nothing where it has none), never keys.
+// Only a byte that is no part of a valid sequence is an 8-bit meta key.
+TEST(TerminalKeys, InUtf8ACharacterIsTextAndOnlyAByteNoCharacterHoldsIsMeta) {
+  const BytesCase cases[] = {
+      {"o acute (Alt+S's number) is typed", "\xc3\xb3", "K 00A2 0000;"},
+      {"capital O acute has no byte: nothing", "\xc3\x93", ""},
+      {"ae (Alt+F's number) is typed", "\xc3\xa6", "K 0091 0000;"},
+      {"capital AE is typed", "\xc3\x86", "K 0092 0000;"},
+      {"o tilde (Alt+U's number) has no byte: nothing", "\xc3\xb5", ""},
+      {"o slash (Alt+X's number) has no byte: nothing", "\xc3\xb8", ""},
+      {"capital O slash: nothing", "\xc3\x98", ""},
+      {"e acute is typed", "\xc3\xa9", "K 0082 0000;"},
       {"a three-byte character is whole", "\xe2\x94\x80", "K 00C4 0000;"},
+      {"a word: S, v, ae, r, d", "Sv\xc3\xa6rd", "K 1F53 0002;K 2F76 0000;K 0091 0000;K 1372 0000;K 2064 0000;"},
+      {"Alt+X as the byte F8, which starts nothing", "\xf8", "K 2D00 0208;"},
+      {"Alt+Z and Alt+U, bytes no UTF-8 starts", "\xfa\xf5", "K 2C00 0208;K 1600 0208;"},
+      {"Alt+Shift+A as C1, never a lead", "\xc1", "K 1E00 020A;"},
+      {"Alt+S (F3, a lead) then a", "\xf3" "a", "K 1F00 0208;K 1E61 0000;"},
+      {"Alt+F (E6, a lead) then Alt+X", "\xe6\xf8", "K 2100 0208;K 2D00 0208;"},
+      {"Alt+S (F3) alone, at the time-out", "\xf3", "K 1F00 0208;"},
+      {"a continuation byte alone is meta too", "\xb1" "b", "K 7800 0208;K 3062 0000;"},
+      {"Escape and o acute: the letter, no Alt", "\x1b\xc3\xb3", "K 00A2 0000;"},
   };
   for (const char* term : {"xterm-256color", "linux"})
-    for (const auto& c : cases) EXPECT_EQ(show(decode(term, c.bytes)), c.shown) << term << ": " << c.name;
+    for (const BytesCase& c : cases)
+      EXPECT_EQ(show(decode(term, c.bytes)), c.shown) << term << ": " << c.name;
+}
 
-  pc::set_alt_letters("");
-  EXPECT_EQ(show(decode("xterm-256color", "\xc3\xb3")), "K 00A2 0000;")
-      << "o acute is typed when the program reads no Alt+S";
+// Where the locale is not UTF-8 a byte above 0x7F cannot be text: each is
+// Alt with its low seven bits, 0xF3 Alt+S as xterm's meta key sends it.
+TEST(TerminalKeys, WithoutUtf8EveryHighByteIsAnEightBitMetaKey) {
+  const BytesCase cases[] = {
+      {"F3 is Alt+S", "\xf3", "K 1F00 0208;"},
+      {"E6 is Alt+F", "\xe6", "K 2100 0208;"},
+      {"F5 is Alt+U", "\xf5", "K 1600 0208;"},
+      {"F8 is Alt+X", "\xf8", "K 2D00 0208;"},
+      {"D3 is Alt+Shift+S", "\xd3", "K 1F00 020A;"},
+      {"a UTF-8 pair is two keys", "\xc3\xb8", "K 2E00 020A;K 7F00 0208;"},
+      {"plain letters around it", "a\xf3" "b", "K 1E61 0000;K 1F00 0208;K 3062 0000;"},
+      {"Escape before a meta byte adds nothing", "\x1b\xf8", "K 2D00 0208;"},
+      {"Escape-prefixed Alt as ever", "\x1bs", "K 1F00 0208;"},
+  };
+  for (const BytesCase& c : cases) EXPECT_EQ(show(decode_eight_bit(c.bytes)), c.shown) << c.name;
+}
+
+TEST(TerminalKeys, TheEnvironmentsLocaleNamesTheEncoding) {
+  const struct {
+    const char* lc_all;
+    const char* lang;
+    pc::term::Encoding encoding;
+  } cases[] = {
+      {"", "C.UTF-8", pc::term::Encoding::kUtf8},
+      {"", "C", pc::term::Encoding::kEightBitMeta},
+      {"", "POSIX", pc::term::Encoding::kEightBitMeta},
+      {"C", "C.UTF-8", pc::term::Encoding::kEightBitMeta},
+      {"C.UTF-8", "C", pc::term::Encoding::kUtf8},
+      {"", "xx_NOWHERE.UTF-8", pc::term::Encoding::kUtf8},  // not installed: its name
+      {"", "xx_NOWHERE.ISO-8859-1", pc::term::Encoding::kEightBitMeta},
+  };
+  const char* saved = getenv("LANG");
+  const std::string lang = saved ? saved : "";
+  for (const auto& c : cases) {
+    unsetenv("LC_CTYPE");
+    setenv("LC_ALL", c.lc_all, 1);
+    setenv("LANG", c.lang, 1);
+    EXPECT_EQ(pc::term::encoding_of_environment(), c.encoding)
+        << "LC_ALL=" << c.lc_all << " LANG=" << c.lang;
+  }
+  unsetenv("LC_ALL");
+  if (saved) setenv("LANG", lang.c_str(), 1); else unsetenv("LANG");
+}
+
+// A paste between the terminal's brackets is typed text only: printable
+// ASCII arrives as characters; line ends, tabs, Escapes, control and
+// non-ASCII bytes are dropped, so nothing pasted is a key.
+TEST(TerminalPaste, IsTypedTextAndNeverKeys) {
+  const BytesCase cases[] = {
+      {"letters", "\x1b[200~Ab\x1b[201~", "K 1E41 0002;K 3062 0000;"},
+      {"accented letters are dropped", "\x1b[200~S\xc3\xa6r\x1b[201~", "K 1F53 0002;K 1372 0000;"},
+      {"line ends, tab, Escape and Ctrl+S are dropped", "\x1b[200~a\r\n\t\x1b\x13y\x1b[201~",
+       "K 1E61 0000;K 1579 0000;"},
+      {"a sequence inside is text", "\x1b[200~\x1b[Ax\x1b[201~", "K 1A5B 0000;K 1E41 0002;K 2D78 0000;"},
+      {"meta bytes are dropped", "\x1b[200~\xf8z\x1b[201~", "K 2C7A 0000;"},
+      {"keys again after it", "\x1b[200~y\x1b[201~\r\xf8", "K 1579 0000;K 1C0D 0000;K 2D00 0208;"},
+      {"an empty paste", "\x1b[200~\x1b[201~q", "K 1071 0000;"},
+  };
+  for (const char* term : {"xterm-256color", "tmux-256color"})
+    for (const BytesCase& c : cases)
+      EXPECT_EQ(show(decode(term, c.bytes)), c.shown) << term << ": " << c.name;
+  EXPECT_EQ(show(decode_eight_bit("\x1b[200~a\xf3" "b\x1b[201~\xf3")),
+            "K 1E61 0000;K 3062 0000;K 1F00 0208;")
+      << "without UTF-8 a pasted high byte is no key either";
+}
+
+TEST(TerminalPaste, BracketsSplitOverReadsAndAnEndThatNeverComes) {
+  InputDecoder d = decoder_for("xterm-256color");
+  std::vector<InputEvent> out;
+  auto feed = [&](const std::string& bytes, uint64_t ms) { d.feed(bytes.data(), bytes.size(), ms, out); };
+  feed("\x1b[20", 1000);
+  feed("0~a\x1b[2", 1001);
+  EXPECT_EQ(d.ms_until_expiry(1001), -1) << "no time-out wakes the program for a paste";
+  d.expire(1001 + InputDecoder::kEscapeTimeoutMs, out);  // a slow paste: still one
+  feed("01~", 1100);
+  feed("\r", 1101);
+  EXPECT_EQ(show(out), "K 1E61 0000;K 1C0D 0000;") << "Enter after the paste is a key";
+
+  out.clear();
+  feed("\x1b[200~b\r", 2000);
+  feed("\r", 2000 + InputDecoder::kPasteSilenceMs - 1);
+  EXPECT_EQ(show(out), "K 3062 0000;") << "within the paste";
+  out.clear();
+  const uint64_t later = 2000 + 2 * InputDecoder::kPasteSilenceMs;
+  feed("\xf8", later);
+  d.expire(later + InputDecoder::kEscapeTimeoutMs, out);
+  EXPECT_EQ(show(out), "K 2D00 0208;") << "after a silence the keys are keys again";
 }
 
 // `byte` fed at 1000 ms is still held 1 ms before the time-out.
