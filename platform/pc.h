@@ -128,6 +128,27 @@ int file_close(FILE* stream);
 // one write(2) where the file takes them whole. The bytes written.
 size_t file_write_unbuffered(FILE* stream, const void* bytes, size_t count);
 
+// ---- Files of the program's own, in the user's state folder ---------------
+
+// The folder is $XDG_STATE_HOME/relkit (when that is an absolute path), else
+// $HOME/.local/state/relkit. A write makes it (0700, and its missing parents
+// 0700 too) where it is missing. It is used only when it is a folder of this
+// user, not a link, that nobody else may write to (EPERM, ELOOP or ENOTDIR
+// otherwise); its files only when they are regular files of this user, never
+// through a link. Calls that can fail answer -1 with errno set.
+
+// The folder's path, for messages; empty when neither variable names one.
+std::string state_folder();
+// File `name` (one name, no slash) read whole into `out`, at most `size`
+// bytes: its length (ENOENT: there is none; EFBIG: larger than `size`).
+long state_file_read(const char* name, void* out, size_t size);
+// `bytes` kept as file `name`: a new file (0600) under a name of this
+// process, written, synced and renamed over `name`, then the folder synced.
+// 0, or -1 with whatever stood under `name` left as it was. A folder that
+// cannot be synced (EINVAL) or a mode that cannot be set (EPERM) takes the
+// plain step: the rename alone, the mode the folder gives.
+int state_file_write(const char* name, const void* bytes, size_t size);
+
 // ---- Process -----------------------------------------------------------
 
 int at_exit(void (*hook)());

@@ -77,7 +77,7 @@ bool start_editor() {
   if (editor_folder.empty() || chdir(editor_folder.c_str()) != 0 || !write_slot5()) return false;
   start_headless_editor();
   redraw = 1;
-  show_status(true);
+  show_status();
   relkit_pass();
   first_frame = screen_cells();
   FILE* f = fopen(kFrameFile, "wb");

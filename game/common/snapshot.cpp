@@ -70,6 +70,15 @@ short DAG_SNAPSHOT::record_differs(int16_t index, const BASE_RECORD& record) con
   return same_fields(&record, bytes + starts[index], starts[index + 1] - starts[index]) ? 0 : 1;
 }
 
+short DAG_SNAPSHOT::copy_into(int16_t index, BASE_RECORD& record) const {
+  if (!taken || index < 0 || index >= num_records) return 0;
+  uint8_t fields[MAX_DECODED_SIZE];
+  const uint32_t n = encoded_fields(&record, fields);
+  if (n == 0 || n != starts[index + 1] - starts[index]) return 0;
+  record.decode_fields(bytes + starts[index]);
+  return 1;
+}
+
 short DAG_SNAPSHOT::restore(DAG_FILE& tree, const int16_t index) const {
   if (!taken || tree.num_records != num_records || index < 0 || index >= num_records) return 0;
   uint8_t fields[MAX_DECODED_SIZE];

@@ -25,6 +25,9 @@ class DAG_SNAPSHOT {
   // 1 when `record` differs from the copy of the record at `index` (or
   // nothing was taken there).
   short record_differs(int16_t index, const BASE_RECORD& record) const;
+  // The copy of record `index` decoded into `record`, a record of the same
+  // class and size (a stand-in); 0 when there is no such copy.
+  short copy_into(int16_t index, BASE_RECORD& record) const;
   void destroy();
 
  private:

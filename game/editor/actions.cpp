@@ -17,9 +17,11 @@
 #include "common/guitext.h"
 #include "game/common/dagfile.h"
 #include "game/common/snapshot.h"
+#include "game/editor/character_form.h"
 #include "game/editor/form.h"
 #include "game/editor/form_fields.h"
 #include "game/editor/navigation.h"
+#include "game/editor/touched_records.h"
 #include "platform/pc.h"
 
 namespace {
@@ -58,13 +60,55 @@ void append_bounded(char* text, size_t size, char c) {
 
 // ---- Unsaved changes and undo ----------------------------------------------
 
-int16_t unsaved_changes() { return file_loaded && loaded_records.differs(dagfile) ? 1 : 0; }
+namespace {
+
+// Whether each record written since the load differs from what was loaded,
+// as last compared, and how many do. Only records touched since then are
+// compared again: an unsaved change costs a record, not the tree.
+bool record_changed[MAX_RECORDS];
+int16_t changed_count = 0;
+
+void settle_touched_records() {
+  int16_t count = 0;
+  const int16_t* fresh = take_new_touches(&count);
+  for (int16_t i = 0; i < count; ++i) {
+    const int16_t index = fresh[i];
+    const BASE_RECORD* record = index < dagfile.num_records ? dagfile.records[index] : nullptr;
+    const bool now = record && loaded_records.record_differs(index, *record);
+    if (now == record_changed[index]) continue;
+    record_changed[index] = now;
+    changed_count = int16_t(changed_count + (now ? 1 : -1));
+  }
+}
+
+}  // namespace
+
+int16_t unsaved_changes() { return changed_records() > 0 ? 1 : 0; }
+
+int16_t changed_records() {
+  if (!file_loaded) return 0;
+  settle_touched_records();
+  return changed_count;
+}
+
+bool record_changed_since_loaded(int16_t index) {
+  if (!file_loaded || index < 0 || index >= MAX_RECORDS) return false;
+  settle_touched_records();
+  return record_changed[index];
+}
+
+bool loaded_version(int16_t index, BASE_RECORD& stand_in) {
+  return file_loaded && loaded_records.copy_into(index, stand_in) != 0;
+}
 
 int16_t may_discard_changes(const char* question) {
-  if (!unsaved_changes()) return 1;
+  const int16_t changed = changed_records();
+  if (changed == 0) return 1;
   drop_focus();
   return prompt_window("Unsaved Changes",
-                       "The changes to the items are not saved.\n\n%s without saving [Y/N]?", question);
+                       "The changes to the items are not saved.\n%d record%s changed.\n\n"
+                       "%s without saving [Y/N]?",
+                       int(changed), changed == 1 ? "" : "s", question);
 }
 
 int16_t menu_undo() {
@@ -74,6 +118,7 @@ int16_t menu_undo() {
   const bool restored = loaded_records.restore(dagfile, current_item) != 0;
   if (!restored && !edited) return 1;
   if (restored) {
+    touch_record(current_item);
     total_cost = int32_t(uint32_t(total_cost) - uint32_t(sold_since_loaded[current_item]));
     sold_since_loaded[current_item] = 0;
   }
@@ -82,12 +127,18 @@ int16_t menu_undo() {
   return 1;
 }
 
+int16_t undo_character(int16_t index) {
+  if (!file_loaded || !decoded_record(index, RECORD_CHARACTER)) return 0;
+  if (!loaded_records.restore(dagfile, index)) return 0;
+  touch_record(index);
+  return 1;
+}
+
 namespace {
 
-// The mark's two halves: the records other than the one shown when they were
-// last compared, and the shown one as the form would store it.
+// The mark's two halves: the records other than the one shown, and the
+// shown one as the form would store it.
 int16_t others_unsaved = 0;
-int16_t others_left_out = -1;
 int16_t shown_unsaved = 0;
 
 // The shown item as get_values would leave it, compared with what was
@@ -100,22 +151,23 @@ int16_t shown_item_unsaved() {
   stand_in = *item;
   stand_in.data = nullptr;  // the record's raw bytes: not the stand-in's to free
   stand_in.data_size = 0;
-  if (form_edited()) store_form(stand_in);
+  store_form(stand_in);
   return loaded_records.record_differs(current_item, stand_in);
 }
 
 }  // namespace
 
-void refresh_unsaved_mark(bool after_action) {
+void refresh_unsaved_mark() {
   if (!file_loaded) {
     others_unsaved = shown_unsaved = 0;
     return;
   }
-  if (after_action || others_left_out != current_item) {
-    others_unsaved = loaded_records.differs_except(dagfile, current_item);
-    others_left_out = current_item;
-  }
-  shown_unsaved = shown_item_unsaved();
+  settle_touched_records();
+  const bool shown_changed =
+      current_item >= 0 && current_item < MAX_RECORDS && record_changed[current_item];
+  others_unsaved = changed_count - (shown_changed ? 1 : 0) > 0 ? 1 : 0;
+  // A form the player left alone stores nothing: the record answers for it.
+  shown_unsaved = form_edited() ? shown_item_unsaved() : shown_changed;
 }
 
 int16_t unsaved_mark() { return file_loaded && (others_unsaved || shown_unsaved) ? 1 : 0; }
@@ -123,6 +175,9 @@ int16_t unsaved_mark() { return file_loaded && (others_unsaved || shown_unsaved)
 void remember_loaded_records() {
   loaded_records.take(dagfile);
   memset(sold_since_loaded, 0, sizeof sold_since_loaded);
+  forget_touched_records();
+  memset(record_changed, 0, sizeof record_changed);
+  changed_count = 0;
 }
 
 void forget_loaded_records() { loaded_records.destroy(); }
@@ -211,6 +266,7 @@ int16_t sell_item(const int16_t record_index) {
   item->weight = 0;
   strcpy(item->name, "Letter of Credit");
   for (int32_t& slot : item->enchantments) slot = EMPTY_ENCHANTMENT;
+  touch_record(record_index);
   return 0;
 }
 
@@ -516,6 +572,7 @@ const char* write_tree_copy(const char* name) {
 
 int16_t keep_unsaved_edits(char* kept, size_t size) {
   get_values();
+  get_character();
   if (!unsaved_changes()) return 0;
   const char* tree = pc::tree_slot_name(dagfile.held);
   // Written under a temporary name of this process first, then given the

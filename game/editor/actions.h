@@ -6,16 +6,25 @@
 #include <cstddef>
 #include <cstdint>
 
+class BASE_RECORD;
+
 // 1 when a decoded record of the loaded tree differs from what was loaded
 // or last saved; the form's values count once get_values has taken them.
+// Only the records written since are compared (touched_records.h).
 int16_t unsaved_changes();
+// How many records differ so; 0 with nothing loaded.
+int16_t changed_records();
+// Whether record `index` is one of them.
+bool record_changed_since_loaded(int16_t index);
+// Record `index` as it was loaded or last saved, into `stand_in` (a copy
+// of the record, of its class); false when there is no such version.
+bool loaded_version(int16_t index, BASE_RECORD& stand_in);
 // 1 to go on: nothing is unsaved, or the player answered yes when asked
 // whether to `question` ("Leave", ...) without saving.
 int16_t may_discard_changes(const char* question);
 // The mark's answer: unsaved_changes() as it would be after get_values,
-// which is not run (the shown record is left as it is). Every record is
-// compared again only `after_action`; otherwise only the shown one.
-void refresh_unsaved_mark(bool after_action);
+// which is not run (the shown record is left as it is).
+void refresh_unsaved_mark();
 int16_t unsaved_mark();
 // Copies the records just loaded into dagfile, as what later edits are
 // compared with and undo puts back; after every successful load. Sales from
@@ -51,6 +60,9 @@ int16_t menu_sell();
 int16_t menu_fix();
 int16_t menu_load();
 int16_t menu_save();
+// Puts character record `index` back as it was loaded or last saved; 1
+// when that changed it.
+int16_t undo_character(int16_t index);
 // Puts the item shown back as it was loaded or last saved and shows it;
 // does nothing when it already is and the form holds no edit.
 int16_t menu_undo();

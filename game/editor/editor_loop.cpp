@@ -8,6 +8,10 @@
 #include "common/keyboard.h"
 #include "common/mouse.h"
 #include "game/editor/actions.h"
+#include "game/editor/character_form.h"
+#include "game/editor/changes.h"
+#include "game/editor/character_sheet.h"
+#include "game/editor/clipboard.h"
 #include "game/editor/form.h"
 #include "game/editor/form_fields.h"
 #include "game/editor/help.h"
@@ -16,6 +20,10 @@
 #include "platform/pc.h"
 
 namespace {
+
+// Ctrl with C and V as the keyboard reads them: the control characters.
+constexpr int16_t kCtrlC = 0x03;
+constexpr int16_t kCtrlV = 0x16;
 
 // The main window's buttons and the actions they run.
 struct Action {
@@ -39,6 +47,8 @@ void relkit_init() {
   char title[32];
   snprintf(title, sizeof title, "Relkit v%s", kRelkitVersion);
   build_form(title, initial_status_text().c_str());
+  build_character_form();
+  build_changes_window();
   wire_buttons();
   pc::set_text_mode(pc::kModeC4350);
   pc::set_cursor_visible(false);
@@ -87,12 +97,20 @@ void relkit_pass() {
     menu_fix();
   else if (keyboard.get_alt_key(pc::scan::kU))
     menu_undo();
+  else if (keyboard.get_alt_key(pc::scan::kC))
+    menu_character();
+  else if (keyboard.get_alt_key(pc::scan::kD))
+    menu_changes();
+  else if (keyboard.key_char == kCtrlC)
+    menu_copy();
+  else if (keyboard.key_char == kCtrlV)
+    menu_paste();
   else if (keyboard.key_code == pc::scan::kF1)
     menu_help();
 
   // An action sets redraw (or, as a save, is a button's); typing and
   // choosing only change the shown item.
   const bool after_action = redraw || pass.code == GUI_ACTIVATED;
-  if (took_input || after_action) show_status(after_action);
+  if (took_input || after_action) show_status();
 }
 

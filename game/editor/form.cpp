@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "game/editor/form_layout.h"
 #include "platform/pc.h"
 
 // ---- State -------------------------------------------------------------------
@@ -89,118 +90,7 @@ int16_t next_index = 0, prev_index = 0, load_index = 0, save_index = 0, exit_ind
 
 namespace {
 
-struct Place {
-  short x, y;
-};
-
-// How a button looks: its height, whether it has a border, and its border,
-// caption and back colours.
-struct ButtonLook {
-  short height;
-  boolean border;
-  short border_fg, text_fg, back;
-};
-
-constexpr ButtonLook kFormButton = {3, 1, 0, 4, 3};   // black border, red caption on cyan
-constexpr ButtonLook kEnchantButton = {1, 0, 15, 0, 2};  // black caption on green
-constexpr ButtonLook kCancelLook = {1, 0, 0, 15, 2};  // white caption on green
-
-// One child of a window as the layout gives it: its configuration, its place
-// in the window and where the window's index for it is kept.
-struct FormPart {
-  enum Kind { kField, kReadOnlyField, kDropDown, kLabel, kButton, kHiddenButton, kList } kind;
-  BASE_GUI* widget;
-  short width;
-  const char* title;  // a field's or a drop-down's title, a label's text, a caption
-  // A field's title fore and back, then its text's; a label's fore and back;
-  // a list's back colour while it has the focus.
-  short colours[4];
-  Place place;
-  int16_t* index = nullptr;
-  ButtonLook look = {};
-  short height = 0, rows = 0;  // a list's
-};
-
-FormPart field(TEXT_FIELD_TEXT& w, short width, const char* title, short title_fore,
-               short title_back, short fore, short back, Place at) {
-  return {FormPart::kField, &w, width, title, {title_fore, title_back, fore, back}, at};
-}
-
-FormPart read_only(TEXT_FIELD_TEXT& w, short width, const char* title, short title_fore,
-                   short title_back, short fore, short back, Place at) {
-  FormPart part = field(w, width, title, title_fore, title_back, fore, back, at);
-  part.kind = FormPart::kReadOnlyField;
-  return part;
-}
-
-FormPart drop_down(DRAGLIST_TEXT& w, short width, const char* title, Place at) {
-  return {FormPart::kDropDown, &w, width, title, {}, at};
-}
-
-FormPart label(LABEL_TEXT& w, const char* text, short fore, short back, Place at) {
-  return {FormPart::kLabel, &w, 0, text, {fore, back}, at};
-}
-
-FormPart button(BUTTON_TEXT& w, short width, const char* caption, Place at, int16_t* index,
-                ButtonLook look = kFormButton) {
-  return {FormPart::kButton, &w, width, caption, {}, at, index, look};
-}
-
-FormPart hidden(FormPart part) {
-  part.kind = FormPart::kHiddenButton;
-  return part;
-}
-
-FormPart list(LIST_TEXT& w, short width, short height, short rows, short focus_back, Place at,
-              int16_t* index) {
-  FormPart part = {FormPart::kList, &w, width, nullptr, {focus_back}, at, index};
-  part.height = height;
-  part.rows = rows;
-  return part;
-}
-
-void configure(const FormPart& p) {
-  const short* c = p.colours;
-  switch (p.kind) {
-    case FormPart::kField:
-    case FormPart::kReadOnlyField: {
-      auto* w = static_cast<TEXT_FIELD_TEXT*>(p.widget);
-      w->init(1, 1, p.width, p.title, c[0], c[1], c[2], c[3]);
-      if (p.kind == FormPart::kReadOnlyField) w->enabled = 0;
-      break;
-    }
-    case FormPart::kDropDown:
-      static_cast<DRAGLIST_TEXT*>(p.widget)->init(p.width, 10, p.title, 0, draglist_colors);
-      break;
-    case FormPart::kLabel:
-      static_cast<LABEL_TEXT*>(p.widget)->init(1, 1, p.title, c[0], c[1]);
-      break;
-    case FormPart::kButton:
-    case FormPart::kHiddenButton: {
-      auto* w = static_cast<BUTTON_TEXT*>(p.widget);
-      w->init(1, 1, p.width, p.look.height, p.look.border, p.title, nullptr,
-              p.look.border_fg, p.look.text_fg, p.look.back);
-      if (p.kind == FormPart::kHiddenButton) w->visible = 0;
-      break;
-    }
-    case FormPart::kList: {
-      auto* w = static_cast<LIST_TEXT*>(p.widget);
-      w->init(1, 1, p.width, p.height, p.rows);
-      w->focus_back_color = uint8_t(c[0]);
-      break;
-    }
-  }
-}
-
-// Configures every part, then places them in table order, which is the
-// order of their indexes in the window.
-void build(WINDOW_TEXT& window, const std::vector<FormPart>& parts) {
-  for (const FormPart& part : parts) configure(part);
-  for (const FormPart& part : parts) {
-    int16_t index = window.open(part.place.x, part.place.y, part.widget);
-    if (part.index) *part.index = index;
-  }
-}
+using namespace layout;
 
 // The main window's children in the order they are placed.
 std::vector<FormPart> main_form(const char* status_line) {

@@ -12,6 +12,7 @@
 
 #include "game/common/dagfile.h"
 #include "game/editor/form.h"
+#include "game/editor/touched_records.h"
 
 // Selects and shows at the top the first entry whose value's low 16 bits are
 // `key`; the first entry when none is.
@@ -62,15 +63,24 @@ static void show_picture(ITEM_RECORD& item) {
   set_piclist(row != -1 ? picture_value : int16_t(-1));
 }
 
-// Integer text read as the runtime's strtol (signed) or strtoul (unsigned)
-// read it with base 0 and 32-bit longs: blanks, a sign, 0x for hexadecimal,
-// a leading 0 for octal; reading stops at the first character that does not
-// fit; no digits give 0; out-of-range values saturate as those routines do.
-static uint32_t parse_integer(const char* text, bool is_signed) {
+namespace {
+
+// Integer text as the runtime's strtol and strtoul read it with base 0 and
+// 32-bit longs: blanks, a sign, 0x for hexadecimal, a leading 0 for octal;
+// reading stops at the first character that does not fit.
+struct IntegerText {
+  bool negative = false;
+  uint64_t magnitude = 0;  // at most 2^32: beyond, overflow is set
+  bool overflow = false;
+  bool digits = false;  // any digit read
+  const char* end = "";  // the first character not read
+};
+
+IntegerText scan_integer(const char* text) {
+  IntegerText number;
   const char* p = text ? text : "";
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (*p == '+' || *p == '-') number.negative = *p++ == '-';
   unsigned base = 10;
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && isxdigit(uint8_t(p[2]))) {
     base = 16;
@@ -78,8 +88,6 @@ static uint32_t parse_integer(const char* text, bool is_signed) {
   } else if (p[0] == '0') {
     base = 8;
   }
-  uint64_t magnitude = 0;
-  bool overflow = false;
   for (;; ++p) {
     unsigned digit;
     if (*p >= '0' && *p <= '9') digit = unsigned(*p - '0');
@@ -87,18 +95,42 @@ static uint32_t parse_integer(const char* text, bool is_signed) {
     else if (*p >= 'A' && *p <= 'Z') digit = unsigned(*p - 'A' + 10);
     else break;
     if (digit >= base) break;
-    magnitude = magnitude * base + digit;
-    if (magnitude > 0xFFFFFFFFu) {
-      overflow = true;
-      magnitude = 0xFFFFFFFFu + uint64_t(1);
+    number.digits = true;
+    number.magnitude = number.magnitude * base + digit;
+    if (number.magnitude > 0xFFFFFFFFu) {
+      number.overflow = true;
+      number.magnitude = 0xFFFFFFFFu + uint64_t(1);
     }
   }
+  number.end = p;
+  return number;
+}
+
+}  // namespace
+
+// The form's reading: no digits give 0; out-of-range values saturate as
+// those routines do.
+static uint32_t parse_integer(const char* text, bool is_signed) {
+  const IntegerText number = scan_integer(text);
+  const uint64_t magnitude = number.magnitude;
   if (is_signed) {
-    if (!negative) return magnitude > 0x7FFFFFFFu ? 0x7FFFFFFFu : uint32_t(magnitude);
+    if (!number.negative) return magnitude > 0x7FFFFFFFu ? 0x7FFFFFFFu : uint32_t(magnitude);
     return magnitude > 0x80000000u ? 0x80000000u : uint32_t(0u - uint32_t(magnitude));
   }
-  if (overflow) return 0xFFFFFFFFu;
-  return negative ? uint32_t(0u - uint32_t(magnitude)) : uint32_t(magnitude);
+  if (number.overflow) return 0xFFFFFFFFu;
+  return number.negative ? uint32_t(0u - uint32_t(magnitude)) : uint32_t(magnitude);
+}
+
+bool read_number(const char* text, int64_t lowest, int64_t highest, int64_t* value) {
+  const IntegerText number = scan_integer(text);
+  const char* rest = number.end;
+  while (*rest == ' ' || (*rest >= '\t' && *rest <= '\r')) ++rest;
+  if (!number.digits || *rest != '\0' || number.overflow) return false;
+  const int64_t read =
+      number.negative ? -int64_t(number.magnitude) : int64_t(number.magnitude);
+  if (read < lowest || read > highest) return false;
+  *value = read;
+  return true;
 }
 
 // A weight in pieces of a quarter: the decimal number times 4, truncated
@@ -140,12 +172,10 @@ static int8_t parse_weight(const char* text) {
   return int8_t(uint8_t(unsigned(low)));
 }
 
-// A new name is cut to 31 characters and ended; the bytes after its end
-// stay as they were.
-static void store_name(ITEM_RECORD& item, const char* text) {
+void store_name(char* name, const char* text) {
   size_t length = strnlen(text, ITEM_NAME_SIZE - 1);
-  memcpy(item.name, text, length);
-  item.name[length] = '\0';
+  memcpy(name, text, length);
+  name[length] = '\0';
 }
 
 // ---- The form's fields, one row each -------------------------------------------
@@ -196,7 +226,7 @@ void store_number(const FormField& f, ITEM_RECORD& item) {
 
 const FieldRule kNameText = {
     show_text, text_choice,
-    [](const FormField& f, ITEM_RECORD& item) { store_name(item, f.text()); }, empty_text};
+    [](const FormField& f, ITEM_RECORD& item) { store_name(item.name, f.text()); }, empty_text};
 
 const FieldRule kSignedNumber = {show_text, text_choice, store_number<true>, empty_text};
 const FieldRule kUnsignedNumber = {show_text, text_choice, store_number<false>, empty_text};
@@ -347,17 +377,22 @@ bool form_edited() {
   return false;
 }
 
-void store_form(ITEM_RECORD& item) {
+bool store_form(ITEM_RECORD& item) {
   const std::vector<FormField>& fields = form_fields();
-  for (size_t row = 0; row < fields.size(); ++row)
-    if (field_edited(row)) fields[row].rule->store(fields[row], item);
+  bool stored = false;
+  for (size_t row = 0; row < fields.size(); ++row) {
+    if (!field_edited(row)) continue;
+    fields[row].rule->store(fields[row], item);
+    stored = true;
+  }
+  return stored;
 }
 
 int16_t get_values() {
   ITEM_RECORD* item = item_record(current_item);
   // A form that shows another record has nothing of this one to store.
   if (!item || shown.item != current_item) return 0;
-  store_form(*item);
+  if (store_form(*item)) touch_record(current_item);
   // What is stored is what the form now shows: an unchanged text compares
   // equal against the value just written.
   remember_shown(current_item);

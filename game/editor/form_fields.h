@@ -20,12 +20,20 @@ int16_t set_piclist(const int16_t id);
 // current_item or last stored it (get_values).
 bool form_edited();
 // Stores the fields the player changed on the form into `item`, as
-// get_values does for the shown record, without taking them as shown.
-void store_form(ITEM_RECORD& item);
+// get_values does for the shown record, without taking them as shown;
+// whether there was one.
+bool store_form(ITEM_RECORD& item);
 // Repaints what an action can change: every field, the enchantment buttons,
 // the record, file and search labels; not the frame, not the fixed labels.
 void draw_fields();
 
+// A number typed as the form's number fields take it (decimal, 0x for
+// hexadecimal, a leading 0 for octal, blanks around), wholly and within
+// lowest .. highest: true with it in `value`; else false, `value` untouched.
+bool read_number(const char* text, int64_t lowest, int64_t highest, int64_t* value);
+// A record's name of ITEM_NAME_SIZE bytes set from a text: cut to 31
+// characters and ended; the bytes after its end stay as they were.
+void store_name(char* name, const char* text);
 // A field's text, empty when it has none.
 const char* field_text(const TEXT_FIELD& field);
 // The item record at `index` that the form may show and edit, else null.

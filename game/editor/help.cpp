@@ -9,6 +9,7 @@
 
 #include "common/guitext.h"
 #include "game/editor/actions.h"
+#include "game/editor/clipboard.h"
 #include "game/editor/form.h"
 #include "platform/pc.h"
 
@@ -28,11 +29,15 @@ const HelpLine kHelp[] = {
     {"Up / Down", "next / previous item with an enchantment"},
     {"Alt+S", "sell the shown item"},
     {"Alt+F", "fix the item: uses set to the maximum"},
-    {"Alt+U", "undo the shown item's edits"},
+    {"Alt+U", "undo the shown item's (or character's) edits"},
+    {"Alt+C", "the character sheet: name, gold, statistics"},
+    {"Alt+D", "the changes not saved yet, one line a field"},
+    {"Ctrl+C", "copy the shown item (kept for later runs)"},
+    {"Ctrl+V", "paste the copied item over the shown one"},
     {"Alt+X", "leave (asks first when edits are unsaved)"},
     {"Tab / Shift+Tab", "next / previous field, list or button"},
     {"Enter", "press the button; open or choose in a list"},
-    {"Escape", "close a list or a message"},
+    {"Escape", "close a list, a message or a window"},
     {"F1", "this help"},
     {nullptr, ""},
     {nullptr, "Buttons"},
@@ -45,12 +50,14 @@ const HelpLine kHelp[] = {
     {"Sell / Fix", "as Alt+S / Alt+F"},
     {"Add / Change", "choose the enchantment of that slot"},
     {"Exit", "as Alt+X"},
+    {"Next / Prev / Close", "in the character sheet: another character"},
     {nullptr, ""},
     {nullptr, "Mouse"},
     {"Click", "a field, a list entry or a button"},
     {"Double click", "an entry of a list chooses it"},
     {"Drag", "the thumb of a list's scroll bar"},
     {"Wheel", "steps a list or an open list as Up / Down"},
+    {"Double click", "a line of the changes shows its record"},
     {nullptr, ""},
     {nullptr, "[+] in the bottom row: edits not saved yet."},
 };
@@ -74,6 +81,8 @@ constexpr const char* kStartLine = "No save loaded: click Load, or Tab to it and
 constexpr const char* kUnsavedMark = "[+] Unsaved edits";
 constexpr const char* kHelpHint = "F1 Help";
 constexpr int kStatusWidth = 76;
+// Where the copied item is named, after the mark.
+constexpr size_t kCopiedAt = 20;
 
 std::string status_text(const char* left) {
   std::string text = left;
@@ -97,10 +106,16 @@ int16_t menu_help() {
   return 1;
 }
 
-void show_status(bool after_action) {
-  refresh_unsaved_mark(after_action);
-  const std::string text =
-      status_text(!file_loaded ? kStartLine : unsaved_mark() ? kUnsavedMark : "");
+void show_status() {
+  refresh_unsaved_mark();
+  std::string left = !file_loaded ? kStartLine : unsaved_mark() ? kUnsavedMark : "";
+  // The start line fills the row; a copy can be pasted only once a save is loaded.
+  if (file_loaded && item_copied()) {
+    left.resize(kCopiedAt, ' ');
+    left += "Copied: " + copied_item_name();
+    if (!copy_not_kept().empty()) left += " (this run only)";
+  }
+  const std::string text = status_text(left.c_str());
   if (status_label.text && text == status_label.text) return;
   status_label.change_text(text.c_str());
   status_label.draw();

@@ -7,8 +7,7 @@
 
 // The start line the form is built with, the help key at its end.
 const std::string& initial_status_text();
-// Brings the status line up to date after a pass that took input;
-// `after_action` when the pass ran an action that may have changed any record.
-void show_status(bool after_action);
+// Brings the status line up to date after a pass that took input or acted.
+void show_status();
 // F1: the help box over the form, which is left as it was.
 int16_t menu_help();

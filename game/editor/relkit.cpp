@@ -9,6 +9,7 @@
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
 #include "game/editor/actions.h"
+#include "game/editor/clipboard.h"
 #include "game/editor/editor_loop.h"
 #include "game/editor/form.h"
 #include "game/editor/form_fields.h"
@@ -49,11 +50,12 @@ int relkit_main() {
   long initial_memory = pc::heap_free_bytes();
   open_log_file("relkit.log");
   pc::at_signal_exit(keep_edits_on_signal);
+  recall_copied_item();
   relkit_init();
   main_window.draw();
   post_values();
   redraw = 1;
-  show_status(true);
+  show_status();
 
   do {
     relkit_pass();

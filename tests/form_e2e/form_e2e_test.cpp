@@ -348,7 +348,11 @@ TEST(EditorInATerminal, F1ShowsTheHelpAndEachWayOfClosingItPutsTheFormBack) {
     ASSERT_TRUE(s.wait_until([&] { return s.find("Relkit Help"); })) << c.name << "\n"
                                                                      << s.screen_text();
     ASSERT_TRUE(s.wait_until_asleep()) << c.name << "\n" << s.screen_text();
-    for (const char* line : {"Alt+U                 undo the shown item's edits",
+    for (const char* line : {"Alt+U                 undo the shown item's (or character's) edits",
+                             "Alt+C                 the character sheet: name, gold, statistics",
+                             "Alt+D                 the changes not saved yet, one line a field",
+                             "Ctrl+C                copy the shown item (kept for later runs)",
+                             "Ctrl+V                paste the copied item over the shown one",
                              "Find Next / Find Prev", "+Mag / -Mag", "Add / Change",
                              "Wheel                 steps a list or an open list as Up / Down",
                              "F1                    this help"})

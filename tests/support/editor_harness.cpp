@@ -1,5 +1,7 @@
 #include "tests/support/editor_harness.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "game/editor/actions.h"
@@ -8,6 +10,9 @@
 
 ChildResult run_editor(const std::function<void()>& setup, hl::Script script) {
   return run_in_child([&] {
+    // The user's state folder (the copied item) inside the test's folder.
+    char here[4096];
+    if (getcwd(here, sizeof here)) setenv("XDG_STATE_HOME", (std::string(here) + "/state").c_str(), 1);
     hl::install();
     setup();
     hl::run(std::move(script));
@@ -18,6 +23,11 @@ ChildResult run_editor(const std::function<void()>& setup, hl::Script script) {
 hl::Script& press(hl::Script& s, Cell c) { return s.click(c.column, c.row); }
 
 hl::Script& alt(hl::Script& s, char c) { return s.key(hl::alt_key(c), kAltHeld); }
+
+hl::Script& ctrl(hl::Script& s, char c) {
+  const uint8_t control = uint8_t(c & 0x1F);
+  return s.key(uint16_t(hl::char_key(c) & 0xFF00) | control, pc::kCtrl | pc::kLeftCtrl);
+}
 
 hl::Script& end_editor(hl::Script& s) { return alt(s, 'x'); }
 

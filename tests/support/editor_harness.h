@@ -50,17 +50,29 @@ constexpr Cell kOk{55, 16}, kCancel{55, 23}, kChangeFrom{27, 27};
 inline Cell list_row(int row) { return {20, 14 + row}; }
 }  // namespace form
 
+// The Character window (Alt+C): its frame's corners, the count label, a
+// field's first text cell, a cell inside each button.
+namespace sheet {
+constexpr Cell kTopLeft{12, 15}, kBottomRight{67, 35};
+constexpr Cell kCount{16, 17}, kName{31, 19}, kGold{31, 21};
+inline Cell statistic(int i) { return {31, 23 + i}; }
+constexpr Cell kNext{24, 33}, kPrev{38, 33}, kClose{52, 33};
+}  // namespace sheet
+
 constexpr uint16_t kAltHeld = pc::kAlt | pc::kLeftAlt;
 
 // Runs relkit_main in a child in the current directory (a test's
 // ScratchDir): `setup` first, after the headless machine is installed, then
 // the editor on `script`, which must end it (end_editor). The child's status
-// is 1 when the editor ended normally.
+// is 1 when the editor ended normally. The user's state folder is `state`
+// in the current directory.
 ChildResult run_editor(const std::function<void()>& setup, hl::Script script);
 inline void no_setup() {}
 
 hl::Script& press(hl::Script& s, Cell c);
 hl::Script& alt(hl::Script& s, char c);
+// Ctrl with a letter, as the keyboard reads it: its control character.
+hl::Script& ctrl(hl::Script& s, char c);
 hl::Script& end_editor(hl::Script& s);
 // Alt+X with edits that are not saved: the prompt shows, Y leaves.
 hl::Script& leave_without_saving(hl::Script& s);

@@ -79,6 +79,8 @@ Launch program_in(const std::string& program, const std::string& directory,
   l.program = program;
   l.directory = directory;
   l.args = std::move(args);
+  // The user's state folder (the copied item) inside the test's folder.
+  l.env.push_back("XDG_STATE_HOME=" + directory + "/state");
   return l;
 }
 
