@@ -50,6 +50,17 @@ ssize_t seam_write(void* cookie, const char* buf, size_t size) {
   return n;
 }
 
+ssize_t seam_write_all(void* cookie, const char* buf, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = seam_write(cookie, buf + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return 0;  // a cookie's write answers 0, never a negative count
+    done += size_t(n);
+  }
+  return ssize_t(size);
+}
+
 int seam_seek(void* cookie, off64_t* offset, int whence) {
   auto* s = static_cast<SeamStream*>(cookie);
   off64_t r = lseek64(s->fd, *offset, whence);
@@ -279,7 +290,7 @@ FILE* file_layer::stream_over(int fd, const char* dos_path, const char* mode, in
   } else {
     s = new SeamStream{fd, wf ? wf->after_bytes : -1, rf ? rf->after_bytes : -1,
                        &written_into(folder_of(p)), hook};
-    f = fopencookie(s, mode, cookie_io_functions_t{seam_read, seam_write, seam_seek, seam_close});
+    f = fopencookie(s, mode, cookie_io_functions_t{seam_read, seam_write_all, seam_seek, seam_close});
     if (!f) seam_close(s);
   }
   if (!f) return nullptr;

@@ -45,6 +45,10 @@ std::shared_ptr<ReadHook> read_hook_for(const std::string& normalised);
 // The count of bytes written into the folder (normalised, no slash at its end).
 long long& written_into(const std::string& folder);
 
+// Whether a test took `feature` away; errno is then what a file system
+// without it answers.
+bool feature_refused(testing::Feature feature);
+
 // Runs the hooks armed for the held tree's step `step`.
 void step_begins(const char* step);
 
@@ -63,6 +67,10 @@ struct SeamStream {
 };
 ssize_t seam_read(void* cookie, char* buf, size_t size);
 ssize_t seam_write(void* cookie, const char* buf, size_t size);
+// A stream's write: all of `size`, else 0 with errno set, as a file's
+// stream fails (a cookie stream's short write fails without an errno, and
+// a negative answer can make fwrite report every byte written).
+ssize_t seam_write_all(void* cookie, const char* buf, size_t size);
 int seam_seek(void* cookie, off64_t* offset, int whence);
 int seam_close(void* cookie);
 

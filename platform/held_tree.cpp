@@ -1,11 +1,14 @@
 // The held save tree: resolved once at its load, then worked on through its
-// descriptors only.
+// descriptors only. Each call a file system may refuse goes through one
+// function here, which the test seams can make refuse, and the step that
+// needs it takes its plain form when the error says the feature is missing.
 #include "platform/held_tree.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -14,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +30,7 @@
 namespace pc {
 
 using namespace file_layer;
+using testing::Feature;
 
 namespace {
 
@@ -41,6 +46,216 @@ void fill_stamp(const struct stat& st, FileStamp* stamp) {
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool same_open_file(int a, int b) {
+  struct stat sa, sb;
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && same_file(sa, sb);
+}
+
+void close_fd(int* fd) {
+  if (*fd >= 0) ::close(*fd);
+  *fd = -1;
+}
+
+// ---- Calls a file system may refuse ---------------------------------------
+//
+// Each answers as the system call does; the errors that say a feature is
+// missing (rather than that the call was wrong here) choose the plain form.
+
+bool unnamed_missing(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+}
+bool link_missing(int error) {
+  // ENOENT: no /proc to name the descriptor, or no right to link it by itself.
+  return error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == EMLINK || error == ENOSYS ||
+         error == ENOENT;
+}
+bool no_replace_missing(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+bool metadata_missing(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
+// An unnamed file in `dir` (O_TMPFILE); plain form: a named file of ours.
+int open_unnamed(int dir) {
+  if (feature_refused(Feature::kUnnamedFile)) return -1;
+  return ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+// The path /proc gives an open descriptor; plain form: linkat(AT_EMPTY_PATH)
+// or the folder walked up to the root.
+bool proc_fd_path(int fd, std::string* path) {
+  if (feature_refused(Feature::kProc)) return false;
+  *path = "/proc/self/fd/" + std::to_string(fd);
+  return true;
+}
+
+// A second name `name` in `dir` for the open file `fd`, whose own name (if
+// any) is `entry` in `entry_dir`: through /proc, else the descriptor itself,
+// else its name (then checked to be the same file). Plain form: a copy.
+int link_open_file(int fd, int entry_dir, const std::string& entry, int dir, const std::string& name) {
+  if (feature_refused(Feature::kHardLink)) return -1;
+  std::string path;
+  if (proc_fd_path(fd, &path)) {
+    if (::linkat(AT_FDCWD, path.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != ENOENT) return -1;
+  }
+  if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT || entry.empty()) return -1;
+  if (::linkat(entry_dir, entry.c_str(), dir, name.c_str(), 0) != 0) return -1;
+  struct stat made, ours;
+  if (::fstatat(dir, name.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &ours) == 0 &&
+      same_file(made, ours))
+    return 0;
+  ::unlinkat(dir, name.c_str(), 0);  // the name named another file by then
+  errno = ESTALE;
+  return -1;
+}
+
+// `from` renamed to `to` in `dir` where no entry has that name (EEXIST).
+// Without RENAME_NOREPLACE a hard link takes no name that is had; without
+// links either, the name is looked at and a plain rename follows (the slot
+// lock keeps editors apart; a program creating that very name in between
+// would lose its entry).
+int rename_no_replace(int dir, const char* from, const char* to) {
+  if (!feature_refused(Feature::kRenameNoReplace)) {
+    if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
+    if (!no_replace_missing(errno)) return -1;
+  }
+  if (!feature_refused(Feature::kHardLink)) {
+    if (::linkat(dir, from, dir, to, 0) == 0) {
+      ::unlinkat(dir, from, 0);
+      return 0;
+    }
+    if (!link_missing(errno) || errno == ENOENT) return -1;
+  } else if (!link_missing(errno)) {
+    return -1;
+  }
+  struct stat there;
+  if (::fstatat(dir, to, &there, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  if (errno != ENOENT) return -1;
+  return ::renameat(dir, from, dir, to);
+}
+
+int set_owner(int fd, uid_t uid, gid_t gid) {
+  if (feature_refused(Feature::kOwner)) return -1;
+  return ::fchown(fd, uid, gid);
+}
+
+int set_mode(int fd, mode_t mode) {
+  if (feature_refused(Feature::kMode)) return -1;
+  return ::fchmod(fd, mode);
+}
+
+ssize_t list_xattrs(int fd, char* names, size_t size) {
+  if (feature_refused(Feature::kXattr)) return -1;
+  return ::flistxattr(fd, names, size);
+}
+
+// ---- Names of ours --------------------------------------------------------
+//
+// Every temporary entry of ours is `<tree's name>.relkit-<kind>-<16 hex>`,
+// made exclusively with a random part and retried where it is taken.
+
+constexpr const char* kKinds[] = {"new", "copy", "link", "rescue-tmp"};
+
+std::string random_hex() {
+  unsigned long long bits = 0;
+  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits)) {
+    static unsigned long long counter = 0;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    bits = (unsigned long long)now.tv_nsec ^ ((unsigned long long)getpid() << 32) ^
+           (++counter * 0x9E3779B97F4A7C15ULL);
+  }
+  char buf[17];
+  snprintf(buf, sizeof buf, "%016llx", bits);
+  return buf;
+}
+
+std::string stem_of(const std::string& tree_name, const char* kind) {
+  return tree_name + ".relkit-" + kind;
+}
+
+// A new private file `<stem>-<random>` in `dir`, its name in `name`.
+int create_unique(int dir, const std::string& stem, std::string* name) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string n = stem + "-" + random_hex();
+    int fd = ::openat(dir, n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      *name = n;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// A second name `<stem>-<random>` in `dir` for the open file `fd`.
+bool link_unique(int fd, int entry_dir, const std::string& entry, int dir, const std::string& stem,
+                 std::string* name) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string n = stem + "-" + random_hex();
+    if (link_open_file(fd, entry_dir, entry, dir, n) == 0) {
+      *name = n;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool hex16(const char* s) {
+  for (int i = 0; i < 16; ++i)
+    if (!((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'a' && s[i] <= 'f'))) return false;
+  return s[16] == '\0';
+}
+
+// Whether `entry` is a temporary name of ours beside the tree `tree_name`:
+// the tree's name, ".relkit-", a kind and 16 hex digits.
+bool temporary_of_ours(const char* entry, const std::string& tree_name) {
+  if (strncmp(entry, tree_name.c_str(), tree_name.size()) != 0) return false;
+  const char* rest = entry + tree_name.size();
+  for (const char* kind : kKinds) {
+    const std::string middle = std::string(".relkit-") + kind + "-";
+    if (strncmp(rest, middle.c_str(), middle.size()) == 0 && hex16(rest + middle.size())) return true;
+  }
+  return false;
+}
+
+// Removes from `dir` the regular files of ours, made by this user, that a
+// save or rescue cut short left beside `tree_name`; never a link, a folder
+// or anything else, never through a link.
+void remove_strays(int dir, const std::string& tree_name) {
+  int copy = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (copy < 0) return;
+  DIR* d = fdopendir(copy);
+  if (!d) {
+    ::close(copy);
+    return;
+  }
+  std::vector<std::string> strays;
+  while (dirent* e = readdir(d))
+    if (temporary_of_ours(e->d_name, tree_name)) strays.push_back(e->d_name);
+  closedir(d);
+  for (const std::string& name : strays) {
+    struct stat st;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == geteuid())
+      ::unlinkat(dir, name.c_str(), 0);
+  }
+}
+
+// Removes `name` from `dir` only while it names the file of `fd`.
+void remove_if_ours(int dir, const std::string& name, int fd) {
+  struct stat entry, ours;
+  if (name.empty() || ::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::fstat(fd, &ours) != 0 || !same_file(entry, ours))
+    return;
+  ::unlinkat(dir, name.c_str(), 0);
 }
 
 // The text of the link `name` in `dir`, however long.
@@ -98,61 +313,56 @@ std::string with_extension(const std::string& name, const char* extension) {
   return out;
 }
 
-std::string random_name(const char* tag) {
-  static unsigned long long counter = 0;
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  unsigned long long mix = (unsigned long long)now.tv_nsec ^ ((unsigned long long)getpid() << 32) ^
-                           (++counter * 0x9E3779B97F4A7C15ULL);
-  char buf[64];
-  snprintf(buf, sizeof buf, ".relkit-%s-%016llx", tag, mix);
-  return buf;
-}
-
-std::string fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-// A new private file in `dir`: unnamed where the file system can, else under
-// a random name made exclusively (given back in `name`).
-int new_private_file(int dir, std::string* name) {
-  name->clear();
-  int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string n = random_name("new");
-    fd = ::openat(dir, n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      *name = n;
-      return fd;
+// The absolute path of the folder `dir`, each name as it is spelt on disk,
+// found by walking up through "..": what /proc would say, without it.
+bool folder_path(int dir, std::string* path) {
+  std::string out;
+  int here = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+  if (here < 0) return false;
+  for (int depth = 0; depth < 4096; ++depth) {
+    struct stat self, parent_st;
+    int parent = ::openat(here, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0 || ::fstat(here, &self) != 0 || ::fstat(parent, &parent_st) != 0) {
+      if (parent >= 0) ::close(parent);
+      ::close(here);
+      return false;
     }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
-// Removes `name` from `dir` only while it names the file of `fd`.
-void remove_if_ours(int dir, const std::string& name, int fd) {
-  struct stat entry, ours;
-  if (name.empty() || ::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
-      ::fstat(fd, &ours) != 0 || !same_file(entry, ours))
-    return;
-  ::unlinkat(dir, name.c_str(), 0);
-}
-
-// Gives the open file `fd` a name in `dir`: a random one, made by linking
-// the descriptor (an unnamed file) or it is already named `current`.
-bool name_file(int fd, const std::string& current, int current_dir, int dir, std::string* name) {
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string n = random_name("link");
-    int r = current.empty() ? ::linkat(AT_FDCWD, fd_path(fd).c_str(), dir, n.c_str(), AT_SYMLINK_FOLLOW)
-                            : ::linkat(current_dir, current.c_str(), dir, n.c_str(), 0);
-    if (r == 0) {
-      *name = n;
+    if (same_file(self, parent_st)) {  // the root
+      ::close(parent);
+      ::close(here);
+      *path = out.empty() ? "/" : out;
       return true;
     }
-    if (errno != EEXIST) return false;
+    std::string name;
+    int scan = ::fcntl(parent, F_DUPFD_CLOEXEC, 0);
+    if (DIR* d = scan >= 0 ? fdopendir(scan) : nullptr) {
+      while (dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        struct stat st;
+        if (::fstatat(parent, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && same_file(st, self)) {
+          name = e->d_name;
+          break;
+        }
+      }
+      closedir(d);
+    } else if (scan >= 0) {
+      ::close(scan);
+    }
+    ::close(here);
+    here = parent;
+    if (name.empty()) {  // removed, or a folder that may not be read
+      ::close(here);
+      errno = ENOENT;
+      return false;
+    }
+    out = "/" + name + out;
   }
+  ::close(here);
+  errno = ELOOP;
   return false;
 }
+
+// ---- Metadata ---------------------------------------------------------------
 
 // Whether a new file made by this process can keep `st`'s owner and group.
 bool owner_can_be_kept(const struct stat& st) {
@@ -169,13 +379,14 @@ bool owner_can_be_kept(const struct stat& st) {
 }
 
 // The extended attributes of `from` (the ACL among them) onto `to`, where
-// the process may set them; false when one that could be set was not.
+// the process may set them and the file system holds them; false when one
+// that could be set was not.
 bool copy_xattrs(int from, int to) {
-  ssize_t size = ::flistxattr(from, nullptr, 0);
+  ssize_t size = list_xattrs(from, nullptr, 0);
   if (size <= 0) return size == 0 || errno == ENOTSUP;
   std::vector<char> names(static_cast<size_t>(size));
-  size = ::flistxattr(from, names.data(), names.size());
-  if (size < 0) return false;
+  size = list_xattrs(from, names.data(), names.size());
+  if (size < 0) return errno == ENOTSUP;
   bool ok = true;
   for (ssize_t at = 0; at < size;) {
     const char* name = names.data() + at;
@@ -192,16 +403,32 @@ bool copy_xattrs(int from, int to) {
 }
 
 // The mode, owner, group and attributes of `from` onto the new file `to`.
+// An owner or mode the file system cannot hold (its call refused as
+// unsupported) is no failure: there the new file has what the old one had,
+// the file system's own.
 bool take_metadata(int from, int to) {
-  struct stat st;
-  if (::fstat(from, &st) != 0) return false;
+  struct stat st, now;
+  if (::fstat(from, &st) != 0 || ::fstat(to, &now) != 0) return false;
   if (!owner_can_be_kept(st)) {
     errno = EPERM;
     return false;
   }
-  if (::fchown(to, st.st_uid, st.st_gid) != 0) return false;
+  if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) && set_owner(to, st.st_uid, st.st_gid) != 0 &&
+      !metadata_missing(errno))
+    return false;
   // After the owner: a change of owner clears the set-user-id bits.
-  return ::fchmod(to, st.st_mode & 07777) == 0 && copy_xattrs(from, to);
+  if (set_mode(to, st.st_mode & 07777) != 0 && !metadata_missing(errno)) return false;
+  return copy_xattrs(from, to);
+}
+
+// The same for a file of ours beside the tree (a rescue), as far as the
+// process may: the tree's permission bits, its owner and group where they
+// can be given.
+void take_metadata_where_allowed(int from, int to) {
+  struct stat st;
+  if (::fstat(from, &st) != 0) return;
+  if (set_owner(to, st.st_uid, st.st_gid) != 0) set_owner(to, uid_t(-1), st.st_gid);
+  set_mode(to, st.st_mode & 0777);
 }
 
 bool pread_all(int fd, char* buf, size_t n, off_t at) {
@@ -240,8 +467,12 @@ bool hash_file(int fd, uint64_t* value) {
 }  // namespace
 
 struct HeldTree {
+  ~HeldTree() {
+    for (int* fd : {&slot_dir, &target_dir, &file_fd, &new_fd, &old_backup_fd, &old_tree_fd}) close_fd(fd);
+  }
   std::string dos_path;      // for the seam only, never opened again
-  std::string temporary_dos; // SAVETREE.TMP and SAVETREE.BAK, for the seam
+  std::string slot_dos;      // the slot folder's DOS path, looked up again before a replace
+  std::string new_dos;       // the new file and the backup as the seam knows them
   std::string backup_dos;
   std::string slot_label;    // the folders as the seam names them
   std::string target_label;
@@ -251,19 +482,21 @@ struct HeldTree {
   std::string target_name;   // the file's name in its folder
   std::string link_text;     // what the slot's name pointed to, when a link
   bool linked = false;
-  std::string temporary_name;
+  std::string temporary_name;  // SAVETREE.TMP and SAVETREE.BAK in the slot's letter case
   std::string backup_name;
   int file_fd = -1;          // the loaded file
   struct stat loaded {};     // its stamp at the load (or the last content check)
   uint64_t hash = 0;         // of its bytes as the load read them
   bool stamped = false;
   int new_fd = -1;           // the new file of a save
-  std::string new_name;      // its name, where no unnamed file could be made
+  std::string new_name;      // its name in new_dir; empty while it is unnamed
+  int new_dir = -1;          // slot_dir or target_dir, not owned
+  bool unnamed_refused = false;  // the target folder gave no unnamed file that could be named
   struct stat left {};       // a new file left under the temporary name
   bool left_known = false;
   int old_backup_fd = -1;    // kept open so their blocks are freed after the save
   int old_tree_fd = -1;
-  bool locked = false;
+  bool locked = false;       // the slot folder's lock (and the target folder's)
   pid_t locker = 0;
   long long read_in_save = 0;  // for the seam's short reads
   // The stretch of the loaded file that undecoded records are copied from
@@ -276,10 +509,66 @@ struct HeldTree {
 
 namespace {
 
-void close_fd(int* fd) {
-  if (*fd >= 0) ::close(*fd);
-  *fd = -1;
+// Where a slot's entry `name` leads, link by link, each relative to its own
+// folder: the folder of the file (a descriptor the caller then owns), the
+// file's name in it and its stat, and the text of the first link.
+struct Resolved {
+  int dir = -1;
+  std::string entry;
+  struct stat st {};
+  bool linked = false;
+  std::string link_text;
+  std::string label;  // the target folder as the seam names it
+};
+
+bool resolve_entry(int slot_dir, const std::string& name, const std::string& slot_label, Resolved* r) {
+  r->dir = ::fcntl(slot_dir, F_DUPFD_CLOEXEC, 0);
+  if (r->dir < 0) return false;
+  r->entry = name;
+  r->label = slot_label;
+  for (int links = 0;; ++links) {
+    if (::fstatat(r->dir, r->entry.c_str(), &r->st, AT_SYMLINK_NOFOLLOW) != 0) break;
+    if (!S_ISLNK(r->st.st_mode)) return true;
+    std::string text;
+    bool followed = false;
+    if (links == 40)
+      errno = ELOOP;
+    else if (!link_may_be_followed(r->dir, r->st))
+      errno = EACCES;
+    else if (read_link_at(r->dir, r->entry, &text))
+      followed = !text.empty() || (errno = ENOENT, false);
+    if (!followed) break;
+    if (links == 0) r->link_text = text;
+    const size_t cut = text.rfind('/');
+    std::string part = cut == std::string::npos ? "." : cut == 0 ? "/" : text.substr(0, cut);
+    int next = ::openat(r->dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (next < 0) break;
+    ::close(r->dir);
+    r->dir = next;
+    r->entry = cut == std::string::npos ? text : text.substr(cut + 1);
+    r->label = text[0] == '/' ? normalise(part.c_str()) : r->label + "/" + normalise(part.c_str());
+    r->linked = true;
+  }
+  close_failed(r->dir);
+  r->dir = -1;
+  return false;
 }
+
+// Whether the slot's path from the game folder still leads to the folder the
+// load held, and the tree's name there, link by link, still to the loaded
+// file's name in the held target folder.
+bool still_where_loaded(const HeldTree* t) {
+  struct stat held, now;
+  if (::fstat(t->slot_dir, &held) != 0 || held.st_nlink == 0) return false;
+  if (::stat(host_path(t->slot_dos.c_str()).c_str(), &now) != 0 || !same_file(held, now)) return false;
+  Resolved r;
+  if (!resolve_entry(t->slot_dir, t->slot_name, t->slot_label, &r)) return false;
+  const bool same = r.linked == t->linked && r.link_text == t->link_text && r.entry == t->target_name &&
+                    same_open_file(r.dir, t->target_dir);
+  ::close(r.dir);
+  return same;
+}
+
 
 bool fd_stamp(int fd, struct stat* st) { return ::fstat(fd, st) == 0; }
 
@@ -392,20 +681,58 @@ int hashing_seek(void* cookie, off64_t* offset, int whence) {
   return 0;
 }
 
-int hashing_close(void* cookie) {
-  auto* r = static_cast<HashingReader*>(cookie);
-  if (spare_window().empty()) spare_window().swap(r->window);
-  delete r;
-  return 0;
-}
-
 std::map<FILE*, HashingReader*>& load_streams() {
   static auto* m = new std::map<FILE*, HashingReader*>;
   return *m;
 }
 
+// A load that fails closes its stream before tree_loaded: it is forgotten too.
+int hashing_close(void* cookie) {
+  auto* r = static_cast<HashingReader*>(cookie);
+  for (auto it = load_streams().begin(); it != load_streams().end();)
+    it = it->second == r ? load_streams().erase(it) : std::next(it);
+  if (spare_window().empty()) spare_window().swap(r->window);
+  delete r;
+  return 0;
+}
+
 bool refused_for(FileOp op, const HeldTree* t, const std::string& dos) {
   return refused(op, dos.c_str(), t->dos_path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The slot folder's lock and, for a tree whose file is in another folder,
+// that folder's too: the new file and the temporary names of a save are
+// made in the target's folder, so two slots linked to one file meet there
+// (a lock on the file itself would not cover those names, and the file is
+// replaced by every save). A folder lock is taken and given back whole;
+// the second refused, the first is let go before the next try, so two
+// editors taking them in either order never wait on each other for good.
+bool lock_folders(HeldTree* t) {
+  const bool two = !same_open_file(t->slot_dir, t->target_dir);
+  if (::flock(t->slot_dir, LOCK_EX | LOCK_NB) != 0) return false;
+  if (two && ::flock(t->target_dir, LOCK_EX | LOCK_NB) != 0) {
+    const int saved = errno;
+    ::flock(t->slot_dir, LOCK_UN);
+    errno = saved;
+    return false;
+  }
+  return true;
+}
+
+void unlock_folders(HeldTree* t) {
+  if (!same_open_file(t->slot_dir, t->target_dir)) ::flock(t->target_dir, LOCK_UN);
+  ::flock(t->slot_dir, LOCK_UN);
+}
+
+// Temporary files of ours beside the tree that no running editor holds:
+// only under the lock, which every save and rescue takes.
+void remove_strays_of(HeldTree* t) {
+  remove_strays(t->slot_dir, t->slot_name);
+  if (!same_open_file(t->slot_dir, t->target_dir)) remove_strays(t->target_dir, t->target_name);
 }
 
 }  // namespace
@@ -422,72 +749,46 @@ HeldTree* tree_hold(const char* dos_path) {
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
   const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
   const std::string normalised = normalise(dos_path);
-  t->slot_label = t->target_label = folder_of(normalised);
+  const std::string dos(dos_path);
+  const size_t dos_slash = dos.find_last_of("\\/");
+  t->slot_dos = dos_slash == std::string::npos ? "." : dos_slash == 0 ? "/" : dos.substr(0, dos_slash);
+  t->slot_label = folder_of(normalised);
   t->slot_dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (t->slot_dir < 0) return nullptr;
   t->slot_name = name;
 
-  int dir = ::fcntl(t->slot_dir, F_DUPFD_CLOEXEC, 0);
-  if (dir < 0) return nullptr;
-  std::string entry = name;
-  struct stat st;
-  for (int links = 0;; ++links) {
-    if (::fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      close_failed(dir);
-      return nullptr;
-    }
-    if (!S_ISLNK(st.st_mode)) break;
-    std::string text;
-    bool followed = false;
-    if (links == 40)
-      errno = ELOOP;
-    else if (!link_may_be_followed(dir, st))
-      errno = EACCES;
-    else if (read_link_at(dir, entry, &text))
-      followed = !text.empty() || (errno = ENOENT, false);
-    if (!followed) {
-      close_failed(dir);
-      return nullptr;
-    }
-    if (links == 0) t->link_text = text;
-    const size_t cut = text.rfind('/');
-    std::string part = cut == std::string::npos ? "." : cut == 0 ? "/" : text.substr(0, cut);
-    int next = ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::close(dir);
-    if (next < 0) return nullptr;
-    dir = next;
-    entry = cut == std::string::npos ? text : text.substr(cut + 1);
-    t->target_label = text[0] == '/' ? normalise(part.c_str()) : t->target_label + "/" + normalise(part.c_str());
-    t->linked = true;
-  }
-  t->target_dir = dir;
-  t->target_name = entry;
-  if (!S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
-    tree_release(t.release());
+  Resolved r;
+  if (!resolve_entry(t->slot_dir, name, t->slot_label, &r)) return nullptr;
+  t->target_dir = r.dir;
+  t->target_name = r.entry;
+  t->target_label = r.label;
+  t->linked = r.linked;
+  t->link_text = r.link_text;
+  if (!S_ISREG(r.st.st_mode)) {
+    errno = S_ISDIR(r.st.st_mode) ? EISDIR : ENOENT;
     return nullptr;
   }
-  int fd = ::openat(dir, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  struct stat opened;
-  if (fd >= 0 && (::fstat(fd, &opened) != 0 || !same_file(opened, st) || !S_ISREG(opened.st_mode))) {
-    close_failed(fd);
-    errno = ENOENT;
-    fd = -1;
-  }
-  int fl = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
-  if (fd >= 0 && (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0)) fd = close_failed(fd);
-  if (fd < 0) {
-    int saved = errno;
-    tree_release(t.release());
-    errno = saved;
-    return nullptr;
-  }
+  int fd = ::openat(t->target_dir, r.entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   t->file_fd = fd;
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0 || !same_file(opened, r.st) || !S_ISREG(opened.st_mode)) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return nullptr;
   t->temporary_name = spelt_in(t->slot_dir, with_extension(name, "tmp"));
   t->backup_name = spelt_in(t->slot_dir, with_extension(name, "bak"));
   const std::string dos_folder = slash == std::string::npos ? "" : normalised.substr(0, normalised.rfind('/') + 1);
-  t->temporary_dos = dos_folder + with_extension(normalise(name.c_str()), "tmp");
+  t->new_dos = normalised + ".relkit-new";
   t->backup_dos = dos_folder + with_extension(normalise(name.c_str()), "bak");
+  // What a save or rescue cut short left goes, unless another editor is
+  // saving this slot now.
+  if (lock_folders(t.get())) {
+    remove_strays_of(t.get());
+    unlock_folders(t.get());
+  }
   return t.release();
 }
 
@@ -496,8 +797,6 @@ void tree_release(HeldTree* t) {
   tree_discard_new_file(t);
   // Only closed: a forked copy unlocking would free the lock of the
   // process that took it, which shares the folder's open description.
-  for (int* fd : {&t->slot_dir, &t->target_dir, &t->file_fd, &t->old_backup_fd, &t->old_tree_fd})
-    close_fd(fd);
   delete t;
 }
 
@@ -615,6 +914,7 @@ int tree_read_at(HeldTree* t, long long offset, void* bytes, size_t count) {
   return 0;
 }
 
+
 int tree_lock(HeldTree* t) {
   if (!t) {
     errno = EBADF;
@@ -622,12 +922,18 @@ int tree_lock(HeldTree* t) {
   }
   // Another save of the slot takes well under a second.
   for (int tries = 0;; ++tries) {
-    if (::flock(t->slot_dir, LOCK_EX | LOCK_NB) == 0) {
+    if (lock_folders(t)) {
       t->locked = true;
       t->locker = getpid();
+      remove_strays_of(t);
       return 0;
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) return -1;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      // A file system without folder locks: the save goes on unlocked, and
+      // nothing of ours is taken for a stray there.
+      if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return 0;
+      return -1;
+    }
     if (tries == 40) {
       errno = EWOULDBLOCK;
       return -1;
@@ -638,7 +944,7 @@ int tree_lock(HeldTree* t) {
 }
 
 void tree_unlock(HeldTree* t) {
-  if (t && t->locked && t->locker == getpid()) ::flock(t->slot_dir, LOCK_UN);
+  if (t && t->locked && t->locker == getpid()) unlock_folders(t);
   if (t) t->locked = false;
 }
 
@@ -660,18 +966,22 @@ bool loaded_bytes_intact(HeldTree* t, const struct stat& now) {
   return true;
 }
 
+// Whether the tree's name in the held target folder still names the loaded file.
+bool names_loaded_file(const HeldTree* t) {
+  struct stat named, loaded;
+  return ::fstatat(t->target_dir, t->target_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fd_stamp(t->file_fd, &loaded) && same_file(named, loaded);
+}
+
 }  // namespace
 
 TreeState tree_state(HeldTree* t) {
   step_begins("check");
+  if (!still_where_loaded(t)) return TreeState::kChanged;
   struct stat named, now;
   if (::fstatat(t->target_dir, t->target_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
     return TreeState::kGone;
   if (!fd_stamp(t->file_fd, &now) || !same_file(named, now) || !t->stamped) return TreeState::kChanged;
-  if (t->linked) {
-    std::string text;
-    if (!read_link_at(t->slot_dir, t->slot_name, &text) || text != t->link_text) return TreeState::kChanged;
-  }
   if (geteuid() == 0 ? (now.st_mode & 0222) == 0
                      : ::faccessat(t->target_dir, t->target_name.c_str(), W_OK, AT_EACCESS) != 0)
     return TreeState::kWriteProtected;
@@ -679,38 +989,99 @@ TreeState tree_state(HeldTree* t) {
   return loaded_bytes_intact(t, now) ? TreeState::kWritable : TreeState::kChanged;
 }
 
+TreeState tree_folder_state(const HeldTree* t) {
+  struct stat held;
+  if (!t || ::fstat(t->slot_dir, &held) != 0 || held.st_nlink == 0) return TreeState::kGone;
+  return still_where_loaded(t) ? TreeState::kWritable : TreeState::kChanged;
+}
+
 bool tree_bytes_intact(HeldTree* t) {
   struct stat now;
   return t && t->stamped && fd_stamp(t->file_fd, &now) && loaded_bytes_intact(t, now);
 }
+
+namespace {
+
+// A stream writing the open file `fd` (a copy of it, which the stream
+// owns), known to the seam as `dos` and counted in the folder `label`.
+FILE* seam_stream_over(int fd, const std::string& dos, const std::string& label) {
+  int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return nullptr;
+  const Fault* wf = find_fault(FileOp::kWrite, dos.c_str());
+  auto* s = new SeamStream{copy, wf ? wf->after_bytes : -1, -1, &written_into(label), nullptr};
+  FILE* f = fopencookie(s, "wb", cookie_io_functions_t{seam_read, seam_write_all, seam_seek, seam_close});
+  if (!f) {
+    seam_close(s);
+    return nullptr;
+  }
+  open_streams()[f] = OpenStream{dos, copy, s};
+  return f;
+}
+
+// The bytes of the open file `from` in a new file of ours `<stem>-<random>`
+// in `dir`, with the tree's metadata, synced: a descriptor, its name in `name`.
+int copy_to_named(HeldTree* t, int from, int dir, const std::string& stem, const std::string& label,
+                  std::string* name) {
+  int out = create_unique(dir, stem, name);
+  if (out < 0) return -1;
+  int in = ::fcntl(from, F_DUPFD_CLOEXEC, 0);
+  const bool ok = in >= 0 && ::lseek(in, 0, SEEK_SET) == 0 && copy_fd(in, out, &written_into(label)) &&
+                  take_metadata(t->file_fd, out) && ::fsync(out) == 0;
+  if (in >= 0) ::close(in);
+  if (ok) return out;
+  remove_if_ours(dir, *name, out);
+  name->clear();
+  return close_failed(out);
+}
+
+// The new file given a name of its own in `dir` (kept in new_name): linked
+// where the file system can, else its bytes copied into a named file of
+// ours there; false when neither could be made.
+bool name_new_file(HeldTree* t, int dir, const std::string& stem_tree_name, const std::string& label) {
+  std::string name;
+  if (link_unique(t->new_fd, t->new_dir, t->new_name, dir, stem_of(stem_tree_name, "link"), &name)) {
+    if (!t->new_name.empty()) remove_if_ours(t->new_dir, t->new_name, t->new_fd);
+  } else {
+    if (!link_missing(errno)) return false;
+    if (t->new_name.empty()) t->unnamed_refused = true;  // an unnamed file here cannot be named
+    int fd = copy_to_named(t, t->new_fd, dir, stem_of(stem_tree_name, "new"), label, &name);
+    if (fd < 0) return false;
+    if (!t->new_name.empty()) remove_if_ours(t->new_dir, t->new_name, t->new_fd);
+    ::close(t->new_fd);
+    t->new_fd = fd;
+  }
+  t->new_name = name;
+  t->new_dir = dir;
+  return true;
+}
+
+}  // namespace
 
 FILE* tree_new_file(HeldTree* t) {
   step_begins("write");
   tree_discard_new_file(t);
   t->read_in_save = 0;
   t->read_hook = read_hook_for(normalise(t->dos_path.c_str()));
-  if (find_fault(FileOp::kOpen, t->temporary_dos.c_str())) {
+  if (find_fault(FileOp::kOpen, t->new_dos.c_str())) {
     errno = EACCES;
     return nullptr;
   }
-  int fd = new_private_file(t->target_dir, &t->new_name);
+  // Unnamed, so that nothing stays if the process is killed; else, where
+  // the file system has no such file or no way to name one, a named file of
+  // ours that the next load or save removes.
+  int fd = -1;
+  t->new_name.clear();
+  t->new_dir = t->target_dir;
+  if (!t->unnamed_refused) {
+    fd = open_unnamed(t->target_dir);
+    if (fd < 0 && !unnamed_missing(errno)) return nullptr;
+    if (fd < 0) t->unnamed_refused = true;
+  }
+  if (fd < 0) fd = create_unique(t->target_dir, stem_of(t->target_name, "new"), &t->new_name);
   if (fd < 0) return nullptr;
-  int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) {
-    close_failed(fd);
-    tree_discard_new_file(t);
-    return nullptr;
-  }
   t->new_fd = fd;
-  const Fault* wf = find_fault(FileOp::kWrite, t->temporary_dos.c_str());
-  auto* s = new SeamStream{copy, wf ? wf->after_bytes : -1, -1, &written_into(t->target_label), nullptr};
-  FILE* f = fopencookie(s, "wb", cookie_io_functions_t{seam_read, seam_write, seam_seek, seam_close});
-  if (!f) {
-    seam_close(s);
-    tree_discard_new_file(t);
-    return nullptr;
-  }
-  open_streams()[f] = OpenStream{t->temporary_dos, copy, s};
+  FILE* f = seam_stream_over(fd, t->new_dos, t->target_label);
+  if (!f) tree_discard_new_file(t);
   return f;
 }
 
@@ -718,7 +1089,7 @@ int tree_seal_new_file(HeldTree* t, FILE* stream) {
   if (t) forget_copy_window(t);
   // One sync, after the metadata: it makes the data and the metadata durable.
   bool ok = t && t->new_fd >= 0 && fflush(stream) == 0 && take_metadata(t->file_fd, t->new_fd) &&
-            !refused(FileOp::kSync, t->temporary_dos.c_str()) && ::fsync(t->new_fd) == 0;
+            !refused(FileOp::kSync, t->new_dos.c_str()) && ::fsync(t->new_fd) == 0;
   int saved = errno;
   if (file_close(stream) != 0) {
     saved = errno;
@@ -731,48 +1102,40 @@ int tree_seal_new_file(HeldTree* t, FILE* stream) {
 void tree_discard_new_file(HeldTree* t) {
   if (t) forget_copy_window(t);
   if (!t || t->new_fd < 0) return;
-  remove_if_ours(t->target_dir, t->new_name, t->new_fd);
+  if (!refused(FileOp::kRemove, t->new_dos.c_str())) remove_if_ours(t->new_dir, t->new_name, t->new_fd);
   t->new_name.clear();
   close_fd(&t->new_fd);
 }
 
 void tree_leave_new_file(HeldTree* t) {
   if (!t || t->new_fd < 0) return;
-  std::string name;
-  if (name_file(t->new_fd, t->new_name, t->target_dir, t->slot_dir, &name)) {
-    struct stat there;
-    const bool free = ::fstatat(t->slot_dir, t->temporary_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0;
-    const bool ours = !free && t->left_known && same_file(there, t->left);
-    if (!(free || ours) || ::renameat(t->slot_dir, name.c_str(), t->slot_dir, t->temporary_name.c_str()) != 0)
-      remove_if_ours(t->slot_dir, name, t->new_fd);
-    else
+  struct stat there;
+  const bool free = ::fstatat(t->slot_dir, t->temporary_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0;
+  const bool ours = !free && t->left_known && same_file(there, t->left);
+  // A name in the slot folder first: the new file is unnamed, or in the
+  // target folder of a linked tree, maybe on another file system.
+  const bool in_slot = !t->new_name.empty() && same_open_file(t->new_dir, t->slot_dir);
+  if ((free || ours) && (in_slot || name_new_file(t, t->slot_dir, t->slot_name, t->slot_label))) {
+    const char* name = t->new_name.c_str();
+    const char* tmp = t->temporary_name.c_str();
+    const int r = ours ? ::renameat(t->slot_dir, name, t->slot_dir, tmp) : rename_no_replace(t->slot_dir, name, tmp);
+    if (r == 0) {
+      t->new_name.clear();
       t->left_known = fd_stamp(t->new_fd, &t->left);
+    }
   }
   tree_discard_new_file(t);
 }
 
 namespace {
 
-// A copy of the loaded file as a new file of the slot folder, named at random.
+// A copy of the loaded file as a new file of ours in the slot folder.
 bool copy_loaded_file(HeldTree* t, std::string* name) {
   if (refused_for(FileOp::kCopy, t, t->backup_dos)) return false;
-  std::string named;
-  int out = new_private_file(t->slot_dir, &named);
+  int out = copy_to_named(t, t->file_fd, t->slot_dir, stem_of(t->slot_name, "copy"), t->slot_label, name);
   if (out < 0) return false;
-  int in = ::fcntl(t->file_fd, F_DUPFD_CLOEXEC, 0);
-  bool ok = in >= 0 && ::lseek(in, 0, SEEK_SET) == 0 &&
-            copy_fd(in, out, &written_into(t->slot_label)) && take_metadata(t->file_fd, out) &&
-            ::fsync(out) == 0;
-  if (in >= 0) ::close(in);
-  if (ok && named.empty()) ok = name_file(out, "", t->slot_dir, t->slot_dir, &named);
-  if (ok)
-    *name = named;
-  else
-    remove_if_ours(t->slot_dir, named, out);
-  int saved = errno;
   ::close(out);
-  errno = saved;
-  return ok;
+  return true;
 }
 
 // Whether the backup's name may be taken: free, a regular file or a link.
@@ -794,7 +1157,8 @@ int tree_back_up(HeldTree* t) {
   std::string name;
   const bool second_name_safe = loaded.st_nlink == 1 && owner_can_be_kept(loaded);
   const bool linked = second_name_safe && !refused_for(FileOp::kLink, t, t->backup_dos) &&
-                      name_file(t->file_fd, "", t->slot_dir, t->slot_dir, &name);
+                      link_unique(t->file_fd, t->target_dir, t->target_name, t->slot_dir,
+                                  stem_of(t->slot_name, "link"), &name);
   if (!linked && !copy_loaded_file(t, &name)) return -1;
   // The tree of two saves ago: its blocks are freed once the save is shown.
   close_fd(&t->old_backup_fd);
@@ -830,21 +1194,19 @@ int tree_replace(HeldTree* t) {
     errno = EBADF;
     return -1;
   }
-  if (refused(FileOp::kRename, t->temporary_dos.c_str(), t->dos_path.c_str())) return -1;
-  std::string name;
-  if (!name_file(t->new_fd, t->new_name, t->target_dir, t->target_dir, &name)) return -1;
-  struct stat named, loaded;
-  const bool still_loaded =
-      ::fstatat(t->target_dir, t->target_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-      fd_stamp(t->file_fd, &loaded) && same_file(named, loaded);
-  if (!still_loaded ||
-      ::renameat(t->target_dir, name.c_str(), t->target_dir, t->target_name.c_str()) != 0) {
-    int saved = still_loaded ? errno : ESTALE;
-    remove_if_ours(t->target_dir, name, t->new_fd);
-    errno = saved;
+  if (refused(FileOp::kRename, t->new_dos.c_str(), t->dos_path.c_str())) return -1;
+  // Named in the target folder first; on a refusal it keeps that name, which
+  // tree_leave_new_file then gives up for the temporary one.
+  if ((t->new_name.empty() || !same_open_file(t->new_dir, t->target_dir)) &&
+      !name_new_file(t, t->target_dir, t->target_name, t->target_label))
+    return -1;
+  // Just before the rename: the slot's path still leads where the load
+  // went, and the tree's name still names the loaded file.
+  if (!still_where_loaded(t) || !names_loaded_file(t)) {
+    errno = ESTALE;
     return -1;
   }
-  remove_if_ours(t->target_dir, t->new_name, t->new_fd);
+  if (::renameat(t->target_dir, t->new_name.c_str(), t->target_dir, t->target_name.c_str()) != 0) return -1;
   t->new_name.clear();
   // The old tree's blocks, where nothing else names it, are freed after the save.
   close_fd(&t->old_tree_fd);
@@ -893,6 +1255,15 @@ bool beside_name(const HeldTree* t, const char* name, std::string* dos) {
   return true;
 }
 
+// The stream of a file of ours beside the tree, made as `fd`: it has the
+// tree's mode, owner and group where the process can give them.
+FILE* beside_stream(HeldTree* t, int fd, const std::string& dos) {
+  take_metadata_where_allowed(t->file_fd, fd);
+  t->read_in_save = 0;
+  t->read_hook = read_hook_for(normalise(t->dos_path.c_str()));
+  return stream_over(fd, dos.c_str(), "wb", O_WRONLY | O_CREAT | O_EXCL);
+}
+
 }  // namespace
 
 FILE* tree_create_beside(HeldTree* t, const char* name) {
@@ -903,10 +1274,31 @@ FILE* tree_create_beside(HeldTree* t, const char* name) {
     errno = EACCES;
     return nullptr;
   }
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::openat(t->slot_dir, name, flags, 0600);
+  int fd = ::openat(t->slot_dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
-  return stream_over(fd, dos.c_str(), "wb", flags);
+  return beside_stream(t, fd, dos);
+}
+
+FILE* tree_create_temporary_beside(HeldTree* t, const char* kind, char* name, size_t name_size) {
+  std::string dos;
+  if (!t || !kind || !beside_name(t, stem_of(t->slot_name, kind).c_str(), &dos)) return nullptr;
+  forget_copy_window(t);
+  if (find_fault(FileOp::kOpen, dos.c_str())) {
+    errno = EACCES;
+    return nullptr;
+  }
+  std::string made;
+  int fd = create_unique(t->slot_dir, stem_of(t->slot_name, kind), &made);
+  if (fd < 0) return nullptr;
+  if (made.size() >= name_size) {
+    ::unlinkat(t->slot_dir, made.c_str(), 0);
+    ::close(fd);
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  copy_out(made, name, name_size);
+  // Known to the seam by its stem: the random part is no name a test can arm.
+  return beside_stream(t, fd, dos);
 }
 
 const char* tree_slot_name(const HeldTree* t) { return t ? t->slot_name.c_str() : ""; }
@@ -914,12 +1306,12 @@ const char* tree_slot_name(const HeldTree* t) { return t ? t->slot_name.c_str() 
 size_t tree_slot_folder(const HeldTree* t, char* out, size_t out_size) {
   std::string folder;
   if (t) {
-    char link[64], target[4096];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", t->slot_dir);
-    const ssize_t n = ::readlink(link, target, sizeof target);
-    if (n > 0 && size_t(n) < sizeof target)
+    std::string link;
+    char target[4096];
+    const ssize_t n = proc_fd_path(t->slot_dir, &link) ? ::readlink(link.c_str(), target, sizeof target) : -1;
+    if (n > 0 && size_t(n) < sizeof target && target[0] == '/')
       folder.assign(target, size_t(n));
-    else  // no /proc: the folder as the seam names it, from the current one
+    else if (!folder_path(t->slot_dir, &folder))  // without /proc: walked up to the root
       folder = t->slot_label.empty() ? "." : t->slot_label;
   }
   return copy_out(folder, out, out_size);
@@ -929,13 +1321,7 @@ int tree_name_beside(HeldTree* t, const char* from, const char* to) {
   std::string from_dos, to_dos;
   if (!beside_name(t, from, &from_dos) || !beside_name(t, to, &to_dos)) return -1;
   if (refused(FileOp::kRename, from_dos.c_str(), to_dos.c_str())) return -1;
-  if (::renameat2(t->slot_dir, from, t->slot_dir, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  // A file system without that rename: a hard link takes no name that is
-  // had, and links the entry itself, never what a link names.
-  if (::linkat(t->slot_dir, from, t->slot_dir, to, 0) != 0) return -1;
-  ::unlinkat(t->slot_dir, from, 0);
-  return 0;
+  return rename_no_replace(t->slot_dir, from, to);
 }
 
 int tree_remove_beside(HeldTree* t, const char* name) {

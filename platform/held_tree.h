@@ -5,34 +5,41 @@
 //
 //   tree_hold ──> held ──tree_load_stream──> loading ──tree_loaded──> loaded
 //                  ^                                                    │
-//                  └────────────── tree_replace (the new file held) ────┘
+//                  └──────────── tree_replace (the new file held) ──────┘
 //
-// A save, with the slot locked (the plain form each refusable call falls
-// back to beside it):
+// A save, the slot locked; beside each call a file system may refuse, the
+// plain form it falls back to (chosen by the call's error):
 //
-//   tree_lock                     flock on the slot folder
-//   tree_state                    stamp, else the content hash
-//   tree_new_file                 O_TMPFILE       | O_EXCL under a random name
-//   (the tree written, undecoded records from the loaded file)
-//   tree_state                    again: a rewrite during the copy
-//   tree_seal_new_file            fchown, fchmod, xattrs, one fsync
-//   tree_back_up                  linkat          | a copy under a random name
-//                                 then renameat over SAVETREE.BAK
-//   tree_replace                  linkat of the unnamed file, renameat over
-//                                 the tree if it still names the loaded file
-//   tree_sync_folders             fsync of the folders
+//   tree_lock                flock of the slot folder (and of the target's);
+//                            strays of ours removed     | no locks: unlocked
+//   tree_state               the path still leads to the held folder, the
+//                            stamp, else the content hash
+//   tree_new_file            O_TMPFILE                  | O_EXCL, a random name
+//   (the tree written, undecoded records read from the loaded file)
+//   tree_state               again: a rewrite during the copy
+//   tree_seal_new_file       fchown, fchmod, xattrs     | kept where refused
+//                            as unsupported; one fsync
+//   tree_back_up             linkat of the loaded file  | a copy, named at random
+//                            renameat over SAVETREE.BAK
+//   tree_replace             linkat via /proc           | AT_EMPTY_PATH | a copy
+//                            the folder checked again, renameat over the tree
+//   tree_sync_folders        fsync of the folders
 //   tree_unlock
-//   on a refused step:            tree_leave_new_file (SAVETREE.TMP stays)
-//                                 or tree_discard_new_file
+//   refused on the way:      tree_leave_new_file: SAVETREE.TMP stays (named in
+//                            the slot folder by a link    | a copy), or
+//                            tree_discard_new_file
 //
-// A rescue (a signal ends the program with unsaved edits):
+// A rescue (a signal ends the program with unsaved edits), the slot locked
+// where it can be:
 //
+//   tree_folder_state             the slot's path still leads to the held folder
 //   tree_bytes_intact             the loaded file still holds the loaded bytes
-//   tree_create_beside            O_EXCL under a temporary name of ours
+//   tree_create_temporary_beside  O_EXCL under a random name of ours
 //   (the tree written)
 //   tree_bytes_intact             again
 //   tree_name_beside              renameat2 RENAME_NOREPLACE | linkat + unlinkat
-//   tree_slot_folder              the folder's path for the player
+//                                 | the name looked at, then renameat
+//   tree_slot_folder              /proc/self/fd | ".." walked up to the root
 //   tree_sync_folders
 #pragma once
 
@@ -90,7 +97,10 @@ FileStamp tree_stamp(const HeldTree* tree);
 int tree_read_at(HeldTree* tree, long long offset, void* bytes, size_t count);
 
 // The slot is locked for one save at a time (an advisory lock on the slot
-// folder); a lock held elsewhere is waited for briefly, then EWOULDBLOCK.
+// folder, and on the target's folder for a linked tree); a lock held
+// elsewhere is waited for briefly, then EWOULDBLOCK. Under it, and at a
+// load where no editor holds it, temporary files of ours that a save or
+// rescue cut short left beside the tree are removed.
 int tree_lock(HeldTree* tree);
 void tree_unlock(HeldTree* tree);
 
@@ -102,8 +112,14 @@ enum class TreeState {
   kGone,            // the name names nothing
 };
 // The quick answer is the stamp; where only metadata differs, the content
-// is hashed again and compared.
+// is hashed again and compared. The folder is part of what was loaded: a
+// slot path that no longer leads to the held folder, or a linked tree's
+// link that names another file, is kChanged.
 TreeState tree_state(HeldTree* tree);
+// Where a file beside the tree may go: kWritable while the slot's path
+// still leads to the held folder, kChanged where it leads elsewhere,
+// kGone where the held folder was removed.
+TreeState tree_folder_state(const HeldTree* tree);
 
 // A new file of our own in the target's folder that no other program can
 // name (an unnamed file, or a random name made exclusively), private.
@@ -124,8 +140,10 @@ int tree_back_up(HeldTree* tree);
 // After a refused replace: a backup that is a second name of the tree
 // becomes a copy of its own.
 void tree_keep_backup_apart(HeldTree* tree);
-// Links the sealed new file in and renames it over the tree, if the name
-// still names the loaded file; the new file is then the held one.
+// Links the sealed new file in (or copies it into a named file where the
+// file system cannot name it) and renames it over the tree, if the slot's
+// path still leads to the held folder and the name still names the loaded
+// file (else ESTALE); the new file is then the held one.
 int tree_replace(HeldTree* tree);
 // Syncs the target's folder and, for a linked tree, the slot folder.
 int tree_sync_folders(HeldTree* tree);
@@ -137,14 +155,20 @@ void tree_free_old_files(HeldTree* tree);
 bool tree_bytes_intact(HeldTree* tree);
 // Files of ours beside the tree, in the slot folder, each `name` one entry
 // of it. A new file created exclusively (never replacing anything), for
-// writing the tree in memory; null with errno.
+// writing the tree in memory, with the tree's mode, owner and group where
+// the process can give them; null with errno.
 FILE* tree_create_beside(HeldTree* tree, const char* name);
+// The same under a unique temporary name of ours, "<tree>.relkit-<kind>-"
+// and a random part (made exclusively, retried where taken), given back in
+// `name`: the next load or save of the slot removes it if it stays. The
+// seam knows it by "<tree>.relkit-<kind>".
+FILE* tree_create_temporary_beside(HeldTree* tree, const char* kind, char* name, size_t name_size);
 // The tree's name in the slot folder as the load found it (SAVETREE.DAT in
 // its letter case on disk).
 const char* tree_slot_name(const HeldTree* tree);
 // The held slot folder's path from the root, as its descriptor names it now:
 // what a user can copy, found without looking the path up again (without
-// /proc, the folder relative to the current one).
+// /proc, by walking up from it to the root).
 size_t tree_slot_folder(const HeldTree* tree, char* out, size_t out_size);
 // Gives the entry `from` the name `to` if no entry has it (EEXIST).
 int tree_name_beside(HeldTree* tree, const char* from, const char* to);

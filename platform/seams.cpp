@@ -29,6 +29,11 @@ std::map<std::string, long long>& written_by_folder() {
   return *m;
 }
 
+unsigned& refused_features() {
+  static unsigned bits = 0;
+  return bits;
+}
+
 struct StepHook {
   std::string step;
   void (*hook)();
@@ -87,6 +92,21 @@ std::string folder_of(const std::string& normalised) {
 
 long long& written_into(const std::string& folder) { return written_by_folder()[folder]; }
 
+bool feature_refused(testing::Feature feature) {
+  using testing::Feature;
+  if (!(refused_features() & (1u << unsigned(feature)))) return false;
+  switch (feature) {
+    case Feature::kUnnamedFile: errno = EOPNOTSUPP; break;
+    case Feature::kHardLink: errno = EPERM; break;
+    case Feature::kProc: errno = ENOENT; break;
+    case Feature::kRenameNoReplace: errno = EINVAL; break;
+    case Feature::kOwner: errno = EPERM; break;
+    case Feature::kMode: errno = EPERM; break;
+    case Feature::kXattr: errno = EOPNOTSUPP; break;
+  }
+  return true;
+}
+
 void step_begins(const char* step) {
   // A copy: a hook may arm another.
   const std::vector<StepHook> hooks = step_hooks();
@@ -108,7 +128,10 @@ void clear_file_faults() {
   faults().clear();
   read_hooks().clear();
   step_hooks().clear();
+  refused_features() = 0;
 }
+
+void refuse_feature(Feature feature) { refused_features() |= 1u << unsigned(feature); }
 
 void run_at_step(const char* step, void (*hook)()) { step_hooks().push_back(StepHook{step, hook}); }
 

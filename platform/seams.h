@@ -20,9 +20,23 @@ enum class FileOp {
   kFolderSync,  // tree_sync_folders of the folder matching the suffix fails
 };
 
+// What a file system may lack. Taken away, each call that uses it fails as
+// such a file system answers, and the step takes its plain form.
+enum class Feature {
+  kUnnamedFile,      // open with O_TMPFILE: EOPNOTSUPP (FAT, exFAT, network folders)
+  kHardLink,         // linkat: EPERM (FAT, exFAT, most SMB shares)
+  kProc,             // /proc/self/fd: ENOENT (not mounted in a container or chroot)
+  kRenameNoReplace,  // renameat2 with RENAME_NOREPLACE: EINVAL (CIFS)
+  kOwner,            // fchown: EPERM (a file system without owners)
+  kMode,             // fchmod: EPERM (FAT mounted without quiet)
+  kXattr,            // extended attributes: EOPNOTSUPP
+};
+void refuse_feature(Feature feature);
+
 // Arms a fault for every DOS path whose last components match `path_suffix`
 // (letter case and slash direction ignored), e.g. "save0/savetree.dat".
 void fail_file_op(FileOp op, const char* path_suffix, long after_bytes = 0);
+// Clears every fault, hook and refused feature.
 void clear_file_faults();
 
 // Runs `hook` once, when a stream opened for reading a path matching

@@ -660,7 +660,14 @@ short DAG_FILE::save_new_file(const short flags) {
 }
 
 short DAG_FILE::save_beside(const char* name, const short flags) {
-  FILE* target = held ? pc::tree_create_beside(held, name) : nullptr;
+  return write_beside(held ? pc::tree_create_beside(held, name) : nullptr, flags);
+}
+
+short DAG_FILE::save_temporary_beside(const char* kind, char* name, size_t name_size, const short flags) {
+  return write_beside(held ? pc::tree_create_temporary_beside(held, kind, name, name_size) : nullptr, flags);
+}
+
+short DAG_FILE::write_beside(FILE* target, const short flags) {
   if (!target) {
     df_err_code = DF_ERR_NOT_OPEN;
     return 0;

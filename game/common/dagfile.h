@@ -112,9 +112,13 @@ class DAG_FILE {
   // The tree into a new file `name` made exclusively in the slot folder,
   // undecoded records from the loaded file's descriptor; synced and closed.
   short save_beside(const char* name, const short flags);
+  // The same under a unique temporary name of ours made from `kind`
+  // (pc::tree_create_temporary_beside), given back in `name`.
+  short save_temporary_beside(const char* kind, char* name, size_t name_size, const short flags);
   short del_record(const short index);
 
  private:
+  short write_beside(FILE* target, const short flags);
   short load_held(pc::HeldTree* tree, const short flags);
   // The steps of load after the header; DF_ERR_NONE or the code it fails with.
   int16_t load_records(FILE* f, const int64_t file_size, const short flags, int64_t* end);

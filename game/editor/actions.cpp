@@ -31,6 +31,8 @@ constexpr const char* kWriteProtected = "The file is write-protected";
 constexpr const char* kSlotBusy = "Another program is saving this slot; try again";
 constexpr const char* kOwnerNotKept = "The file belongs to another user, who would lose it";
 constexpr const char* kForbiddenLink = "It is a link another user made in a shared folder";
+constexpr const char* kSlotFolderGone = "the slot folder is gone";
+constexpr const char* kSlotFolderMoved = "the slot folder was moved or replaced since the load";
 
 // The decoded records as they were loaded (or saved and reloaded): what the
 // tree in memory is compared with to find edits that are not saved.
@@ -468,9 +470,16 @@ bool back_up_old_tree(pc::HeldTree* tree) {
 // One rename: the slot holds either the whole old tree or the whole new one.
 bool replace_tree(pc::HeldTree* tree) {
   if (pc::tree_replace(tree) != 0) {
+    const bool moved = errno == ESTALE;
     // A backup that is still the tree itself would follow the game's next
     // rewrite of the tree in place.
     pc::tree_keep_backup_apart(tree);
+    if (moved) {
+      // The slot now leads elsewhere: nothing of this save is left for it.
+      pc::tree_discard_new_file(tree);
+      report_failed_save(kChangedOnDisk);
+      return false;
+    }
     pc::tree_leave_new_file(tree);
     error_window("File Error", "Could not save file '%s'", filename);
     return false;
@@ -540,6 +549,8 @@ namespace {
 constexpr const char* kRescueSuffix = ".relkit-rescue";
 // SAVETREE.DAT.relkit-rescue first, then SAVETREE.DAT.relkit-rescue-2 and on.
 constexpr int kRescueNames = 99;
+// The kind of the rescue's temporary name: SAVETREE.DAT.relkit-rescue-tmp-<random>.
+constexpr const char* kRescueTemporary = "rescue-tmp";
 
 // `tree` is one name of a folder, at most 255 bytes.
 void rescue_name(const char* tree, int number, char* out, size_t size) {
@@ -549,16 +560,36 @@ void rescue_name(const char* tree, int number, char* out, size_t size) {
     snprintf(out, size, "%.255s%s-%d", tree, kRescueSuffix, number);
 }
 
-// The tree in memory written whole to the new file `name` beside the tree,
-// the undecoded records copied from the loaded file itself: null, or why
-// there is no such file.
-const char* write_tree_copy(const char* name) {
+// Why the rescue cannot be written beside the tree: the slot's path leads
+// elsewhere or its folder is gone; null when it can.
+const char* folder_refusal() {
+  switch (pc::tree_folder_state(dagfile.held)) {
+    case pc::TreeState::kGone: return kSlotFolderGone;
+    case pc::TreeState::kWritable: return nullptr;
+    default: return kSlotFolderMoved;
+  }
+}
+
+// The reason a file beside the tree failed, from the failing call's errno
+// (read-only file system, permission denied, ...), else the container's.
+const char* beside_failure(int error) {
+  if (error == ENOENT && folder_refusal()) return folder_refusal();
+  return error ? strerror(error) : error_text(df_err_code);
+}
+
+// The tree in memory written whole beside the tree under a temporary name
+// of ours (in `name`), the undecoded records copied from the loaded file
+// itself: null, or why there is no such file.
+const char* write_tree_copy(char* name, size_t size) {
+  if (const char* why = folder_refusal()) return why;
   // The loaded file rewritten in place would make the copy a mix of two
   // trees; one renamed over or removed still holds the bytes loaded.
   if (!pc::tree_bytes_intact(dagfile.held)) return kChangedOnDisk;
-  if (!dagfile.save_beside(name, DF_LOAD_ITEMS_AND_CHARACTERS)) {
-    const char* why = error_text(df_err_code);
-    if (df_err_code != DF_ERR_NOT_OPEN) pc::tree_remove_beside(dagfile.held, name);
+  name[0] = '\0';
+  errno = 0;
+  if (!dagfile.save_temporary_beside(kRescueTemporary, name, size, DF_LOAD_ITEMS_AND_CHARACTERS)) {
+    const char* why = beside_failure(errno);
+    if (name[0]) pc::tree_remove_beside(dagfile.held, name);
     return why;
   }
   if (!pc::tree_bytes_intact(dagfile.held)) {
@@ -568,21 +599,9 @@ const char* write_tree_copy(const char* name) {
   return nullptr;
 }
 
-}  // namespace
-
-int16_t keep_unsaved_edits(char* kept, size_t size) {
-  get_values();
-  get_character();
-  if (!unsaved_changes()) return 0;
+// The written copy given the first free rescue name; 1, or -1 with why in `kept`.
+int16_t name_rescue(const char* temporary, char* kept, size_t size) {
   const char* tree = pc::tree_slot_name(dagfile.held);
-  // Written under a temporary name of this process first, then given the
-  // rescue name in one step: a reader never finds half a rescue under it.
-  char temporary[320];
-  snprintf(temporary, sizeof temporary, "%.255s%s-tmp-%lu", tree, kRescueSuffix, pc::process_id());
-  if (const char* why = write_tree_copy(temporary)) {
-    snprintf(kept, size, "%s", why);
-    return -1;
-  }
   char rescue[320];
   int error = EEXIST;
   for (int number = 1; number <= kRescueNames && error == EEXIST; ++number) {
@@ -597,9 +616,30 @@ int16_t keep_unsaved_edits(char* kept, size_t size) {
     }
     error = errno;  // other than EEXIST, every later name would fail alike
   }
-  snprintf(kept, size, "%s", error == EEXIST ? "every name for it is taken" : strerror(error));
+  snprintf(kept, size, "%s", error == EEXIST ? "every name for it is taken" : beside_failure(error));
   pc::tree_remove_beside(dagfile.held, temporary);
   return -1;
+}
+
+}  // namespace
+
+int16_t keep_unsaved_edits(char* kept, size_t size) {
+  get_values();
+  get_character();
+  if (!unsaved_changes()) return 0;
+  // Under the slot's lock where it can be had: another editor's load or
+  // save takes no temporary file of a running rescue for a stray. Written
+  // under a temporary name first, then given the rescue name in one step:
+  // a reader never finds half a rescue under it.
+  const bool locked = pc::tree_lock(dagfile.held) == 0;
+  char temporary[320];
+  int16_t result = -1;
+  if (const char* why = write_tree_copy(temporary, sizeof temporary))
+    snprintf(kept, size, "%s", why);
+  else
+    result = name_rescue(temporary, kept, size);
+  if (locked) pc::tree_unlock(dagfile.held);
+  return result;
 }
 
 int16_t menu_load() { return load_chosen_slot(); }

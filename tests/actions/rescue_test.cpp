@@ -31,6 +31,7 @@ const std::string kOldBackup = "an older tree kept by the last save";
 std::string make_game() {
   const std::string tree = typical_tree().bytes();
   make_slot("save0", tree, "Slot zero");
+  chmod("save0/SAVETREE.DAT", 0640);  // neither the default nor private
   write_file(kBackup, kOldBackup);
   return tree;
 }
@@ -91,9 +92,12 @@ TEST_P(EndedWithEdits, KeepsThemBesideTheTreeAndTouchesNothingElse) {
   EXPECT_EQ(item_name_in(kRescue, 1), "Edited");
   // Apart from the edit, the rescue is the tree as loaded.
   EXPECT_TRUE(read_file(kRescue) == with_name_edited(original));
-  struct stat st;
+  struct stat st, tree;
   ASSERT_EQ(stat(kRescue, &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u) << "private, as every file of ours starts";
+  ASSERT_EQ(stat("save0/SAVETREE.DAT", &tree), 0);
+  EXPECT_EQ(st.st_mode & 0777, tree.st_mode & 0777) << "the tree's mode, as a save keeps it";
+  EXPECT_EQ(st.st_uid, tree.st_uid);
+  EXPECT_EQ(st.st_gid, tree.st_gid);
 
   EXPECT_NE(r.err.find(kept_note(kRescue)), std::string::npos) << r.err;
   const std::string log = read_file("relkit.log");
@@ -235,9 +239,7 @@ PRINTS_AS_ITS_NAME(StepFault)
 
 class RescueStepFails : public ::testing::TestWithParam<StepFault> {};
 
-std::string temporary_name() {
-  return "savetree.dat.relkit-rescue-tmp-" + std::to_string(pc::process_id());
-}
+std::string temporary_name() { return "savetree.dat.relkit-rescue-tmp"; }
 
 TEST_P(RescueStepFails, LeavesNothingBehindAndTheRetryKeepsTheEdits) {
   ScratchDir dir;
@@ -273,10 +275,11 @@ TEST_P(RescueStepFails, LeavesNothingBehindAndTheRetryKeepsTheEdits) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, RescueStepFails,
     ::testing::Values(
-        StepFault{"TemporaryCannotBeOpened", FileOp::kOpen, true, "File not open or was not found"},
-        StepFault{"DiskFull", FileOp::kWrite, true, "Failed writing data to file"},
-        StepFault{"NotFlushedToDisk", FileOp::kSync, true, "Failed writing data to file"},
-        StepFault{"NotClosed", FileOp::kClose, true, "Failed writing data to file"},
+        // The failing call's own reason.
+        StepFault{"TemporaryCannotBeOpened", FileOp::kOpen, true, "Permission denied"},
+        StepFault{"DiskFull", FileOp::kWrite, true, "No space left on device"},
+        StepFault{"NotFlushedToDisk", FileOp::kSync, true, "Input/output error"},
+        StepFault{"NotClosed", FileOp::kClose, true, "Input/output error"},
         StepFault{"NamingFails", FileOp::kRename, false, "Input/output error"}),
     CaseName());
 

@@ -191,18 +191,18 @@ const char* const kCouldNotSave = "Could not save file 'save0\\savetree.dat'";
 INSTANTIATE_TEST_SUITE_P(
     Steps, SaveFault,
     ::testing::Values(
-        Fault{"TemporaryCannotBeOpened", FileOp::kOpen, "savetree.tmp", 0,
+        Fault{"TemporaryCannotBeOpened", FileOp::kOpen, "savetree.dat.relkit-new", 0,
               {"File Error", kCouldNotSave, "     File not open or was not found"}, 0, false, false, false},
         // The records are copied from the file the load holds: its name is not opened again.
         Fault{"TreeNameCannotBeOpenedAgain", FileOp::kOpen, "savetree.dat", 0,
               {"Saved File", "Successfully saved file 'save0\\savetree.dat'"}, 0, true, false, true},
-        Fault{"DiskFullWritingTemporary", FileOp::kWrite, "savetree.tmp", 300,
+        Fault{"DiskFullWritingTemporary", FileOp::kWrite, "savetree.dat.relkit-new", 300,
               {"File Error", kCouldNotSave, "     Failed writing data to file"}, 0, false, false, false},
-        Fault{"DiskFullAtTheLastByte", FileOp::kWrite, "savetree.tmp", -1,
+        Fault{"DiskFullAtTheLastByte", FileOp::kWrite, "savetree.dat.relkit-new", -1,
               {"File Error", kCouldNotSave, "     Failed writing data to file"}, 0, false, false, false},
-        Fault{"TemporaryNotFlushedToDisk", FileOp::kSync, "savetree.tmp", 0,
+        Fault{"TemporaryNotFlushedToDisk", FileOp::kSync, "savetree.dat.relkit-new", 0,
               {"File Error", kCouldNotSave, "     Failed writing data to file"}, 0, false, false, false},
-        Fault{"TemporaryNotClosed", FileOp::kClose, "savetree.tmp", 0,
+        Fault{"TemporaryNotClosed", FileOp::kClose, "savetree.dat.relkit-new", 0,
               {"File Error", kCouldNotSave, "     Failed writing data to file"}, 0, false, false, false},
         Fault{"TreeReadsShortWhileCopyingRecords", FileOp::kRead, "savetree.dat", 100,
               {"File Error", kCouldNotSave, "     Failed writing data to file"}, 0, false, false, false},
@@ -210,9 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
               {"File Error", "Failed to create backup....Continue [Y/N]?"}, 'n', false, true, false, true},
         Fault{"BackupFailsAndTheUserGoesOn", FileOp::kCopy, "savetree.bak", 0,
               {"File Error", "Failed to create backup....Continue [Y/N]?"}, 'y', true, false, false, true},
-        Fault{"ReplacingFails", FileOp::kRename, "savetree.tmp", 0, {"File Error", kCouldNotSave}, 0,
+        Fault{"ReplacingFails", FileOp::kRename, "savetree.dat.relkit-new", 0, {"File Error", kCouldNotSave}, 0,
               false, true, true},
-        Fault{"RemovingTheTemporaryFails", FileOp::kRemove, "savetree.tmp", 0,
+        Fault{"RemovingTheTemporaryFails", FileOp::kRemove, "savetree.dat.relkit-new", 0,
               {"Saved File", "Successfully saved file 'save0\\savetree.dat'"}, 0, true, false, true},
         // The renames are done but not yet durable: no "Saved File".
         Fault{"FolderSyncFails", FileOp::kFolderSync, "save0", 0,
@@ -623,7 +623,7 @@ TEST(Save, ASaveWhoseReplaceFailedAfterTheBackupIsRetriedAtOnce) {
   hl::Script s;
   load_slot(s, 0);
   retype(s, form::kName, "Edited");
-  s.check([] { pc::testing::fail_file_op(FileOp::kRename, "savetree.tmp"); });
+  s.check([] { pc::testing::fail_file_op(FileOp::kRename, "savetree.dat.relkit-new"); });
   press(s, form::kSave).check([] {
     CHILD_CHECK(screen_shows("Could not save file 'save0\\savetree.dat'"));
     CHILD_CHECK_EQ(read_file("save0/SAVETREE.BAK"), read_file(kTree0));
