@@ -1213,6 +1213,18 @@ int tree_replace(HeldTree* t) {
   t->old_tree_fd = t->file_fd;
   t->file_fd = t->new_fd;
   t->new_fd = -1;
+  // The tree read again through a descriptor of its new name: some file
+  // systems (a FAT through FUSE) give a written file's handle stale bytes
+  // once it is renamed. Only where it is the same file.
+  int fresh = ::openat(t->target_dir, t->target_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat opened;
+  if (fresh >= 0 && S_ISREG((::fstat(fresh, &opened) == 0 ? opened.st_mode : 0)) &&
+      same_open_file(fresh, t->file_fd) && ::fcntl(fresh, F_SETFL, O_RDONLY) == 0) {
+    ::close(t->file_fd);
+    t->file_fd = fresh;
+  } else if (fresh >= 0) {
+    ::close(fresh);
+  }
   t->stamped = false;
   if (t->left_known) {  // the new file this session left under the temporary name
     struct stat there;

@@ -55,6 +55,9 @@ if [ "$set_name" = test ]; then
   need_command dpkg-deb dpkg
   need_command dpkg-shlibdeps dpkg-dev
   need_command lintian lintian
+  # A real FAT image mounted through FUSE, for the save on FAT.
+  need_command mkfs.vfat dosfstools
+  need_command fusefat fusefat
 fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0

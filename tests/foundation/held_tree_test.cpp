@@ -1,7 +1,9 @@
 // The held save tree on a real disk, through its own calls: the load's
-// spans and hash.
+// spans and hash, the descriptors of failed holds, the folder's path
+// without /proc.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "tests/support/case_name.h"
 #include "platform/seams.h"
 #include "tests/support/scratch_dir.h"
 
@@ -84,6 +87,80 @@ TEST_F(HeldTreeTest, LoadSpansHoldTheFilesBytesAndTheHashCoversThemAll) {
     changed[400001] ^= 1;
     write_file("slot/span.dat", changed);
     EXPECT_EQ(pc::tree_state(tree), pc::TreeState::kChanged);
+    pc::tree_release(tree);
+  }
+}
+
+// The open descriptors of the process, counted without /proc.
+int open_descriptors() {
+  int n = 0;
+  for (int fd = 0; fd < 4096; ++fd)
+    if (fcntl(fd, F_GETFD) != -1) ++n;
+  return n;
+}
+
+struct FailedHold {
+  const char* name;
+  const char* path;
+  int error;
+};
+PRINTS_AS_ITS_NAME(FailedHold)
+
+class HeldTreeHoldFails : public ::testing::TestWithParam<FailedHold> {};
+
+// A thousand holds that fail, each way a slot's tree can be missing, leave
+// the process with the descriptors it had; the hold made then works.
+TEST_P(HeldTreeHoldFails, ClosesWhatItOpened) {
+  ScratchDir dir;
+  mkdir("slot", 0755);
+  ASSERT_EQ(symlink("nothing", "slot/dangling"), 0);
+  ASSERT_EQ(symlink("loop", "slot/loop"), 0);
+  mkdir("slot/folder", 0755);
+  mkdir("shared", 0755);
+  chmod("shared", 01777);
+  ASSERT_EQ(symlink("../slot/tree", "shared/theirs"), 0);
+  ASSERT_EQ(lchown("shared/theirs", 65534, 65534), 0);
+  const FailedHold& c = GetParam();
+  const int before = open_descriptors();
+  for (int i = 0; i < 1000; ++i) {
+    errno = 0;
+    ASSERT_EQ(pc::tree_hold(c.path), nullptr) << i;
+    ASSERT_EQ(errno, c.error) << i;
+  }
+  EXPECT_EQ(open_descriptors(), before);
+  write_file("slot/tree", "a tree");
+  pc::HeldTree* tree = pc::tree_hold("slot\\tree");
+  ASSERT_NE(tree, nullptr);
+  pc::tree_release(tree);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, HeldTreeHoldFails,
+    ::testing::Values(FailedHold{"MissingName", "slot\\missing", ENOENT},
+                      FailedHold{"MissingFolder", "gone\\tree", ENOENT},
+                      FailedHold{"DanglingLink", "slot\\dangling", ENOENT},
+                      FailedHold{"LinkLoop", "slot\\loop", ELOOP},
+                      FailedHold{"AFolder", "slot\\folder", EISDIR},
+                      FailedHold{"AnotherUsersLinkInASharedFolder", "shared\\theirs", EACCES}),
+    CaseName());
+
+// Without /proc the slot folder's path is found by walking up to the root:
+// absolute, every name as it is spelt on disk.
+TEST_F(HeldTreeTest, TheSlotFoldersPathIsAbsoluteAndSpeltAsOnDiskWithOrWithoutProc) {
+  mkdir("Game Folder", 0755);
+  mkdir("Game Folder/Save0", 0755);
+  write_file("Game Folder/Save0/SAVETREE.DAT", "a tree");
+  char real[4096];
+  ASSERT_NE(realpath("Game Folder/Save0", real), nullptr);
+  for (bool proc : {true, false}) {
+    SCOPED_TRACE(proc ? "with /proc" : "without /proc");
+    if (!proc) pc::testing::refuse_feature(pc::testing::Feature::kProc);
+    pc::HeldTree* tree = pc::tree_hold("game folder\\save0\\savetree.dat");
+    ASSERT_NE(tree, nullptr);
+    char folder[4096];
+    pc::tree_slot_folder(tree, folder, sizeof folder);
+    EXPECT_EQ(std::string(folder), std::string(real));
     pc::tree_release(tree);
   }
 }

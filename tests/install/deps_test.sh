@@ -36,8 +36,8 @@ fake_modules() {
 }
 
 # What the test set asks beyond the program's needs.
-test_commands="clang clang++ groff man dpkg-deb dpkg-shlibdeps lintian apt-get"
-test_packages="libgtest-dev libbenchmark-dev libvterm-dev clang groff-base man-db dpkg dpkg-dev lintian"
+test_commands="clang clang++ groff man dpkg-deb dpkg-shlibdeps lintian mkfs.vfat fusefat apt-get"
+test_packages="libgtest-dev libbenchmark-dev libvterm-dev clang groff-base man-db dpkg dpkg-dev lintian dosfstools fusefat"
 
 # deps SET PATH [PKG_CONFIG_LIBDIR]: the status; standard output and error
 # in files. Without a pkg-config folder, pkg-config's own.
@@ -81,7 +81,7 @@ TheDemoNeedsNoTestPackage|demo|$scratch/no-test-tools|$scratch/program-modules|0
 TheTestsNameEveryMissingPackage|test|$scratch/no-test-tools|$scratch/program-modules|1|$test_packages
 TheDemoNamesMissingNcurses|demo|$scratch/no-test-tools|$scratch/no-modules|1|libncurses-dev
 WithoutPkgConfigNcursesCannotBeFound|demo|$scratch/no-pkg-config|$scratch/all-modules|1|pkg-config libncurses-dev
-TheTestsNameOnlyWhatIsMissing|test|$scratch/no-test-tools|$scratch/all-modules|1|clang groff-base man-db dpkg dpkg-dev lintian
+TheTestsNameOnlyWhatIsMissing|test|$scratch/no-test-tools|$scratch/all-modules|1|clang groff-base man-db dpkg dpkg-dev lintian dosfstools fusefat
 TheBenchmarksNeedNoTestTool|bench|$scratch/no-test-tools|$scratch/bench-modules|0|
 TheBenchmarksNameTheirLibraries|bench|$scratch/no-test-tools|$scratch/program-modules|1|libbenchmark-dev libvterm-dev
 TheBenchmarksNameNcursesToo|bench|$scratch/no-test-tools|$scratch/no-modules|1|libncurses-dev libbenchmark-dev libvterm-dev

@@ -1,0 +1,567 @@
+// Saving and keeping edits on file systems that lack features (through the
+// seam that refuses each, alone and in the sets of FAT, exFAT and CIFS
+// folders), on a real FAT image where one can be mounted, and in a slot
+// whose folder changed after the load.
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "game/common/dagfile.h"
+#include "game/editor/actions.h"
+#include "game/editor/form.h"
+#include "platform/seams.h"
+#include "tests/support/case_name.h"
+#include "tests/support/editor_harness.h"
+#include "tests/support/game_folder.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+using pc::testing::Feature;
+using pc::testing::FileOp;
+
+const char* const kSaved = "Successfully saved file 'save0\\savetree.dat'";
+const char* const kCouldNotSave = "Could not save file 'save0\\savetree.dat'";
+const char* const kChanged = "The file changed on disk since it was loaded";
+
+std::string edited_to(const SaveTree& t, const std::string& tree, const char* name) {
+  std::string out = tree;
+  std::string field(name);
+  field.resize(field.size() + 1, '\0');
+  out.replace(t.body_offset(1) + kItemNameAt, field.size(), field);
+  return out;
+}
+
+std::string here() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) ? buf : "";
+}
+
+struct Missing {
+  const char* name;
+  std::vector<Feature> features;
+};
+PRINTS_AS_ITS_NAME(Missing)
+
+const Missing kMissing[] = {
+    {"Everything", {}},
+    {"NoUnnamedFile", {Feature::kUnnamedFile}},
+    {"NoHardLinks", {Feature::kHardLink}},
+    {"NoProc", {Feature::kProc}},
+    {"NoRenameNoReplace", {Feature::kRenameNoReplace}},
+    {"NoOwners", {Feature::kOwner}},
+    {"NoModes", {Feature::kMode}},
+    {"NoAttributes", {Feature::kXattr}},
+    {"NoProcNoHardLinks", {Feature::kProc, Feature::kHardLink}},
+    {"Fat",
+     {Feature::kUnnamedFile, Feature::kHardLink, Feature::kOwner, Feature::kMode, Feature::kXattr}},
+    {"ExfatLike",
+     {Feature::kUnnamedFile, Feature::kHardLink, Feature::kOwner, Feature::kMode, Feature::kXattr,
+      Feature::kRenameNoReplace}},
+    {"CifsLike",
+     {Feature::kUnnamedFile, Feature::kHardLink, Feature::kRenameNoReplace, Feature::kOwner,
+      Feature::kXattr}},
+    {"FatWithoutProc",
+     {Feature::kUnnamedFile, Feature::kHardLink, Feature::kOwner, Feature::kMode, Feature::kXattr,
+      Feature::kProc}},
+};
+
+const Missing* g_missing = nullptr;  // set before the child starts
+
+void refuse_missing() {
+  for (Feature f : g_missing->features) pc::testing::refuse_feature(f);
+}
+
+class WithoutFeatures : public ::testing::TestWithParam<Missing> {
+ protected:
+  void SetUp() override { g_missing = &GetParam(); }
+};
+
+// Two saves in a row: each says saved, the tree holds its edit whole, the
+// backup the tree before it, and no file of ours stays beside them.
+TEST_P(WithoutFeatures, TheSaveSucceedsTwiceAndLeavesNoStray) {
+  ScratchDir dir;
+  const SaveTree t = typical_tree();
+  const std::string original = t.bytes();
+  make_slot("save0", original);
+  chmod(kTree0, 0640);
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "First");
+  save_and_confirm(s).check([t, original] {
+    CHILD_CHECK(read_file(kTree0) == edited_to(t, original, "First"));
+    CHILD_CHECK(read_file("save0/SAVETREE.BAK") == original);
+  });
+  retype(s, form::kName, "Second");
+  save_and_confirm(s);
+  end_editor(s);
+  expect_ended_normally(run_editor(refuse_missing, s));
+  EXPECT_TRUE(read_file(kTree0) == edited_to(t, original, "Second")) << kTree0;
+  EXPECT_TRUE(read_file("save0/SAVETREE.BAK") == edited_to(t, original, "First")) << "save0/SAVETREE.BAK";
+  EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+}
+
+// A refused replace and a backup refused and answered N leave SAVETREE.TMP,
+// the whole new tree; the save once the cause is gone succeeds and takes it.
+TEST_P(WithoutFeatures, ARefusedStepLeavesTheWholeNewTreeAsTheTemporary) {
+  ScratchDir dir;
+  const SaveTree t = typical_tree();
+  const std::string original = t.bytes();
+  make_slot("save0", original);
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check([] { pc::testing::fail_file_op(FileOp::kRename, "savetree.dat.relkit-new"); });
+  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows(kCouldNotSave)); });
+  s.key(hl::kEnter).check([t, original] {
+    CHILD_CHECK(read_file(kTree0) == original);
+    CHILD_CHECK(read_file("save0/SAVETREE.TMP") == edited_to(t, original, "Edited"));
+    pc::testing::clear_file_faults();
+    refuse_missing();
+    pc::testing::fail_file_op(FileOp::kCopy, "savetree.bak");
+    pc::testing::fail_file_op(FileOp::kLink, "savetree.bak");
+  });
+  retype(s, form::kName, "Again");
+  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows("Failed to create backup....Continue [Y/N]?")); });
+  s.type("n").check([t, original] {
+    CHILD_CHECK(read_file(kTree0) == original);
+    CHILD_CHECK(read_file("save0/SAVETREE.TMP") == edited_to(t, edited_to(t, original, "Edited"), "Again"));
+    pc::testing::clear_file_faults();
+    refuse_missing();
+  });
+  save_and_confirm(s);
+  end_editor(s);
+  expect_ended_normally(run_editor(refuse_missing, s));
+  EXPECT_TRUE(read_file(kTree0) == edited_to(t, edited_to(t, original, "Edited"), "Again")) << kTree0;
+  EXPECT_TRUE(read_file("save0/SAVETREE.BAK") == original) << "save0/SAVETREE.BAK";
+  EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+}
+
+// The rescue on a signal: the edits kept whole under the rescue name, the
+// line naming it by its absolute path, nothing else left.
+TEST_P(WithoutFeatures, TheRescueKeepsTheEdits) {
+  ScratchDir dir;
+  const SaveTree t = typical_tree();
+  const std::string original = t.bytes();
+  make_slot("Save0", original);
+  chmod("Save0/SAVETREE.DAT", 0640);
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.signal(SIGHUP);
+  ChildResult r = run_editor(refuse_missing, s);
+  expect_status(r, 128 + SIGHUP);
+  const std::string rescue = "Save0/SAVETREE.DAT.relkit-rescue";
+  EXPECT_TRUE(read_file(rescue) == edited_to(t, original, "Edited")) << rescue;
+  EXPECT_TRUE(read_file("Save0/SAVETREE.DAT") == original) << "Save0/SAVETREE.DAT";
+  EXPECT_NE(r.err.find("kept in " + here() + "/" + rescue + " (copy it"), std::string::npos) << r.err;
+  EXPECT_EQ(folder_listing("Save0"), (std::vector<std::string>{"SAVETREE.DAT", "SAVETREE.DAT.relkit-rescue"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, WithoutFeatures, ::testing::ValuesIn(kMissing), CaseName());
+
+// ---- The folder is part of what was loaded ---------------------------------------
+
+struct FolderChange {
+  const char* name;
+  void (*change)();  // after the load
+  std::vector<std::pair<const char*, const char*>> files;  // afterwards, each as it was
+};
+PRINTS_AS_ITS_NAME(FolderChange)
+
+std::string g_tree;  // the slot's tree before the change
+
+void slot_in(const char* folder) {
+  mkdir(folder, 0755);
+  write_file(std::string(folder) + "/SAVETREE.DAT", g_tree);
+}
+
+const FolderChange kFolderChanges[] = {
+    {"ReplacedByACopy",
+     [] {
+       CHILD_CHECK(rename("save0", "save0.old") == 0);
+       slot_in("save0");
+     },
+     {{"save0/SAVETREE.DAT", "tree"}, {"save0.old/SAVETREE.DAT", "tree"}}},
+    {"LinkSwapped",
+     [] {
+       slot_in("other");
+       CHILD_CHECK(symlink("other", "save0.new") == 0 && rename("save0.new", "save0") == 0);
+     },
+     {{"games/a/SAVETREE.DAT", "tree"}, {"other/SAVETREE.DAT", "tree"}}},
+    {"Renamed", [] { CHILD_CHECK(rename("save0", "moved") == 0); }, {{"moved/SAVETREE.DAT", "tree"}}},
+    {"Removed",
+     [] { CHILD_CHECK(unlink("save0/SAVETREE.DAT") == 0 && rmdir("save0") == 0); },
+     {}},
+};
+
+class FolderChanged : public ::testing::TestWithParam<FolderChange> {
+ protected:
+  // Slot 0 as a folder, or for the swapped link as a link to games/a.
+  void make_game() {
+    g_tree = typical_tree().bytes();
+    if (std::string(GetParam().name) == "LinkSwapped") {
+      mkdir("games", 0755);
+      slot_in("games/a");
+      ASSERT_EQ(symlink("games/a", "save0"), 0);
+    } else {
+      slot_in("save0");
+    }
+  }
+  void expect_untouched() {
+    for (const auto& [path, what] : GetParam().files) {
+      EXPECT_TRUE(read_file(path) == g_tree) << path;
+      std::string folder(path);
+      folder.resize(folder.rfind('/'));
+      EXPECT_EQ(folder_listing(folder), std::vector<std::string>{"SAVETREE.DAT"}) << folder;
+    }
+  }
+};
+
+TEST_P(FolderChanged, TheSaveIsRefusedAndNothingIsWrittenInEitherPlace) {
+  ScratchDir dir;
+  make_game();
+  const FolderChange& c = GetParam();
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check(c.change);
+  press(s, form::kSave).check([] {
+    CHILD_CHECK(screen_shows(kCouldNotSave));
+    CHILD_CHECK(screen_shows(std::string("     ") + kChanged));
+  });
+  s.key(hl::kEnter);
+  leave_without_saving(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  expect_untouched();
+}
+
+TEST_P(FolderChanged, TheRescueIsRefusedAndSaysWhy) {
+  ScratchDir dir;
+  make_game();
+  const FolderChange& c = GetParam();
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check(c.change).signal(SIGTERM);
+  ChildResult r = run_editor(no_setup, s);
+  expect_status(r, 128 + SIGTERM);
+  expect_untouched();
+  const std::string why = std::string(c.name) == "Removed" ? "the slot folder is gone"
+                                                           : "the slot folder was moved or replaced since the load";
+  EXPECT_NE(r.err.find("relkit: the unsaved edits could not be kept: " + why + "\n"), std::string::npos)
+      << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FolderChanged, ::testing::ValuesIn(kFolderChanges), CaseName());
+
+// A linked tree's link pointed at another file between the load and the
+// save: refused, the new target and the old one both as they were.
+TEST(LinkedTree, ALinkRepointedAfterTheLoadIsRefusedAndBothTargetsStay) {
+  ScratchDir dir;
+  const std::string first = typical_tree().bytes();
+  const std::string second = typical_tree(80).bytes();
+  mkdir("save0", 0755);
+  mkdir("games", 0755);
+  write_file("games/first.dat", first);
+  write_file("games/second.dat", second);
+  ASSERT_EQ(symlink("../games/first.dat", kTree0), 0);
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check([] {
+    CHILD_CHECK(symlink("../games/second.dat", "save0/repointed") == 0);
+    CHILD_CHECK(rename("save0/repointed", kTree0) == 0);
+  });
+  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows(kChanged)); });
+  s.key(hl::kEnter);
+  leave_without_saving(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_TRUE(read_file("games/first.dat") == first) << "games/first.dat";
+  EXPECT_TRUE(read_file("games/second.dat") == second) << "games/second.dat";
+  EXPECT_EQ(folder_listing("games"), (std::vector<std::string>{"first.dat", "second.dat"}));
+  EXPECT_EQ(folder_listing("save0"), std::vector<std::string>{"SAVETREE.DAT"});
+}
+
+// ---- A tree rewritten in place while the save or the rescue copies from it -------
+
+// The bytes changed, size and times as they were: only the content tells.
+void rewrite_in_place() {
+  struct stat st;
+  stat(kTree0, &st);
+  std::string bytes = read_file(kTree0);
+  bytes[bytes.size() - 3] = char(bytes[bytes.size() - 3] ^ 0x5a);
+  std::fstream f(kTree0, std::ios::in | std::ios::out | std::ios::binary);
+  f.write(bytes.data(), std::streamsize(bytes.size()));
+  f.close();
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  utimensat(AT_FDCWD, kTree0, times, 0);
+}
+
+TEST(RewrittenDuringTheCopy, TheSaveIsNeverReportedSaved) {
+  ScratchDir dir;
+  SaveTree t = typical_tree();
+  t.add_other(12, 4000);  // undecoded: copied from the loaded file
+  make_slot("save0", t.bytes());
+  static std::string rewritten;
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check([] { pc::testing::run_after_reading("savetree.dat", 1, rewrite_in_place); });
+  press(s, form::kSave).check([] {
+    CHILD_CHECK(!screen_shows("Saved File"));
+    CHILD_CHECK(screen_shows(kChanged));
+    rewritten = read_file(kTree0);
+  });
+  s.key(hl::kEnter).check([] {
+    CHILD_CHECK(read_file(kTree0) == rewritten);
+    CHILD_CHECK(folder_listing("save0") == std::vector<std::string>{"SAVETREE.DAT"});
+  });
+  leave_without_saving(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_TRUE(read_file(kTree0) != t.bytes()) << "the rewrite took place";
+}
+
+TEST(RewrittenDuringTheCopy, TheRescueIsNeverMadeFromAMix) {
+  ScratchDir dir;
+  SaveTree t = typical_tree();
+  t.add_other(12, 4000);
+  make_slot("save0", t.bytes());
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check([] {
+    pc::testing::run_after_reading("savetree.dat", 1, rewrite_in_place);
+    char kept[4096] = "";
+    const int16_t result = keep_unsaved_edits(kept, sizeof kept);
+    CHILD_CHECK_EQ(result, -1);
+    CHILD_CHECK_EQ(std::string(kept), std::string(kChanged));
+    CHILD_CHECK(folder_listing("save0") == std::vector<std::string>{"SAVETREE.DAT"});
+  });
+  leave_without_saving(s);
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
+// ---- One lock per tree -----------------------------------------------------------
+
+// Another editor saving a slot whose tree is the same file holds the lock
+// of the folder that file is in, as every save of a linked tree takes it.
+pid_t g_holder = 0;
+
+void hold_folder(const char* folder) {
+  int ready[2];
+  CHILD_CHECK(pipe(ready) == 0);
+  g_holder = fork();
+  if (g_holder == 0) {
+    int dir = open(folder, O_RDONLY | O_DIRECTORY);
+    flock(dir, LOCK_EX);
+    char c = 1;
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char c;
+  CHILD_CHECK(read(ready[0], &c, 1) == 1);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+void release_folder() {
+  kill(g_holder, SIGKILL);
+  waitpid(g_holder, nullptr, 0);
+}
+
+TEST(TwoSlotsLinkedToOneFile, CannotBeSavedAtOnce) {
+  ScratchDir dir;
+  const SaveTree t = typical_tree();
+  mkdir("save0", 0755);
+  mkdir("save1", 0755);
+  mkdir("shared", 0755);
+  write_file("shared/game.dat", t.bytes());
+  ASSERT_EQ(symlink("../shared/game.dat", "save0/SAVETREE.DAT"), 0);
+  ASSERT_EQ(symlink("../shared/game.dat", "save1/SAVETREE.DAT"), 0);
+  hl::Script s;
+  load_slot(s, 1);
+  retype(s, form::kName, "Edited");
+  s.check([] { hold_folder("shared"); });
+  press(s, form::kSave).check([t] {
+    CHILD_CHECK(screen_shows("Another program is saving this slot; try again"));
+    CHILD_CHECK(read_file("shared/game.dat") == t.bytes());
+    release_folder();
+  });
+  s.key(hl::kEnter);
+  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows("Successfully saved file 'save1\\savetree.dat'")); });
+  s.key(hl::kEnter);
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_TRUE(read_file("shared/game.dat") == edited_to(t, t.bytes(), "Edited")) << "shared/game.dat";
+}
+
+// ---- Strays of ours --------------------------------------------------------------
+
+struct Entry {
+  const char* name;
+  enum Kind { kOurs, kLink, kFolder, kFifo, kOtherUsers, kPlayers } kind;
+  bool removed;
+};
+
+// What a save or rescue cut short left goes at the next load when no editor
+// holds the slot, else at the save that takes the lock; what is not ours
+// (a link, a folder, a FIFO, another user's file, a name of another form)
+// stays, and nothing is removed through a link.
+TEST(Strays, OfOursGoAtTheNextLoadOrSaveAndNothingElseDoes) {
+  const Entry entries[] = {
+      {"SAVETREE.DAT.relkit-new-0123456789abcdef", Entry::kOurs, true},
+      {"SAVETREE.DAT.relkit-link-fedcba9876543210", Entry::kOurs, true},
+      {"SAVETREE.DAT.relkit-copy-00112233445566ff", Entry::kOurs, true},
+      {"SAVETREE.DAT.relkit-rescue-tmp-a1b2c3d4e5f60718", Entry::kOurs, true},
+      {"SAVETREE.DAT.relkit-new-1111111111111111", Entry::kLink, false},
+      {"SAVETREE.DAT.relkit-new-2222222222222222", Entry::kFolder, false},
+      {"SAVETREE.DAT.relkit-new-3333333333333333", Entry::kFifo, false},
+      {"SAVETREE.DAT.relkit-new-4444444444444444", Entry::kOtherUsers, false},
+      {"SAVETREE.DAT.relkit-new-55555555", Entry::kPlayers, false},
+      {"SAVETREE.DAT.relkit-rescue", Entry::kPlayers, false},
+      {"OTHER.DAT.relkit-new-0123456789abcdef", Entry::kPlayers, false},
+  };
+  for (bool held_at_load : {false, true}) {
+    SCOPED_TRACE(held_at_load ? "another editor holds the slot at the load" : "the slot is free");
+    ScratchDir dir;
+    const std::string tree = typical_tree().bytes();
+    make_slot("save0", tree);
+    mkdir("outside", 0755);
+    write_file("outside/victim", "precious");
+    for (const Entry& e : entries) {
+      const std::string path = std::string("save0/") + e.name;
+      switch (e.kind) {
+        case Entry::kOurs: case Entry::kPlayers: write_file(path, "bytes"); break;
+        case Entry::kLink: ASSERT_EQ(symlink("../outside/victim", path.c_str()), 0); break;
+        case Entry::kFolder: ASSERT_EQ(mkdir(path.c_str(), 0755), 0); break;
+        case Entry::kFifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+        case Entry::kOtherUsers:
+          write_file(path, "bytes");
+          if (geteuid() == 0) {
+            ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+          }
+          break;
+      }
+    }
+    static bool held;
+    held = held_at_load;
+    hl::Script s;
+    s.check([] {
+      if (held) hold_folder("save0");
+    });
+    load_slot(s, 0).check([&entries] {
+      for (const Entry& e : entries) {
+        struct stat st;
+        const bool there = lstat((std::string("save0/") + e.name).c_str(), &st) == 0;
+        CHILD_CHECK(there == (held || !e.removed));
+      }
+      if (held) release_folder();
+    });
+    save_and_confirm(s);
+    end_editor(s);
+    expect_ended_normally(run_editor(no_setup, s));
+    for (const Entry& e : entries) {
+      SCOPED_TRACE(e.name);
+      struct stat st;
+      const bool there = lstat((std::string("save0/") + e.name).c_str(), &st) == 0;
+      if (e.kind == Entry::kOtherUsers && geteuid() != 0) continue;  // it is this user's here
+      EXPECT_EQ(there, !e.removed);
+    }
+    EXPECT_EQ(read_file("outside/victim"), "precious");
+  }
+}
+
+// ---- A real FAT file system --------------------------------------------------------
+
+std::string lower(std::string text) {
+  for (char& c : text) c = char(tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Whether `command` runs and ends with status 0.
+bool runs(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A FAT image mounted through FUSE in the scratch folder, unmounted at the end.
+class FatImage {
+ public:
+  FatImage() : home_(here()) {
+    if (!runs("command -v mkfs.vfat") || !runs("command -v fusefat")) {
+      why_ = "no mkfs.vfat or fusefat (Debian: dosfstools, fusefat)";
+      return;
+    }
+    if (access("/dev/fuse", R_OK | W_OK) != 0) {
+      why_ = "/dev/fuse cannot be opened";
+      return;
+    }
+    mkdir("fat", 0755);
+    if (!runs("truncate -s 8M fat.img && mkfs.vfat fat.img")) {
+      why_ = "mkfs.vfat failed";
+      return;
+    }
+    if (!runs("fusefat -o rw+ fat.img fat")) {
+      why_ = "fusefat could not mount the image";
+      return;
+    }
+    mounted_ = true;
+    struct stat root, inside;
+    if (stat(".", &root) != 0 || stat("fat", &inside) != 0 || root.st_dev == inside.st_dev) {
+      why_ = "the mount did not take";
+      return;
+    }
+    ok_ = true;
+  }
+  ~FatImage() {
+    if (chdir(home_.c_str()) != 0) return;
+    if (mounted_) runs("fusermount -u fat || umount fat");
+  }
+  bool ok() const { return ok_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string home_;  // left for the unmount, whatever the test did
+  bool ok_ = false;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+TEST(RealFat, SavesTwiceAndKeepsTheEditsOnASignal) {
+  ScratchDir dir;
+  FatImage fat;
+  if (!fat.ok()) GTEST_SKIP() << "skipped: " << fat.why();
+  ASSERT_EQ(chdir("fat"), 0);
+  const SaveTree t = typical_tree();
+  const std::string original = t.bytes();
+  make_slot("SAVE0", original);
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "First");
+  save_and_confirm(s);
+  retype(s, form::kName, "Second");
+  save_and_confirm(s);
+  retype(s, form::kName, "Third");
+  s.signal(SIGHUP);
+  ChildResult r = run_editor(no_setup, s);
+  expect_status(r, 128 + SIGHUP);
+  EXPECT_TRUE(read_file("SAVE0/SAVETREE.DAT") == edited_to(t, original, "Second")) << "SAVE0/SAVETREE.DAT";
+  EXPECT_TRUE(read_file("SAVE0/SAVETREE.BAK") == edited_to(t, original, "First")) << "SAVE0/SAVETREE.BAK";
+  const std::string second = edited_to(t, original, "Second");
+  EXPECT_TRUE(read_file("SAVE0/SAVETREE.DAT.relkit-rescue") == edited_to(t, second, "Third"));
+  // FAT keeps no letter case of its own: the names are compared without it.
+  EXPECT_NE(lower(r.err).find(lower("kept in " + here() + "/SAVE0/SAVETREE.DAT.relkit-rescue")), std::string::npos)
+      << r.err;
+  std::vector<std::string> names;
+  for (const std::string& name : folder_listing("SAVE0")) names.push_back(lower(name));
+  EXPECT_EQ(names, (std::vector<std::string>{"savetree.bak", "savetree.dat", "savetree.dat.relkit-rescue"}));
+}
+
+}  // namespace
