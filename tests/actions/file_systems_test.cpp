@@ -354,31 +354,6 @@ TEST(RewrittenDuringTheCopy, TheRescueIsNeverMadeFromAMix) {
 
 // Another editor saving a slot whose tree is the same file holds the lock
 // of the folder that file is in, as every save of a linked tree takes it.
-pid_t g_holder = 0;
-
-void hold_folder(const char* folder) {
-  int ready[2];
-  CHILD_CHECK(pipe(ready) == 0);
-  g_holder = fork();
-  if (g_holder == 0) {
-    int dir = open(folder, O_RDONLY | O_DIRECTORY);
-    flock(dir, LOCK_EX);
-    char c = 1;
-    if (write(ready[1], &c, 1) != 1) _exit(1);
-    pause();
-    _exit(0);
-  }
-  char c;
-  CHILD_CHECK(read(ready[0], &c, 1) == 1);
-  close(ready[0]);
-  close(ready[1]);
-}
-
-void release_folder() {
-  kill(g_holder, SIGKILL);
-  waitpid(g_holder, nullptr, 0);
-}
-
 TEST(TwoSlotsLinkedToOneFile, CannotBeSavedAtOnce) {
   ScratchDir dir;
   const SaveTree t = typical_tree();
@@ -391,11 +366,11 @@ TEST(TwoSlotsLinkedToOneFile, CannotBeSavedAtOnce) {
   hl::Script s;
   load_slot(s, 1);
   retype(s, form::kName, "Edited");
-  s.check([] { hold_folder("shared"); });
+  s.check([] { hold_folder_lock("shared"); });
   press(s, form::kSave).check([t] {
     CHILD_CHECK(screen_shows("Another program is saving this slot; try again"));
     CHILD_CHECK(read_file("shared/game.dat") == t.bytes());
-    release_folder();
+    release_folder_lock();
   });
   s.key(hl::kEnter);
   press(s, form::kSave).check([] { CHILD_CHECK(screen_shows("Successfully saved file 'save1\\savetree.dat'")); });
@@ -457,7 +432,7 @@ TEST(Strays, OfOursGoAtTheNextLoadOrSaveAndNothingElseDoes) {
     held = held_at_load;
     hl::Script s;
     s.check([] {
-      if (held) hold_folder("save0");
+      if (held) hold_folder_lock("save0");
     });
     load_slot(s, 0).check([&entries] {
       for (const Entry& e : entries) {
@@ -465,7 +440,7 @@ TEST(Strays, OfOursGoAtTheNextLoadOrSaveAndNothingElseDoes) {
         const bool there = lstat((std::string("save0/") + e.name).c_str(), &st) == 0;
         CHILD_CHECK(there == (held || !e.removed));
       }
-      if (held) release_folder();
+      if (held) release_folder_lock();
     });
     save_and_confirm(s);
     end_editor(s);

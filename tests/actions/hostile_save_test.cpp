@@ -51,32 +51,8 @@ hl::Script& save_shows(hl::Script& s, const char* line) {
   return press(s, form::kSave).check([text] { CHILD_CHECK(screen_shows(text.c_str())); });
 }
 
-// Another program holding the slot's lock, as a second editor in the middle
-// of its save does; ended by release_slot.
-pid_t g_holder = 0;
-
-void hold_slot() {
-  int ready[2];
-  CHILD_CHECK(pipe(ready) == 0);
-  g_holder = fork();
-  if (g_holder == 0) {
-    int dir = open("save0", O_RDONLY | O_DIRECTORY);
-    flock(dir, LOCK_EX);
-    char c = 1;
-    if (write(ready[1], &c, 1) != 1) _exit(1);
-    pause();
-    _exit(0);
-  }
-  char c;
-  CHILD_CHECK(read(ready[0], &c, 1) == 1);
-  close(ready[0]);
-  close(ready[1]);
-}
-
-void release_slot() {
-  kill(g_holder, SIGKILL);
-  waitpid(g_holder, nullptr, 0);
-}
+void hold_slot() { hold_folder_lock("save0"); }
+void release_slot() { release_folder_lock(); }
 
 // The second name a player gave the tree, or any file standing beside it.
 std::string g_original;

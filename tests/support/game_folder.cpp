@@ -1,12 +1,18 @@
 #include "tests/support/game_folder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "game/common/dagfile.h"
+#include "tests/support/child.h"
 #include "tests/support/scratch_dir.h"
 
 void make_slot(const std::string& folder, const std::string& tree_bytes, const char* slot_name,
@@ -34,4 +40,31 @@ std::string item_name_in(const std::string& path, int16_t index) {
   std::string name = item ? std::string(item->name, strnlen(item->name, ITEM_NAME_SIZE)) : "no item";
   dagfile.destroy();
   return name;
+}
+
+namespace {
+pid_t g_lock_holder = 0;
+}  // namespace
+
+void hold_folder_lock(const char* folder) {
+  int ready[2];
+  CHILD_CHECK(pipe(ready) == 0);
+  g_lock_holder = fork();
+  if (g_lock_holder == 0) {
+    int dir = open(folder, O_RDONLY | O_DIRECTORY);
+    flock(dir, LOCK_EX);
+    char c = 1;
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char c;
+  CHILD_CHECK(read(ready[0], &c, 1) == 1);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+void release_folder_lock() {
+  kill(g_lock_holder, SIGKILL);
+  waitpid(g_lock_holder, nullptr, 0);
 }

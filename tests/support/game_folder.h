@@ -18,3 +18,9 @@ void make_slot(const std::string& folder, const std::string& tree_bytes,
 std::string item_name_in(const std::string& path, int16_t index);
 // File names in a folder, sorted.
 std::vector<std::string> folder_listing(const std::string& folder);
+
+// Another program holding the lock of `folder`, as a second editor in the
+// middle of its save does (a slot's folder, or the one a linked tree's file
+// is in); ended by release_folder_lock. Inside a test's child.
+void hold_folder_lock(const char* folder);
+void release_folder_lock();
