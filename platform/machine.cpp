@@ -277,6 +277,12 @@ bool bios_key_waiting() {
   return !m.keys.empty();
 }
 
+bool bios_peek_key(uint16_t* word) {
+  if (!bios_key_waiting()) return false;
+  *word = machine().keys.front().word;
+  return true;
+}
+
 uint16_t bios_read_key() {
   Machine& m = machine();
   while (m.keys.empty()) m.out().wait_for_key();

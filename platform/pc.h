@@ -61,6 +61,9 @@ enum ShiftFlags : uint16_t {
 
 // Key words (platform/keys.h names them).
 bool bios_key_waiting();        // test, consumes nothing
+// The same test, and the waiting key's word, left in the buffer (as the
+// BIOS's function 1 gives it).
+bool bios_peek_key(uint16_t* word);
 uint16_t bios_read_key();       // waits for a key and removes it
 uint16_t bios_shift_flags();    // modifiers of the key read last
 

@@ -156,12 +156,25 @@ int16_t WINDOW_TYPE::check() {
   return 2;
 }
 
+// Until the button is released, or a key is pressed: a release a terminal
+// dropped must not keep the keyboard away. Escape puts the window back where
+// the drag began and is used up; any other key leaves the window where it
+// stands and stays for the next pass.
 int16_t WINDOW_TYPE::moveloop() {
   if (!move_enabled) return 0;
   change_focus(-1);
+  const int16_t start_x = x, start_y = y;
   int16_t ox = mouse.x(), oy = mouse.y();
   int16_t e;
   do {
+    uint16_t word;
+    if (pc::bios_peek_key(&word)) {
+      if (pc::scan_code_of(word) == pc::scan::kEsc) {
+        pc::bios_read_key();
+        move(start_x, start_y);
+      }
+      break;
+    }
     e = mouse.get_event(mouse.button);
     mouse.get_pos();
     int16_t px = mouse.x(), py = mouse.y();

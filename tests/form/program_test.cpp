@@ -2,6 +2,8 @@
 // and status one; only a held Alt makes a hot key.
 #include <gtest/gtest.h>
 
+#include "common/keyboard.h"
+#include "game/editor/form.h"
 #include "game/editor/relkit.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
@@ -45,6 +47,26 @@ TEST(Program, AltReleasedBeforeTheTestIsNoHotKey) {
     exit(relkit_main());
   });
   EXPECT_EQ(r.status, 86) << "the loop kept polling until the script ran out";
+}
+
+// A press on the main window's frame with no release, then Escape, then
+// Alt+X: the window stays where it was and the program leaves.
+TEST(Program, AKeyEndsADragWhoseReleaseNeverCame) {
+  ScratchDir dir;
+  ChildResult r = run_in_child([] {
+    hl::install();
+    hl::Script s;
+    s.press(1, 1).key(hl::kEsc).check([] {
+      CHILD_CHECK_EQ(main_window.x, 1);
+      CHILD_CHECK_EQ(main_window.y, 1);
+      CHILD_CHECK_EQ(keyboard.key_code, 0);  // the Escape was the drag's
+    });
+    s.key(hl::alt_key('x'), pc::kAlt | pc::kLeftAlt);
+    hl::run(s);
+    exit(relkit_main());
+  });
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
 }
 
 }  // namespace

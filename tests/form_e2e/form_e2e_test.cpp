@@ -467,6 +467,25 @@ TEST(EditorInATerminal, TheTooSmallNoticeIsWrappedAndWhole) {
   }
 }
 
+// A press on the frame whose release the terminal dropped (an X10 press
+// report at the top-left corner, nothing after it) begins a drag; Escape
+// ends it with the window where it was, and Alt+X then leaves.
+TEST(EditorInATerminal, AKeyEndsADragWhoseReleaseNeverCame) {
+  ScratchDir dir;
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+  ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  const std::string form = whole_screen(s);
+  s.send_bytes(std::string("\x1b[M\x20\x21\x21"));
+  ASSERT_TRUE(s.wait_until_asleep());
+  s.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(s.wait_until_asleep());
+  EXPECT_EQ(whole_screen(s), form) << s.screen_text();
+  s.character('x', VTERM_MOD_ALT);
+  ASSERT_TRUE(s.wait_for_exit()) << "the keyboard is the program's again\n" << s.screen_text();
+  EXPECT_EQ(s.exit_status(), 1);
+}
+
 // libvterm reports its buttons 4 and 5 as the wheel, away from and towards
 // the user. In an open list each step is an Up or Down key: the list and its
 // thumb stand as the keys leave them.

@@ -268,8 +268,7 @@ TEST_F(WindowTest, DraggedByTheFrameItRestoresWhatLayUnderIt) {
               .press(10, 5)
               .move(20, 10)
               .move(30, 15)
-              .release(30, 15)
-              .idle());
+              .release(30, 15));
   GUI_RETURN r = pass(window);
   EXPECT_EQ(r.index, -1);
   EXPECT_EQ(r.type, GUI_WINDOW);
@@ -316,6 +315,49 @@ TEST_F(WindowTest, ADraggedPassAsksNoChild) {
   EXPECT_EQ(window.focus, -1);
   EXPECT_EQ(window.x, 12);
   EXPECT_EQ(window.y, 6);
+}
+
+// A drag whose release never comes (a terminal can drop it) ends at the
+// next key: Escape puts the window back where the drag began and is used
+// up; any other key leaves the window where it stands and is the next
+// pass's key, handled as usual.
+struct KeyEndsDragCase {
+  const char* name;
+  uint16_t word;
+  uint16_t flags;
+  int x, y;               // where the window stands afterwards
+  int16_t key_char, key_code;  // what the next pass takes
+};
+
+TEST_F(WindowTest, AKeyEndsADragWhoseReleaseNeverCame) {
+  const KeyEndsDragCase cases[] = {
+      {"Escape puts it back and is used up", hl::kEsc, 0, 10, 5, 0, 0},
+      {"a letter leaves it and is typed", hl::char_key('a'), 0, 14, 7, 'a', 0},
+      {"F1 leaves it and is F1", hl::kF1, 0, 14, 7, 0, pc::scan::kF1},
+      {"Alt+X leaves it and is Alt+X", hl::alt_key('x'), pc::kAlt | pc::kLeftAlt, 14, 7, 0,
+       pc::scan::kX},
+  };
+  for (const KeyEndsDragCase& c : cases) {
+    SetUp();
+    fill_pattern();
+    const std::vector<uint8_t> before = screen_bytes();
+    WINDOW_TEXT window;
+    window.init(10, 5, 20, 8, "Drag", 1, 1, 1, 15, 15, 14);
+    window.draw();
+    const std::vector<uint8_t> drawn = screen_bytes();
+    hl::run(hl::Script().press(10, 5).move(12, 6).move(14, 7).key(c.word, c.flags).idle());
+    GUI_RETURN r = pass(window);
+    EXPECT_EQ(r.type, GUI_WINDOW) << c.name;
+    EXPECT_EQ(r.code, 1) << c.name;
+    EXPECT_EQ(window.x, c.x) << c.name;
+    EXPECT_EQ(window.y, c.y) << c.name;
+    if (c.x == 10) EXPECT_EQ(screen_bytes(), drawn) << c.name << ": drawn where it was";
+    pass(window);
+    EXPECT_EQ(keyboard.key_char, c.key_char) << c.name;
+    EXPECT_EQ(keyboard.key_code, c.key_code) << c.name;
+    window.put_back();
+    EXPECT_EQ(screen_bytes(), before) << c.name << ": the screen under it is whole";
+  }
 }
 
 TEST_F(WindowTest, ARefusedMoveKeepsItsReferencePoint) {
