@@ -26,6 +26,8 @@ namespace {
 
 using term::InputEvent;
 
+constexpr uint8_t kCtrlL = 0x0C;
+
 // While input keeps coming, the screen is still shown this often.
 constexpr uint64_t kBusyFrameMs = 20;
 
@@ -376,6 +378,14 @@ class Terminal final : public Backend {
 
   void deliver(const InputEvent& e) {
     busy_since_idle_poll_ = true;
+    // Ctrl+L is the terminal's, in every loop of the program and over the
+    // notice: what it shows is sent again whole (another program may have
+    // written over it).
+    if (e.kind == InputEvent::kKey && character_of(e.word) == kCtrlL) {
+      painter_.invalidate();
+      notice_shown_ = false;
+      return;
+    }
     if (too_small()) {
       if (passes_while_too_small(e)) push_key(e.word, e.flags);
       return;

@@ -21,9 +21,9 @@
 
 namespace {
 
-// Ctrl with C and V as the keyboard reads them: the control characters.
-constexpr int16_t kCtrlC = 0x03;
-constexpr int16_t kCtrlV = 0x16;
+// Control characters as the keyboard gives them: Ctrl and the letter.
+constexpr int16_t kCtrlC = 0x03, kCtrlV = 0x16;
+constexpr int16_t kCtrlS = 0x13, kCtrlO = 0x0F, kCtrlQ = 0x11;
 
 // The main window's buttons and the actions they run.
 struct Action {
@@ -107,6 +107,13 @@ void relkit_pass() {
     menu_paste();
   else if (keyboard.key_code == pc::scan::kF1)
     menu_help();
+  // The keys people try first, beside the design's: as Save, Load and Exit.
+  else if (keyboard.key_char == kCtrlS)
+    menu_save();
+  else if (keyboard.key_char == kCtrlO)
+    menu_load();
+  else if (keyboard.key_char == kCtrlQ || keyboard.key_code == pc::scan::kF10)
+    menu_exit();
 
   // An action sets redraw (or, as a save, is a button's); typing and
   // choosing only change the shown item.

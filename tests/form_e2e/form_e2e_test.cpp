@@ -355,6 +355,10 @@ TEST(EditorInATerminal, F1ShowsTheHelpAndEachWayOfClosingItPutsTheFormBack) {
                              "Ctrl+V                paste the copied item over the shown one",
                              "Find Next / Find Prev", "+Mag / -Mag", "Add / Change",
                              "Wheel                 steps a list or an open list as Up / Down",
+                             "Ctrl+S / Ctrl+O       save / load, as the Save / Load buttons",
+                             "Ctrl+Q / F10          leave, as Alt+X",
+                             "Ctrl+L                draw the whole screen again",
+                             "Escape                close open lists, messages, Load, Alt+C, Alt+D",
                              "F1                    this help"})
       EXPECT_TRUE(s.find(line)) << c.name << ": " << line << "\n" << s.screen_text();
     EXPECT_FALSE(s.cursor_visible()) << c.name << ": the field's cursor shows through the box";
@@ -464,6 +468,93 @@ TEST(EditorInATerminal, TheTooSmallNoticeIsWrappedAndWhole) {
     }
     s.character('x', VTERM_MOD_ALT);
     ASSERT_TRUE(s.wait_for_exit()) << shown;
+  }
+}
+
+// The keys people try first, beside the design's: each row starts on a
+// loaded slot whose first item's name was edited.
+struct TriedKey {
+  const char* name;
+  std::function<void(VtermSession&)> press;
+  std::function<void(VtermSession&)> then;  // what shows, and the way on
+};
+
+TEST(EditorInATerminal, TheKeysPeopleTryFirstWork) {
+  const TriedKey rows[] = {
+      {"Ctrl+S saves as the Save button",
+       [](VtermSession& s) { s.character('s', VTERM_MOD_CTRL); },
+       [](VtermSession& s) {
+         ASSERT_TRUE(s.wait_until([&] { return s.find("Successfully saved file 'save0\\savetree.dat'"); }))
+             << s.screen_text();
+         s.key(VTERM_KEY_ENTER);
+         ASSERT_TRUE(s.wait_until([&] { return s.text(4, 49, 17) != "[+] Unsaved edits"; }))
+             << s.screen_text();
+         s.character('x', VTERM_MOD_ALT);  // saved: no question
+       }},
+      {"Ctrl+O loads as the Load button",
+       [](VtermSession& s) { s.character('o', VTERM_MOD_CTRL); },
+       [](VtermSession& s) {
+         ASSERT_TRUE(s.wait_until([&] { return s.find("Unsaved Changes"); })) << s.screen_text();
+         EXPECT_TRUE(s.find("Load another save without saving [Y/N]?")) << s.screen_text();
+         s.type("y");
+         ASSERT_TRUE(s.wait_until([&] { return s.find("Load Daggerfall Save Game"); }))
+             << s.screen_text();
+         click(s, 11, 14);  // Save0: the edit is gone
+         ASSERT_TRUE(s.wait_for_text(16, 3, "Silver %it ")) << s.screen_text();
+         ASSERT_TRUE(s.wait_until([&] { return !s.find("Load Daggerfall Save Game"); }));
+         s.character('x', VTERM_MOD_ALT);
+       }},
+      {"Ctrl+Q leaves as Alt+X", [](VtermSession& s) { s.character('q', VTERM_MOD_CTRL); },
+       [](VtermSession& s) {
+         ASSERT_TRUE(s.wait_until([&] { return s.find("Leave without saving [Y/N]?"); }))
+             << s.screen_text();
+         s.type("y");
+       }},
+      {"F10 leaves as Alt+X", [](VtermSession& s) { s.key(VTermKey(VTERM_KEY_FUNCTION(10))); },
+       [](VtermSession& s) {
+         ASSERT_TRUE(s.wait_until([&] { return s.find("Leave without saving [Y/N]?"); }))
+             << s.screen_text();
+         s.type("n");
+         ASSERT_TRUE(s.wait_until([&] { return !s.find("Unsaved Changes"); })) << s.screen_text();
+         EXPECT_EQ(s.text(16, 3, 11), "Silver %itx") << "N keeps the edit";
+         s.key(VTermKey(VTERM_KEY_FUNCTION(10)));
+         ASSERT_TRUE(s.wait_until([&] { return s.find("Unsaved Changes"); })) << s.screen_text();
+         s.type("y");
+       }},
+      {"Ctrl+L draws the whole screen again", [](VtermSession& s) {
+         // Another program wrote over the screen.
+         s.inject("\x1b[H\x1b[2Jscribbled over");
+         s.character('l', VTERM_MOD_CTRL);
+       },
+       [](VtermSession& s) {
+         ASSERT_TRUE(s.wait_until([&] { return !s.find("scribbled over") && s.find("Relkit v0.1b"); }))
+             << s.screen_text();
+         EXPECT_EQ(s.text(16, 3, 11), "Silver %itx");
+         EXPECT_EQ(s.text(1, 50, 3), "\u255a\u2550\u2550");
+         s.character('x', VTERM_MOD_ALT);
+         ASSERT_TRUE(s.wait_until([&] { return s.find("Unsaved Changes"); })) << s.screen_text();
+         s.type("y");
+       }},
+  };
+  for (const TriedKey& row : rows) {
+    ScratchDir dir;
+    make_slot(dir.file("SAVE0"), typical_tree().bytes(), "Hero");
+    VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+    ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
+    click(s, 73, 34);  // Load
+    ASSERT_TRUE(s.wait_until([&] { return s.find("Load Daggerfall Save Game"); })) << s.screen_text();
+    click(s, 11, 14);  // Save0
+    ASSERT_TRUE(s.wait_for_text(16, 3, "Silver %it")) << s.screen_text();
+    click(s, 16, 3);
+    ASSERT_TRUE(s.wait_until([&] { return s.cursor_visible(); })) << s.screen_text();
+    s.key(VTERM_KEY_END);
+    s.type("x");
+    ASSERT_TRUE(s.wait_for_text(16, 3, "Silver %itx")) << s.screen_text();
+    ASSERT_TRUE(s.wait_until_asleep()) << row.name;
+    row.press(s);
+    row.then(s);
+    ASSERT_TRUE(s.wait_for_exit()) << row.name << "\n" << s.screen_text();
+    EXPECT_EQ(s.exit_status(), 1) << row.name;
   }
 }
 
