@@ -271,6 +271,43 @@ TEST_P(FolderChanged, TheRescueIsRefusedAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, FolderChanged, ::testing::ValuesIn(kFolderChanges), CaseName());
 
+// The folder replaced by a copy during the save, after the checks and the
+// backup, just before the replacing rename: never "saved", both trees as
+// they were, no new tree left in either folder.
+TEST(FolderChangedDuringTheSave, IsRefusedJustBeforeTheReplacingRename) {
+  for (const char* step : {"replace", "backup"}) {
+    SCOPED_TRACE(step);
+    ScratchDir dir;
+    g_tree = typical_tree().bytes();
+    slot_in("save0");
+    static const char* armed;
+    armed = step;
+    hl::Script s;
+    load_slot(s, 0);
+    retype(s, form::kName, "Edited");
+    s.check([] {
+      pc::testing::run_at_step(armed, [] {
+        pc::testing::clear_file_faults();
+        CHILD_CHECK(rename("save0", "save0.old") == 0);
+        slot_in("save0");
+      });
+    });
+    press(s, form::kSave).check([] {
+      CHILD_CHECK(!screen_shows("Saved File"));
+      CHILD_CHECK(screen_shows(std::string("     ") + kChanged));
+    });
+    s.key(hl::kEnter);
+    leave_without_saving(s);
+    expect_ended_normally(run_editor(no_setup, s));
+    EXPECT_TRUE(read_file(kTree0) == g_tree);
+    EXPECT_TRUE(read_file("save0.old/SAVETREE.DAT") == g_tree);
+    EXPECT_EQ(folder_listing("save0"), std::vector<std::string>{"SAVETREE.DAT"});
+    // The backup was made before the change: the old tree, nothing else.
+    EXPECT_EQ(folder_listing("save0.old"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+    EXPECT_TRUE(read_file("save0.old/SAVETREE.BAK") == g_tree);
+  }
+}
+
 // A linked tree's link pointed at another file between the load and the
 // save: refused, the new target and the old one both as they were.
 TEST(LinkedTree, ALinkRepointedAfterTheLoadIsRefusedAndBothTargetsStay) {
