@@ -1206,7 +1206,6 @@ int tree_replace(HeldTree* t) {
     errno = ESTALE;
     return -1;
   }
-  step_begins("rename");
   if (::renameat(t->target_dir, t->new_name.c_str(), t->target_dir, t->target_name.c_str()) != 0) return -1;
   t->new_name.clear();
   // The old tree's blocks, where nothing else names it, are freed after the save.
@@ -1300,7 +1299,6 @@ FILE* tree_create_temporary_beside(HeldTree* t, const char* kind, char* name, si
     errno = EACCES;
     return nullptr;
   }
-  step_begins("beside");
   std::string made;
   int fd = create_unique(t->slot_dir, stem_of(t->slot_name, kind), &made);
   if (fd < 0) return nullptr;
@@ -1334,7 +1332,6 @@ size_t tree_slot_folder(const HeldTree* t, char* out, size_t out_size) {
 int tree_name_beside(HeldTree* t, const char* from, const char* to) {
   std::string from_dos, to_dos;
   if (!beside_name(t, from, &from_dos) || !beside_name(t, to, &to_dos)) return -1;
-  step_begins("name");
   if (refused(FileOp::kRename, from_dos.c_str(), to_dos.c_str())) return -1;
   return rename_no_replace(t->slot_dir, from, to);
 }

@@ -143,23 +143,47 @@ namespace {
 int16_t others_unsaved = 0;
 int16_t shown_unsaved = 0;
 
+// Loads and saves so far: a copy of a loaded record is of one of them.
+uint32_t loads = 0;
+
+// The shown record as it was loaded, decoded once for each record shown.
+struct LoadedVersion {
+  int16_t index = -1;
+  uint32_t load = 0;
+  bool present = false;
+  ITEM_RECORD record;
+} loaded_shown;
+
+const ITEM_RECORD* loaded_version_of_shown(const ITEM_RECORD& item) {
+  if (loaded_shown.index != current_item || loaded_shown.load != loads) {
+    loaded_shown.record = item;
+    loaded_shown.record.data = nullptr;  // the record's raw bytes: not the copy's to free
+    loaded_shown.record.data_size = 0;
+    loaded_shown.present = loaded_records.copy_into(current_item, loaded_shown.record) != 0;
+    loaded_shown.index = current_item;
+    loaded_shown.load = loads;
+  }
+  return loaded_shown.present ? &loaded_shown.record : nullptr;
+}
+
 // The shown item as get_values would leave it, compared with what was
-// loaded: the form is stored into a stand-in with the record's fields, so
-// neither the record nor what the form remembers of it is touched.
-int16_t shown_item_unsaved() {
+// loaded, neither the record nor what the form remembers of it touched.
+int16_t shown_item_unsaved(bool focused_only, bool shown_changed) {
   ITEM_RECORD* item = item_record(current_item);
   if (!item) return 0;
-  ITEM_RECORD stand_in;
-  stand_in = *item;
-  stand_in.data = nullptr;  // the record's raw bytes: not the stand-in's to free
-  stand_in.data_size = 0;
-  store_form(stand_in);
-  return loaded_records.record_differs(current_item, stand_in);
+  // A form the player left alone stores nothing: the record answers for it.
+  if (!focused_only && !form_edited()) {
+    form_unedited(shown_changed);
+    return shown_changed;
+  }
+  const ITEM_RECORD* version = loaded_version_of_shown(*item);
+  if (!version) return 1;
+  return form_differs_from(*version, shown_changed, focused_only) ? 1 : 0;
 }
 
 }  // namespace
 
-void refresh_unsaved_mark() {
+void refresh_unsaved_mark(bool focused_only) {
   if (!file_loaded) {
     others_unsaved = shown_unsaved = 0;
     return;
@@ -168,14 +192,15 @@ void refresh_unsaved_mark() {
   const bool shown_changed =
       current_item >= 0 && current_item < MAX_RECORDS && record_changed[current_item];
   others_unsaved = changed_count - (shown_changed ? 1 : 0) > 0 ? 1 : 0;
-  // A form the player left alone stores nothing: the record answers for it.
-  shown_unsaved = form_edited() ? shown_item_unsaved() : shown_changed;
+  // With another record changed the mark is on whatever the form holds.
+  shown_unsaved = others_unsaved ? 0 : shown_item_unsaved(focused_only, shown_changed);
 }
 
 int16_t unsaved_mark() { return file_loaded && (others_unsaved || shown_unsaved) ? 1 : 0; }
 
 void remember_loaded_records() {
   loaded_records.take(dagfile);
+  ++loads;
   memset(sold_since_loaded, 0, sizeof sold_since_loaded);
   forget_touched_records();
   memset(record_changed, 0, sizeof record_changed);

@@ -23,8 +23,10 @@ bool loaded_version(int16_t index, BASE_RECORD& stand_in);
 // whether to `question` ("Leave", ...) without saving.
 int16_t may_discard_changes(const char* question);
 // The mark's answer: unsaved_changes() as it would be after get_values,
-// which is not run (the shown record is left as it is).
-void refresh_unsaved_mark();
+// which is not run (the shown record is left as it is). `focused_only`
+// after a pass that only typed into the focused field: only that field is
+// compared again.
+void refresh_unsaved_mark(bool focused_only);
 int16_t unsaved_mark();
 // Copies the records just loaded into dagfile, as what later edits are
 // compared with and undo puts back; after every successful load. Sales from

@@ -52,6 +52,7 @@ struct Copy {
 } copy;
 
 std::string not_kept;
+uint32_t generation = 1;
 
 // FNV-1a over the bytes: a check word against a file cut short or changed
 // by accident, not against anyone.
@@ -135,6 +136,7 @@ void recall_copied_item() {
   }
   memcpy(copy.fields, file + kHeadSize, kCopiedSize);
   copy.present = true;
+  ++generation;
 }
 
 bool item_copied() { return copy.present; }
@@ -142,6 +144,8 @@ bool item_copied() { return copy.present; }
 std::string copied_item_name() { return copy.present ? name_of_copy() : ""; }
 
 const std::string& copy_not_kept() { return not_kept; }
+
+uint32_t copy_generation() { return generation; }
 
 int16_t menu_copy() {
   if (!file_loaded) return 1;
@@ -153,6 +157,7 @@ int16_t menu_copy() {
   take_fields(body, copy.fields);
   copy.present = true;
   keep_copy();
+  ++generation;
   return 1;
 }
 

@@ -15,6 +15,8 @@ bool item_copied();
 std::string copied_item_name();
 // Why the last copy could not be kept for later runs; empty when it was.
 const std::string& copy_not_kept();
+// Changes with the copy and with whether it was kept.
+uint32_t copy_generation();
 
 // Ctrl+C: the shown item (the form's values taken first) becomes the copy.
 int16_t menu_copy();

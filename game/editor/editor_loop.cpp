@@ -68,8 +68,8 @@ void relkit_pass() {
   }
   take_snapshots();
   // What this pass takes may change what the status line says.
-  const bool took_input = keyboard.key_char != 0 || keyboard.key_code != 0 ||
-                          mouse.event != MOUSE_NO_EVENT || mouse.wheel() != 0;
+  const bool mouse_input = mouse.event != MOUSE_NO_EVENT || mouse.wheel() != 0;
+  const bool took_input = keyboard.key_char != 0 || keyboard.key_code != 0 || mouse_input;
   GUI_RETURN pass = main_window.event_loop();
 
   if (pass.code == GUI_ACTIVATED && current_item != -1 && file_loaded) {
@@ -118,6 +118,7 @@ void relkit_pass() {
   // An action sets redraw (or, as a save, is a button's); typing and
   // choosing only change the shown item.
   const bool after_action = redraw || pass.code == GUI_ACTIVATED;
-  if (took_input || after_action) show_status();
+  // A key alone, with no action, can only have changed the focused field.
+  if (took_input || after_action) show_status(!after_action && !mouse_input);
 }
 

@@ -184,12 +184,19 @@ namespace {
 
 struct FormField;
 
+// What a widget holds: its text, or (text null) the position chosen in a
+// list or a slot's value. Read at every pass, so nothing is copied.
+struct Choice {
+  const char* text;
+  int32_t number;
+};
+
 // How a field of the form shows its part of the record and stores it back.
 struct FieldRule {
   void (*show)(const FormField& f, ITEM_RECORD& item);
   // What the widget holds now; the field is edited when this differs from
   // what it held when shown. Null for a field that is only shown.
-  std::string (*choice)(const FormField& f);
+  Choice (*choice)(const FormField& f);
   // The widget's value into the record, only for an edited field.
   void (*store)(const FormField& f, ITEM_RECORD& item);
   // The widget with no record; null: it keeps what it showed.
@@ -214,7 +221,7 @@ void show_text(const FormField& f, ITEM_RECORD& item) {
   f.text_field().change_text(item_text(item, f.shown, f.element).c_str());
 }
 
-std::string text_choice(const FormField& f) { return f.text(); }
+Choice text_choice(const FormField& f) { return {f.text(), 0}; }
 void empty_text(const FormField& f) { f.text_field().change_text(""); }
 
 // A number: shown with the field's sign; stored from text read as signed or
@@ -244,7 +251,8 @@ const FieldRule kComputedCost = {show_text, nullptr, nullptr, empty_text};
 
 const FieldRule kKind = {
     [](const FormField&, ITEM_RECORD& item) { show_kind(item); },
-    [](const FormField&) { return std::to_string(type.get_value()); },
+    // The position, which names one value: no walk of the list to its value.
+    [](const FormField&) { return Choice{nullptr, type.list->selected}; },
     [](const FormField&, ITEM_RECORD& item) {
       const int32_t kind = type.get_value();
       if (kind == -1) {
@@ -261,7 +269,7 @@ const FieldRule kKind = {
 // list cannot name, which the record keeps.
 const FieldRule kMaterial = {
     [](const FormField&, ITEM_RECORD& item) { show_material(item); },
-    [](const FormField&) { return std::to_string(material.list->selected); },
+    [](const FormField&) { return Choice{nullptr, material.list->selected}; },
     [](const FormField&, ITEM_RECORD& item) {
       const int16_t position = material.list->selected;
       if (position >= 0 && position < material.list->count())
@@ -271,7 +279,7 @@ const FieldRule kMaterial = {
 
 const FieldRule kPicture = {
     [](const FormField&, ITEM_RECORD& item) { show_picture(item); },
-    [](const FormField&) { return std::to_string(picture.get_value()); },
+    [](const FormField&) { return Choice{nullptr, picture.list->selected}; },
     [](const FormField&, ITEM_RECORD& item) {
       const int32_t chosen = picture.get_value();
       item.picture = chosen != -1 ? uint16_t(uint32_t(chosen) & 0xFFFF) : uint16_t(picture_value);
@@ -287,7 +295,7 @@ const FieldRule kEnchantmentSlot = {
       enchant_but[f.element].change_text(e == EMPTY_ENCHANTMENT ? "Add" : "Change");
       enchant_values[f.element] = e;
     },
-    [](const FormField& f) { return std::to_string(enchant_values[f.element]); },
+    [](const FormField& f) { return Choice{nullptr, enchant_values[f.element]}; },
     [](const FormField& f, ITEM_RECORD& item) {
       item.enchantments[f.element] = enchant_values[f.element];
     },
@@ -328,22 +336,37 @@ const std::vector<FormField>& form_fields() {
 // value (a kind for a whole group).
 struct ShownForm {
   int16_t item = -1;  // the record the form shows, -1 none
-  std::vector<std::string> choices;  // by row of form_fields; empty for a row only shown
+  // By row of form_fields: a text field's text, another's number.
+  std::vector<std::string> texts;
+  std::vector<int32_t> numbers;
 } shown;
 
 bool field_edited(size_t row) {
   const FormField& f = form_fields()[row];
-  return f.rule->choice && f.rule->choice(f) != shown.choices[row];
+  if (!f.rule->choice) return false;
+  const Choice now = f.rule->choice(f);
+  return now.text ? strcmp(now.text, shown.texts[row].c_str()) != 0 : now.number != shown.numbers[row];
 }
 
 }  // namespace
 
+// Each showing or storing of the form counts, so a verdict on it knows when
+// it is out of date.
+static uint32_t forms_shown = 0;
+
 static void remember_shown(int16_t index) {
+  ++forms_shown;
   shown.item = index;
   const std::vector<FormField>& fields = form_fields();
-  shown.choices.resize(fields.size());
-  for (size_t row = 0; row < fields.size(); ++row)
-    shown.choices[row] = fields[row].rule->choice ? fields[row].rule->choice(fields[row]) : "";
+  shown.texts.resize(fields.size());
+  shown.numbers.resize(fields.size());
+  for (size_t row = 0; row < fields.size(); ++row) {
+    if (!fields[row].rule->choice) continue;
+    const Choice now = fields[row].rule->choice(fields[row]);
+    // assign keeps the string's room: no allocation once a field has had a text.
+    if (now.text) shown.texts[row].assign(now.text);
+    shown.numbers[row] = now.number;
+  }
 }
 
 // The form with no record: the Material and Picture lists, the record label
@@ -386,6 +409,154 @@ bool store_form(ITEM_RECORD& item) {
     stored = true;
   }
   return stored;
+}
+
+namespace {
+
+// The member bytes of a record that a row stores into: at most two runs,
+// each a member, the offset in it and the byte count.
+struct Span {
+  uint8_t* (*member)(BASE_RECORD& record);
+  size_t at, size;
+};
+struct RowSpans {
+  Span span[2];
+  int count;
+};
+
+RowSpans spans_of(const FormField& f) {
+  RowSpans spans{};
+  const ShownItemField& s = shown_field(f.shown);
+  if (s.stored == kNoField) return spans;
+  const FieldLayout& first = layout_of(s.stored);
+  if (s.elements > 1)
+    spans.span[spans.count++] = {first.member, size_t(f.element) * first.width, first.width};
+  else
+    spans.span[spans.count++] = {first.member, 0, size_t(first.width) * first.count};
+  if (s.second != kNoField) {
+    const FieldLayout& second = layout_of(s.second);
+    spans.span[spans.count++] = {second.member, 0, size_t(second.width) * second.count};
+  }
+  return spans;
+}
+
+// By row of form_fields, made once.
+const std::vector<RowSpans>& row_spans() {
+  static const std::vector<RowSpans> spans = [] {
+    std::vector<RowSpans> rows;
+    for (const FormField& f : form_fields()) rows.push_back(spans_of(f));
+    return rows;
+  }();
+  return spans;
+}
+
+// Calls apply(member, offset, size) for each run of row `row`.
+template <class Apply>
+void for_each_span(size_t row, Apply apply) {
+  const RowSpans& spans = row_spans()[row];
+  for (int i = 0; i < spans.count; ++i)
+    apply(spans.span[i].member, spans.span[i].at, spans.span[i].size);
+}
+
+// The last verdict of form_differs_from: the record and the form it was for
+// (every write of the record through the editor shows the form again),
+// each row's answer, and the record's own bytes outside every row.
+struct FormVerdict {
+  bool valid = false;
+  int16_t item = -1;
+  uint32_t form = 0;
+  ITEM_RECORD stand_in;  // the record, each row as the form would store it
+  std::vector<uint8_t> differs;
+  int differing = 0;
+  bool rest_differs = false;
+  size_t focused = 0;  // the row last found with the focus
+} verdict;
+
+// Row `row` of the stand-in set again from the record and, when edited,
+// from the form; whether it then differs from the version.
+bool row_differs(size_t row, ITEM_RECORD& record, const ITEM_RECORD& version) {
+  const FormField& f = form_fields()[row];
+  ITEM_RECORD& stand_in = verdict.stand_in;
+  auto& other = const_cast<ITEM_RECORD&>(version);
+  for_each_span(row, [&](auto member, size_t at, size_t n) {
+    memcpy(member(stand_in) + at, member(record) + at, n);
+  });
+  if (field_edited(row)) f.rule->store(f, stand_in);
+  bool differs = false;
+  for_each_span(row, [&](auto member, size_t at, size_t n) {
+    differs = differs || memcmp(member(stand_in) + at, member(other) + at, n) != 0;
+  });
+  return differs;
+}
+
+// Whether the record differs from the version outside every row's bytes.
+bool rest_differs(ITEM_RECORD& record, const ITEM_RECORD& version) {
+  ITEM_RECORD rest;
+  rest = record;
+  rest.data = nullptr;  // the record's raw bytes: not the copy's to free
+  rest.data_size = 0;
+  auto& other = const_cast<ITEM_RECORD&>(version);
+  for (size_t row = 0; row < form_fields().size(); ++row)
+    for_each_span(row, [&](auto member, size_t at, size_t n) {
+      memcpy(member(rest) + at, member(other) + at, n);
+    });
+  uint8_t a[MAX_DECODED_SIZE], b[MAX_DECODED_SIZE];
+  const uint32_t n = rest.encode_fields(a);
+  return n != version.encode_fields(b) || memcmp(a, b, n) != 0;
+}
+
+}  // namespace
+
+void form_unedited(bool record_differs) {
+  ITEM_RECORD* item = item_record(current_item);
+  verdict.valid = !record_differs && item && shown.item == current_item;
+  if (!verdict.valid) return;
+  // Each field stores the record's own value, which is the loaded one.
+  verdict.stand_in = *item;
+  verdict.stand_in.data = nullptr;  // the record's raw bytes: not the stand-in's to free
+  verdict.stand_in.data_size = 0;
+  verdict.differs.assign(form_fields().size(), 0);
+  verdict.differing = 0;
+  verdict.rest_differs = false;
+  verdict.item = current_item;
+  verdict.form = forms_shown;
+}
+
+bool form_differs_from(const ITEM_RECORD& version, bool record_differs, bool focused_only) {
+  ITEM_RECORD* item = item_record(current_item);
+  if (!item || shown.item != current_item) return record_differs;
+  const std::vector<FormField>& fields = form_fields();
+  const bool same = verdict.valid && verdict.item == current_item && verdict.form == forms_shown;
+  if (focused_only && same) {
+    // One widget has the focus: the one of the last typed key, most likely.
+    size_t row = verdict.focused;
+    if (row >= fields.size() || !fields[row].widget->has_focus) {
+      for (row = 0; row < fields.size() && !fields[row].widget->has_focus; ++row) {
+      }
+    }
+    if (row < fields.size()) {
+      verdict.focused = row;
+      const bool now = row_differs(row, *item, version);
+      verdict.differing += int(now) - int(verdict.differs[row]);
+      verdict.differs[row] = now;
+    }
+    return verdict.rest_differs || verdict.differing > 0;
+  }
+  verdict.stand_in = *item;
+  verdict.stand_in.data = nullptr;  // the record's raw bytes: not the stand-in's to free
+  verdict.stand_in.data_size = 0;
+  verdict.differs.assign(fields.size(), 0);
+  verdict.differing = 0;
+  for (size_t row = 0; row < fields.size(); ++row) {
+    verdict.differs[row] = row_differs(row, *item, version);
+    verdict.differing += int(verdict.differs[row]);
+  }
+  // A record that holds the version's bytes holds them outside the rows too.
+  verdict.rest_differs = record_differs && rest_differs(*item, version);
+  verdict.valid = true;
+  verdict.item = current_item;
+  verdict.form = forms_shown;
+  return verdict.rest_differs || verdict.differing > 0;
 }
 
 int16_t get_values() {

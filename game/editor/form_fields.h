@@ -19,6 +19,17 @@ int16_t set_piclist(const int16_t id);
 // Whether the player changed a field of the form since it showed
 // current_item or last stored it (get_values).
 bool form_edited();
+// Whether the form, stored into a copy of current_item's record, would
+// differ from `version` (that record as it was loaded); `record_differs`
+// says whether the record itself does. With `focused_only`, when the record
+// and the form are the ones of the last call (the form not shown or stored
+// since), only the focused field is looked at again, which is all a typed
+// key can change.
+bool form_differs_from(const ITEM_RECORD& version, bool record_differs, bool focused_only);
+// The form holds what it showed (form_edited is false): the verdict is the
+// record's, `record_differs`. When the record holds its loaded bytes, the
+// next form_differs_from needs to look again only at the focused field.
+void form_unedited(bool record_differs);
 // Stores the fields the player changed on the form into `item`, as
 // get_values does for the shown record, without taking them as shown;
 // whether there was one.

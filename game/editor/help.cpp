@@ -109,8 +109,18 @@ int16_t menu_help() {
   return 1;
 }
 
-void show_status() {
-  refresh_unsaved_mark();
+void show_status(bool typed_only) {
+  refresh_unsaved_mark(typed_only);
+  // What the line says, as numbers: the text is made again only when they change.
+  static struct {
+    int16_t loaded = -1, mark = -1;
+    uint32_t copy = 0;
+  } said;
+  if (said.loaded == file_loaded && said.mark == unsaved_mark() && said.copy == copy_generation())
+    return;
+  said.loaded = file_loaded;
+  said.mark = unsaved_mark();
+  said.copy = copy_generation();
   std::string left = !file_loaded ? kStartLine : unsaved_mark() ? kUnsavedMark : "";
   // The start line fills the row; a copy can be pasted only once a save is loaded.
   if (file_loaded && item_copied()) {

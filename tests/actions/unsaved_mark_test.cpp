@@ -13,6 +13,7 @@
 #include "game/editor/character_form.h"
 #include "game/editor/form.h"
 #include "game/editor/form_fields.h"
+#include "game/editor/touched_records.h"
 #include "tests/support/case_name.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/game_folder.h"
@@ -125,7 +126,24 @@ std::vector<MarkCase> mark_cases() {
          alt(s, 'u');
          s.key(hl::kEsc);
        }},
+      // A sale's second picture is no field of the form: the record differs
+      // there while every field, typed and taken back, equals the loaded one.
+      {"ChangedOutsideTheFormThenUndone",
+       [](hl::Script& s) {
+         s.check([] {
+           item_at(1)->picture2 = uint16_t(item_at(1)->picture2 ^ 1);
+           touch_record(1);
+         });
+         press(s, form::kName).key(hl::kEnd).type("x").key(hl::kBackspace);
+       },
+       undo},
       {"EditThenSaved", retyped(form::kName, "Saved Name", 40), save_and_confirm},
+      {"TypedThenSavedByCtrlS",
+       [](hl::Script& s) { press(s, form::kName).key(hl::kEnd).type("s"); },
+       [](hl::Script& s) {
+         ctrl(s, 's').check([] { CHILD_CHECK(screen_shows("Saved File")); });
+         s.key(hl::kEnter);
+       }},
       {"EditThenLoadedAgain", retyped(form::kName, "Dropped", 40),
        [](hl::Script& s) {
          press(s, form::kLoad).type("y");
