@@ -866,6 +866,15 @@ FileStamp tree_stamp(const HeldTree* t) {
   return stamp;
 }
 
+uint64_t tree_content_hash(const HeldTree* t) { return t ? t->hash : 0; }
+
+bool tree_names_file(const HeldTree* t, const char* dos_path) {
+  struct stat there {}, held {};
+  return t && t->file_fd >= 0 && ::stat(host_path(dos_path).c_str(), &there) == 0 &&
+         ::fstat(t->file_fd, &held) == 0 && there.st_dev == held.st_dev &&
+         there.st_ino == held.st_ino;
+}
+
 int tree_read_at(HeldTree* t, long long offset, void* bytes, size_t count) {
   if (!t || t->file_fd < 0) {
     errno = EBADF;

@@ -44,6 +44,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace pc {
@@ -93,6 +94,10 @@ constexpr size_t kTreeSpanLimit = size_t(1) << 17;
 // short only where the file ends or its read fails (then null when none).
 const unsigned char* tree_load_span(FILE* stream, long long offset, size_t count, size_t* got);
 FileStamp tree_stamp(const HeldTree* tree);
+// The content hash (XXH3-64) of the bytes the last load read.
+uint64_t tree_content_hash(const HeldTree* tree);
+// Whether `dos_path` names the loaded file itself, through any link.
+bool tree_names_file(const HeldTree* tree, const char* dos_path);
 // `count` bytes at `offset` of the loaded file itself; -1 on a short read.
 int tree_read_at(HeldTree* tree, long long offset, void* bytes, size_t count);
 

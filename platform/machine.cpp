@@ -521,6 +521,8 @@ void exit_note(const char* line) { machine().exit_note = line ? line : ""; }
 
 unsigned long process_id() { return (unsigned long)::getpid(); }
 
+bool standard_input_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
+
 void end_on_signal(int signal_number) {
   Machine& m = machine();
   // A second signal meanwhile must not cut the hook's work short: it stays

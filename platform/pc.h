@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/held_tree.h"
 #include "platform/keys.h"
 
@@ -166,6 +167,9 @@ void at_signal_exit(void (*hook)(int signal_number));
 void exit_note(const char* line);
 // Unique among the running processes: a name of ours no other instance uses.
 unsigned long process_id();
+// Whether standard input is a terminal, which a command reading it would
+// wait on for the user to type.
+bool standard_input_is_terminal();
 // Makes the host folder `host_path` the current one, so every relative path
 // is found there; 0 on success, else the errno value.
 int enter_folder(const char* host_path);

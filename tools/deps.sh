@@ -23,8 +23,10 @@ esac
 missing=()
 need_command() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
 need_module() { pkg-config --exists "$1" 2>/dev/null || missing+=("$2"); }
+# A header-only library, asked of the compiler CMake will use.
+need_header() { echo "#include <$1>" | "${CXX:-c++}" -E -x c++ - >/dev/null 2>&1 || missing+=("$2"); }
 
-# The program: a C++ compiler, CMake, Ninja, pkg-config and ncurses.
+# The program: a C++ compiler, CMake, Ninja, pkg-config, ncurses and nlohmann's JSON.
 need_command c++ g++
 need_command cmake cmake
 need_command ninja ninja-build
@@ -34,6 +36,8 @@ if command -v pkg-config >/dev/null 2>&1; then
 else
   missing+=(libncurses-dev)
 fi
+# The JSON of the commands for scripts.
+need_header nlohmann/json.hpp nlohmann-json3-dev
 
 # GoogleTest for the tests; Google Benchmark and libvterm (which reads the
 # real program's terminal) for the benchmarks, which the tests build too.

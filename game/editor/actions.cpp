@@ -339,6 +339,24 @@ void log_slot_spellings(int k) {
   write_log_entry("Slot folders %s differ only in letter case: using '%s'", alike.c_str(), used);
 }
 
+}  // namespace
+
+bool read_slot_name(const char* dos_path, std::string* name) {
+  FILE* f = openfile(dos_path, "rb", 0);
+  if (!f) return false;
+  char slot_name[21] = "";
+  size_t n = fread(slot_name, 1, 20, f);
+  slot_name[n] = '\0';
+  // One line: the label would draw a line break as a move to the next row,
+  // below the chooser where nothing puts the screen back.
+  slot_name[one_line_length(slot_name)] = '\0';
+  *name = slot_name;
+  pc::file_close(f);
+  return true;
+}
+
+namespace {
+
 // Slot k's button and label shown when its tree exists, the label reading
 // the slot's SAVENAME.TXT.
 void show_slot(int k) {
@@ -350,18 +368,8 @@ void show_slot(int k) {
   game_label[k].visible = present;
 
   snprintf(path, sizeof path, "save%01d\\savename.txt", k);
-  if (FILE* f = openfile(path, "rb", 0)) {
-    char slot_name[21] = "";
-    size_t n = fread(slot_name, 1, 20, f);
-    slot_name[n] = '\0';
-    // One line: the label would draw a line break as a move to the next
-    // row, below the chooser where nothing puts the screen back.
-    slot_name[one_line_length(slot_name)] = '\0';
-    game_label[k].change_text(slot_name);
-    pc::file_close(f);
-  } else {
-    game_label[k].change_text("<unknown>");
-  }
+  std::string slot_name;
+  game_label[k].change_text(read_slot_name(path, &slot_name) ? slot_name.c_str() : "<unknown>");
   // A label draws whatever its visible flag says: an empty text keeps a
   // hidden slot's name off the chooser.
   if (!present) game_label[k].change_text("");
@@ -419,12 +427,17 @@ int16_t load_save_tree(const char* path) {
 
 namespace {
 
-// Tells the user why the load failed. What it left in dagfile must never be
-// saved: nothing can be saved until a load succeeds.
-void forget_failed_load(const char* why) {
-  error_window("File Error", "Could not load file '%s'\n     %s", filename, why);
+// What a failed load left in dagfile must never be saved: nothing can be
+// saved until a load succeeds.
+void forget_loaded_tree() {
   file_loaded = 0;
   current_item = find_nextitem(0, +1);
+}
+
+// Tells the user why the load failed.
+void forget_failed_load(const char* why) {
+  error_window("File Error", "Could not load file '%s'\n     %s", filename, why);
+  forget_loaded_tree();
 }
 
 // A link the load would not follow says so; every other failure has its code.
@@ -445,18 +458,32 @@ int16_t load_chosen_slot() {
   return 1;
 }
 
+// The editor's report of a save: its boxes.
 void report_failed_save(const char* why) {
-  error_window("File Error", "Could not save file '%s'\n     %s", filename, why);
+  if (why)
+    error_window("File Error", "Could not save file '%s'\n     %s", filename, why);
+  else
+    error_window("File Error", "Could not save file '%s'", filename);
 }
 
+const SaveReport kSaveBoxes = {
+    report_failed_save,
+    [] { return prompt_window("File Error", "Failed to create backup....Continue [Y/N]?") != 0; },
+    [] { msg_window("Saved File", "Successfully saved file '%s'", filename); },
+    [](const char* why) {
+      error_window("File Error", "Could not load file '%s'\n     %s", filename, why);
+      redraw = 1;
+      post_values();
+    }};
+
 // Whether the held tree may be replaced by a save now; reported when not.
-bool tree_may_be_replaced(pc::HeldTree* tree) {
+bool tree_may_be_replaced(pc::HeldTree* tree, const SaveReport& report) {
   switch (pc::tree_state(tree)) {
     case pc::TreeState::kWritable: return true;
-    case pc::TreeState::kWriteProtected: report_failed_save(kWriteProtected); break;
-    case pc::TreeState::kOwnerNotKept: report_failed_save(kOwnerNotKept); break;
-    case pc::TreeState::kChanged: report_failed_save(kChangedOnDisk); break;
-    case pc::TreeState::kGone: report_failed_save(error_text(DF_ERR_NOT_OPEN)); break;
+    case pc::TreeState::kWriteProtected: report.failed(kWriteProtected); break;
+    case pc::TreeState::kOwnerNotKept: report.failed(kOwnerNotKept); break;
+    case pc::TreeState::kChanged: report.failed(kChangedOnDisk); break;
+    case pc::TreeState::kGone: report.failed(error_text(DF_ERR_NOT_OPEN)); break;
   }
   return false;
 }
@@ -467,14 +494,14 @@ bool tree_may_be_replaced(pc::HeldTree* tree) {
 // The tree in memory written to a new file of the save's own, unless the
 // slot's tree may not be written or changed on disk since the load; false,
 // reported, when there is nothing to put in its place.
-bool write_new_file(pc::HeldTree* tree) {
-  if (!tree_may_be_replaced(tree)) return false;
+bool write_new_file(pc::HeldTree* tree, const SaveReport& report) {
+  if (!tree_may_be_replaced(tree, report)) return false;
   if (!dagfile.save_new_file(DF_LOAD_ITEMS_AND_CHARACTERS)) {
-    report_failed_save(error_text(df_err_code));
+    report.failed(error_text(df_err_code));
     return false;
   }
   // A change in place while the records were copied makes the new file a mix.
-  if (!tree_may_be_replaced(tree)) {
+  if (!tree_may_be_replaced(tree, report)) {
     pc::tree_discard_new_file(tree);
     return false;
   }
@@ -483,9 +510,8 @@ bool write_new_file(pc::HeldTree* tree) {
 
 // The old tree becomes the backup. False when it could not and the user
 // chose not to go on; the new file then stays under the temporary name.
-bool back_up_old_tree(pc::HeldTree* tree) {
-  if (pc::tree_back_up(tree) != 0 &&
-      !prompt_window("File Error", "Failed to create backup....Continue [Y/N]?")) {
+bool back_up_old_tree(pc::HeldTree* tree, const SaveReport& report) {
+  if (pc::tree_back_up(tree) != 0 && !report.go_on_without_backup()) {
     pc::tree_leave_new_file(tree);
     return false;
   }
@@ -493,7 +519,7 @@ bool back_up_old_tree(pc::HeldTree* tree) {
 }
 
 // One rename: the slot holds either the whole old tree or the whole new one.
-bool replace_tree(pc::HeldTree* tree) {
+bool replace_tree(pc::HeldTree* tree, const SaveReport& report) {
   if (pc::tree_replace(tree) != 0) {
     const bool moved = errno == ESTALE;
     // A backup that is still the tree itself would follow the game's next
@@ -506,7 +532,7 @@ bool replace_tree(pc::HeldTree* tree) {
       return false;
     }
     pc::tree_leave_new_file(tree);
-    error_window("File Error", "Could not save file '%s'", filename);
+    report.failed(nullptr);
     return false;
   }
   return true;
@@ -515,34 +541,33 @@ bool replace_tree(pc::HeldTree* tree) {
 // The container must describe the file now on disk: later saves copy the
 // undecoded records from the positions of this load. The save is reported
 // before a failed reload is.
-void reload_and_report(pc::HeldTree* tree, bool synced) {
+bool reload_and_report(pc::HeldTree* tree, bool synced, const SaveReport& report) {
   const bool reloaded = dagfile.reload(DF_LOAD_ITEMS_AND_CHARACTERS) != 0;
   const int16_t reload_error = df_err_code;
   if (reloaded) remember_loaded_records();
   pc::tree_unlock(tree);
 
   if (synced)
-    msg_window("Saved File", "Successfully saved file '%s'", filename);
+    report.saved();
   else
-    report_failed_save(error_text(DF_ERR_WRITE));
+    report.failed(error_text(DF_ERR_WRITE));
   // The tree of two saves ago is freed once the player has the answer.
   pc::tree_free_old_files(tree);
 
   if (!reloaded) {
-    forget_failed_load(error_text(reload_error));
-    redraw = 1;
-    post_values();
+    forget_loaded_tree();
+    report.reload_failed(error_text(reload_error));
   }
+  return synced;
 }
 
-// The steps between taking the slot's lock and giving it back; the result
-// is menu_save's.
-int16_t save_steps(pc::HeldTree* tree) {
-  if (!write_new_file(tree)) return 1;
-  if (!back_up_old_tree(tree)) return 0;
-  if (!replace_tree(tree)) return 1;
-  reload_and_report(tree, pc::tree_sync_folders(tree) == 0);
-  return 1;
+// The steps between taking the slot's lock and giving it back.
+SaveOutcome save_steps(pc::HeldTree* tree, const SaveReport& report) {
+  if (!write_new_file(tree, report)) return SaveOutcome::kNotSaved;
+  if (!back_up_old_tree(tree, report)) return SaveOutcome::kNoBackup;
+  if (!replace_tree(tree, report)) return SaveOutcome::kNotSaved;
+  return reload_and_report(tree, pc::tree_sync_folders(tree) == 0, report) ? SaveOutcome::kSaved
+                                                                           : SaveOutcome::kNotSaved;
 }
 
 int16_t save_loaded_tree() {
@@ -552,17 +577,21 @@ int16_t save_loaded_tree() {
     return 1;
   }
   get_values();
-  pc::HeldTree* tree = dagfile.held;
-  if (pc::tree_lock(tree) != 0) {
-    report_failed_save(kSlotBusy);
-    return 1;
-  }
-  const int16_t result = save_steps(tree);
-  pc::tree_unlock(tree);
-  return result;
+  return save_held_tree(kSaveBoxes) == SaveOutcome::kNoBackup ? 0 : 1;
 }
 
 }  // namespace
+
+SaveOutcome save_held_tree(const SaveReport& report) {
+  pc::HeldTree* tree = dagfile.held;
+  if (pc::tree_lock(tree) != 0) {
+    report.failed(kSlotBusy);
+    return SaveOutcome::kNotSaved;
+  }
+  const SaveOutcome outcome = save_steps(tree, report);
+  pc::tree_unlock(tree);
+  return outcome;
+}
 
 // ---- Edits kept when the program is ended ------------------------------------
 

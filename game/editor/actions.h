@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class BASE_RECORD;
 
@@ -55,6 +56,24 @@ int16_t sell_item(const int16_t record_index);
 // was loaded kept as what later edits are compared with. 0 when the load
 // fails, df_err_code saying why; nothing on the form changes either way.
 int16_t load_save_tree(const char* path);
+// A slot's name as its SAVENAME.TXT (`dos_path`) holds it and the slot
+// chooser shows it: at most 20 bytes, up to a line break or other control
+// byte. False when there is no such file.
+bool read_slot_name(const char* dos_path, std::string* name);
+// How a save tells what happened: the editor's boxes, or a command's lines.
+struct SaveReport {
+  void (*failed)(const char* why);  // refused or failed; why null: no reason known
+  bool (*go_on_without_backup)();   // the backup could not be made: go on?
+  void (*saved)();
+  void (*reload_failed)(const char* why);  // saved, but not loaded again
+};
+enum class SaveOutcome { kSaved, kNotSaved, kNoBackup };
+// Saves the tree loaded into dagfile (load_save_tree) through its held tree,
+// the slot locked: a new file, the old tree as the backup, one rename, the
+// folders synced, the tree loaded again; each outcome told to `report`.
+// kNoBackup: the backup failed and the report chose not to go on; the new
+// tree stays under the temporary name.
+SaveOutcome save_held_tree(const SaveReport& report);
 // The slot chooser: 1 with the chosen tree's path in filename, 0 cancelled.
 int16_t load_game();
 

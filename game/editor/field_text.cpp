@@ -198,23 +198,24 @@ std::string record_name(const BASE_RECORD& record) {
   return "";
 }
 
-std::string change_line(int16_t index, const std::string& name, const FieldChange& change) {
-  char head[64];
-  snprintf(head, sizeof head, "%4d ", int(index));
-  std::string line = head + name;
-  // The name's column, then the field's, each padded as the example of the
-  // list shows them; a longer text pushes the rest along.
+std::string record_line(int16_t index, const std::string& name, const std::string& what) {
+  char head[16] = "    ";
+  if (index >= 0) snprintf(head, sizeof head, "%4d", int(index));
+  // The name's column, then the rest, padded as the list's example shows
+  // them; a longer name pushes the rest along.
   constexpr size_t kNameColumn = 18;
-  constexpr size_t kLabelColumn = 9;
+  std::string line = std::string(head) + " " + name;
   if (name.size() < kNameColumn) line.append(kNameColumn - name.size(), ' ');
-  line += ' ';
-  if (change.sold) return line + "sold for " + change.after;
+  return line + " " + what;
+}
+
+std::string change_line(int16_t index, const std::string& name, const FieldChange& change) {
+  if (change.sold) return record_line(index, name, "sold for " + change.after);
+  constexpr size_t kLabelColumn = 9;
   std::string label = change.label;
-  if (change.key && strcmp(change.key, "enchantments") == 0)
-    label += " " + std::to_string(change.element + 1);
-  line += label;
-  if (label.size() < kLabelColumn) line.append(kLabelColumn - label.size(), ' ');
-  return line + " " + change.before + " -> " + change.after;
+  if (strcmp(change.key, "enchantments") == 0) label += " " + std::to_string(change.element + 1);
+  if (label.size() < kLabelColumn) label.append(kLabelColumn - label.size(), ' ');
+  return record_line(index, name, label + " " + change.before + " -> " + change.after);
 }
 
 std::vector<std::string> change_lines(int16_t index, BASE_RECORD& before, BASE_RECORD& after) {

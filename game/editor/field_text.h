@@ -147,6 +147,9 @@ bool is_sale(const ITEM_RECORD& before, const ITEM_RECORD& after);
 std::vector<FieldChange> record_changes(BASE_RECORD& before, BASE_RECORD& after);
 // The name a record is listed under: the name of its earlier version.
 std::string record_name(const BASE_RECORD& record);
+// A line of the list about record `index` (-1: none, the tree itself),
+// listed under `name`: "  12 Silver Longsword   " and `what`.
+std::string record_line(int16_t index, const std::string& name, const std::string& what);
 // "  12 Silver Longsword   Cost      480 -> 999", or "... sold for 240".
 std::string change_line(int16_t index, const std::string& name, const FieldChange& change);
 // Every line of record `index` between its two versions.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/genutil.h"
+#include "game/editor/commands.h"
 #include "game/editor/relkit.h"
 #include "platform/pc.h"
 #include "platform/terminal.h"
@@ -41,38 +42,33 @@ constexpr int kUsageStatus = 2;
 constexpr int kCannotStartStatus = 2;
 constexpr int kWriteErrorStatus = 2;
 
-const char* const kUsage =
-    "Usage: relkit [GAME_FOLDER]\n"
-    "       relkit -h | --help\n"
-    "       relkit -V | --version\n"
-    "\n"
-    "Edits the items of Daggerfall saved games (SAVETREE.DAT) in a full-screen\n"
-    "text-mode editor of 80 columns by 50 rows.\n"
-    "\n"
-    "GAME_FOLDER is the game's folder, the one that holds the save slots SAVE0\n"
-    "to SAVE5; the editor works in it as if started there. Without it, the\n"
-    "current folder is used.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help     print this help and exit\n"
-    "  -V, --version  print the name and version and exit\n"
-    "\n"
-    "Keys: Page Up / Page Down next / previous item, Up / Down next / previous\n"
-    "enchanted item, Alt+S sell the item, Alt+F fix it, Alt+U put the item back\n"
-    "as it was loaded or saved, Alt+C the character sheet (name, gold,\n"
-    "statistics), Alt+D the list of changes not saved, Ctrl+C / Ctrl+V copy an\n"
-    "item and paste it over another (kept in $XDG_STATE_HOME/relkit, else\n"
-    "~/.local/state/relkit), Alt+X leave (asking first when edits are not\n"
-    "saved); Ctrl+S save, Ctrl+O load, Ctrl+Q or F10 leave as Alt+X, Ctrl+L\n"
-    "draw the screen again; Tab, Shift+Tab and the mouse move through the form.\n"
-    "F1 shows every key, button and mouse action.\n"
-    "\n"
-    "The log is written to relkit.log in the game folder.\n"
-    "\n"
-    "Exit status: 1 after a normal exit, 2 when it cannot start or after a fatal\n"
-    "error, 128+N when ended by signal N.\n";
-
-const char* const kTryHelp = "Try 'relkit --help' for more information.\n";
+std::string usage() {
+  return std::string("Usage: relkit [GAME_FOLDER]\n") + kCommandsUsage +
+         "       relkit -h | --help\n"
+         "       relkit -V | --version\n"
+         "\n"
+         "Edits the items of Daggerfall saved games (SAVETREE.DAT) in a full-screen\n"
+         "text-mode editor of 80 columns by 50 rows, in GAME_FOLDER (the folder of the\n"
+         "save slots SAVE0 to SAVE5) or else the current one; the log is relkit.log.\n" +
+         kCommandsHelp +
+         "\n"
+         "Options: -h, --help print this help and exit; -V, --version print the name\n"
+         "and version and exit.\n"
+         "\n"
+         "Keys: Page Up / Page Down next / previous item, Up / Down next / previous\n"
+         "enchanted item, Alt+S sell the item, Alt+F fix it, Alt+U put the item back\n"
+         "as it was loaded or saved, Alt+C the character sheet (name, gold,\n"
+         "statistics), Alt+D the list of changes not saved, Ctrl+C / Ctrl+V copy an\n"
+         "item and paste it over another (kept in $XDG_STATE_HOME/relkit, else\n"
+         "~/.local/state/relkit), Alt+X leave (asking first when edits are not\n"
+         "saved); Ctrl+S save, Ctrl+O load, Ctrl+Q or F10 leave as Alt+X, Ctrl+L\n"
+         "draw the screen again; Tab, Shift+Tab and the mouse move through the form.\n"
+         "F1 shows every key, button and mouse action.\n"
+         "\n"
+         "Exit status: 1 after a normal exit, 2 when it cannot start or after a fatal\n"
+         "error, 128+N when ended by signal N; the commands 0 when done, 2 on trouble\n"
+         "(nothing written), and diff 1 when the trees differ.\n";
+}
 
 enum class Request { kRun, kHelp, kVersion, kBadCommandLine };
 
@@ -182,10 +178,11 @@ int no_slots(const std::string& folder) {
 // Nothing touches the terminal, the log or the folder until the arguments
 // are understood.
 int main(int argc, char** argv) {
+  if (argc > 1 && is_command(argv[1])) return run_command(argc - 1, argv + 1);
   CommandLine line = parse(argc, argv);
   switch (line.request) {
     case Request::kHelp:
-      return print(kUsage);
+      return print(usage().c_str());
     case Request::kVersion:
       return print((std::string("relkit ") + kRelkitVersion + "\n").c_str());
     case Request::kBadCommandLine:

@@ -93,6 +93,19 @@ EOF
     [ "$(run_deps demo "$scratch/no-test-tools" "$scratch/no-modules")" = 0 ] ||
       fail "ncurses in place, still: $(cat "$scratch/err")"
 
+    # A compiler that finds no JSON header: the demo names its package; the
+    # header found again, the same probe passes.
+    printf '#!/bin/sh\nexec /usr/bin/c++ -nostdinc -nostdinc++ "$@"\n' >"$scratch/blind-c++"
+    chmod +x "$scratch/blind-c++"
+    status=0
+    env -i HOME="$HOME" PATH="$scratch/no-test-tools" PKG_CONFIG_LIBDIR="$scratch/program-modules" \
+      CXX="$scratch/blind-c++" bash "$source_dir/tools/deps.sh" demo >"$scratch/out" 2>"$scratch/err" || status=$?
+    [ "$status" = 1 ] && grep -q "^Missing for make demo: nlohmann-json3-dev;" "$scratch/err" ||
+      fail "a missing JSON header was not named: $(cat "$scratch/err")"
+    env -i HOME="$HOME" PATH="$scratch/no-test-tools" PKG_CONFIG_LIBDIR="$scratch/program-modules" \
+      CXX=c++ bash "$source_dir/tools/deps.sh" demo >"$scratch/out" 2>"$scratch/err" ||
+      fail "the JSON header in place, still: $(cat "$scratch/err")"
+
     # Told to install, but without apt-get at hand: as root it tries (and
     # fails), as anyone else it only names. Not told: it never tries.
     status=0

@@ -54,9 +54,12 @@ case "$1" in
     check_gzip_n "$scratch/usr/share/man/man1/relkit.1.gz"
     # Nothing else is installed (what lintian reads goes into the package only).
     files=$(cd "$scratch/usr" && find . -type f | sort | tr '\n' ' ')
-    expected="./bin/relkit ./share/doc/relkit/README.md.gz ./share/doc/relkit/changelog.gz"
+    expected="./bin/relkit ./share/bash-completion/completions/relkit ./share/doc/relkit/README.md.gz"
+    expected+=" ./share/doc/relkit/changelog.gz"
     expected+=" ./share/doc/relkit/copyright ./share/man/man1/relkit.1.gz "
     [ "$files" = "$expected" ] || fail "installed: $files"
+    "$(dirname "$0")/completion_test.sh" "$scratch/usr/share/bash-completion/completions/relkit" >/dev/null ||
+      fail "the installed completion does not complete"
     ;;
   manual)
     check_page "$2"
@@ -97,7 +100,8 @@ case "$1" in
     done
     ! grep -q "libasan\|libubsan" <<<"$depends" || fail "Depends of a sanitizer build: $depends"
     contents=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort | tr '\n' ' ')
-    expected="./usr/bin/relkit ./usr/share/doc/relkit/README.md.gz ./usr/share/doc/relkit/changelog.gz"
+    expected="./usr/bin/relkit ./usr/share/bash-completion/completions/relkit"
+    expected+=" ./usr/share/doc/relkit/README.md.gz ./usr/share/doc/relkit/changelog.gz"
     expected+=" ./usr/share/doc/relkit/copyright ./usr/share/lintian/overrides/relkit"
     expected+=" ./usr/share/man/man1/relkit.1.gz "
     [ "$contents" = "$expected" ] || fail "holds: $contents"

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct ChildResult {
   bool exited = false;  // else killed by `signal`
@@ -15,6 +16,10 @@ struct ChildResult {
 
 // Forks; the child runs `body` and ends with status 0 when it returns.
 ChildResult run_in_child(const std::function<void()>& body);
+// Runs `binary` with `args`, no terminal anywhere: standard input from the
+// file `input_file` (empty: /dev/null), its output in pipes.
+ChildResult run_program(const std::string& binary, const std::vector<std::string>& args,
+                        const std::string& input_file = "");
 
 // A check inside a child: on failure it reports on stderr and ends the
 // child with status 97, which the parent's expectations then show.
