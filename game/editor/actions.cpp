@@ -528,7 +528,7 @@ bool replace_tree(pc::HeldTree* tree, const SaveReport& report) {
     if (moved) {
       // The slot now leads elsewhere: nothing of this save is left for it.
       pc::tree_discard_new_file(tree);
-      report_failed_save(kChangedOnDisk);
+      report.failed(kChangedOnDisk);
       return false;
     }
     pc::tree_leave_new_file(tree);
