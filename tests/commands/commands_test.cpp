@@ -649,14 +649,19 @@ INSTANTIATE_TEST_SUITE_P(Saves, BlockedImport, ::testing::ValuesIn(kBlockedSaves
 
 // ---- Diff ------------------------------------------------------------------------
 
+// relkit diff of two trees written as files.
+ChildResult diff_of(const std::string& a, const std::string& b) {
+  write_file("a.dat", a);
+  write_file("b.dat", b);
+  return relkit({"diff", "a.dat", "b.dat"});
+}
+
 class DiffOf : public ::testing::TestWithParam<FieldEdit> {};
 
 TEST_P(DiffOf, OneChangedFieldIsOneLineAndStatusOne) {
   const FieldEdit& e = GetParam();
   ScratchDir dir;
-  write_file("a.dat", typical_tree());
-  write_file("b.dat", edited(typical_tree(), e));
-  ChildResult r = relkit({"diff", "a.dat", "b.dat"});
+  ChildResult r = diff_of(typical_tree(), edited(typical_tree(), e));
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(Holds(r.out, e.line));
@@ -704,9 +709,7 @@ TEST_P(DiffOfBytes, AreListedAsBytesThatDiffer) {
   const std::string a = typical_tree().bytes();
   std::string b = a;
   b[c.at(walk_records(a))] ^= 0x40;
-  write_file("a.dat", a);
-  write_file("b.dat", b);
-  const ChildResult r = relkit({"diff", "a.dat", "b.dat"});
+  const ChildResult r = diff_of(a, b);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, c.line);
 }
@@ -751,9 +754,7 @@ TEST(Diff, AFieldAndBytesNoFieldShowsAreBothListed) {
   const size_t body = walk_records(a)[1].body;
   b.replace(body + kItemCostAt, 4, little_endian(999, 4));
   b[body + kItemWord110At] ^= 1;
-  write_file("a.dat", a);
-  write_file("b.dat", b);
-  const ChildResult r = relkit({"diff", "a.dat", "b.dat"});
+  const ChildResult r = diff_of(a, b);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out,
             "   1 Silver %it         Cost      100 -> 999\n"
@@ -774,9 +775,7 @@ TEST(Diff, ASaleIsOneLine) {
   b.replace(body + kItemPicture2At, 2, little_endian(0x6888, 2));
   b.replace(body + kItemCostAt, 4, little_endian(175, 4));
   b[body + kItemWeightAt] = 0;
-  write_file("a.dat", a);
-  write_file("b.dat", b);
-  const ChildResult r = relkit({"diff", "a.dat", "b.dat"});
+  const ChildResult r = diff_of(a, b);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, "   4 Ring of Khajiit    sold for 175\n");
 }
