@@ -529,6 +529,22 @@ TEST_P(WheelTest, StepsAsTheArrowKeysDo) {
 INSTANTIATE_TEST_SUITE_P(Wheel, WheelTest, ::testing::ValuesIn(kWheelCases),
                          CaseName());
 
+// After wheel steps the thumb stands where the list does, so a click on the
+// track below it pages on, never back.
+TEST_F(ListMouseTest, AfterTheWheelAClickBelowTheThumbPagesOn) {
+  fill(60);
+  window.change_focus(index);
+  const int16_t thumb_before = list.bar->button_y;
+  hl::wheel(10, 8, 10);
+  pass(window);
+  ASSERT_EQ(list.selected, 10);
+  EXPECT_GT(list.bar->button_y, thumb_before) << "the thumb followed the wheel";
+  hl::click(24, 15);  // the last track row, below the thumb
+  pass(window);
+  pass(window);
+  EXPECT_EQ(list.selected, 10 + 11) << "a page on: the bar's height less one";
+}
+
 TEST_F(ListMouseTest, AHiddenListIsNotMovedByTheWheel) {
   fill(30);
   list.visible = 0;
