@@ -527,10 +527,13 @@ TEST(EditorInATerminal, TheKeysPeopleTryFirstWork) {
          s.character('l', VTERM_MOD_CTRL);
        },
        [](VtermSession& s) {
-         ASSERT_TRUE(s.wait_until([&] { return !s.find("scribbled over") && s.find("Relkit v0.1b"); }))
-             << s.screen_text();
+         // The whole screen comes again: the frame's last row as well.
+         ASSERT_TRUE(s.wait_until([&] {
+           return !s.find("scribbled over") && s.find("Relkit v0.1b") &&
+                  s.text(1, 50, 3) == "\u255a\u2550\u2550";
+         })) << s.screen_text();
+         ASSERT_TRUE(s.wait_until_asleep());
          EXPECT_EQ(s.text(16, 3, 11), "Silver %itx");
-         EXPECT_EQ(s.text(1, 50, 3), "\u255a\u2550\u2550");
          s.character('x', VTERM_MOD_ALT);
          ASSERT_TRUE(s.wait_until([&] { return s.find("Unsaved Changes"); })) << s.screen_text();
          s.type("y");

@@ -23,7 +23,8 @@ using e2e::VtermSession;
 e2e::Launch in_locale(const std::string& directory, const std::string& lang) {
   e2e::Launch launch = e2e::program_in(RELKIT_BINARY, directory);
   launch.term = "xterm-256color";
-  launch.env = {"LANG=" + lang, "LC_ALL=", "LC_CTYPE="};
+  for (std::string& e : launch.env)
+    if (e.rfind("LANG=", 0) == 0) e = "LANG=" + lang;
   return launch;
 }
 

@@ -81,6 +81,8 @@ Launch program_in(const std::string& program, const std::string& directory,
   l.args = std::move(args);
   // The user's state folder (the copied item) inside the test's folder.
   l.env.push_back("XDG_STATE_HOME=" + directory + "/state");
+  // The screen is a UTF-8 terminal; nothing inherited says otherwise.
+  for (const char* locale : {"LANG=C.UTF-8", "LC_ALL=", "LC_CTYPE="}) l.env.push_back(locale);
   return l;
 }
 

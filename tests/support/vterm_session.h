@@ -43,7 +43,8 @@ struct CellView {
 };
 
 // How the tests start a program: `program` with `args` in `directory`, on
-// an 80 x 50 xterm-256color, the user's state folder `state` in `directory`.
+// an 80 x 50 xterm-256color in the locale C.UTF-8, the user's state folder
+// `state` in `directory`.
 Launch program_in(const std::string& program, const std::string& directory,
                   std::vector<std::string> args = {});
 
