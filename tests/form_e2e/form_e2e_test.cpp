@@ -534,6 +534,19 @@ TEST(EditorInATerminal, TheKeysPeopleTryFirstWork) {
          })) << s.screen_text();
          ASSERT_TRUE(s.wait_until_asleep());
          EXPECT_EQ(s.text(16, 3, 11), "Silver %itx");
+         // In a box as well: the help box comes again whole.
+         s.key(VTermKey(VTERM_KEY_FUNCTION(1)));
+         ASSERT_TRUE(s.wait_until([&] { return s.find("Relkit Help"); })) << s.screen_text();
+         ASSERT_TRUE(s.wait_until_asleep());
+         s.inject("\x1b[H\x1b[2Jscribbled over");
+         s.character('l', VTERM_MOD_CTRL);
+         ASSERT_TRUE(s.wait_until([&] {
+           return !s.find("scribbled over") && s.find("Relkit Help") &&
+                  s.find("Ctrl+L                draw the whole screen again") &&
+                  s.text(1, 50, 3) == "\u255a\u2550\u2550";
+         })) << s.screen_text();
+         s.key(VTERM_KEY_ESCAPE);
+         ASSERT_TRUE(s.wait_until([&] { return !s.find("Relkit Help"); })) << s.screen_text();
          s.character('x', VTERM_MOD_ALT);
          ASSERT_TRUE(s.wait_until([&] { return s.find("Unsaved Changes"); })) << s.screen_text();
          s.type("y");
