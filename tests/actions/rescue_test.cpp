@@ -405,4 +405,25 @@ TEST(Rescue, ALinkedTreeIsKeptInTheSlotFolder) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+// Run as root on a player's game: the rescue is the player's, as the tree
+// is, with its mode; the player can read and copy it.
+TEST(Rescue, HasTheTreesOwnerGroupAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a tree of another owner";
+  ScratchDir dir;
+  make_game();
+  ASSERT_EQ(chown("save0/SAVETREE.DAT", 65534, 65534), 0);
+  ASSERT_EQ(chmod("save0/SAVETREE.DAT", 0604), 0);
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.signal(SIGHUP);
+  expect_status(run_editor(no_setup, s), 128 + SIGHUP);
+  struct stat st;
+  ASSERT_EQ(stat(kRescue, &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 0777, 0604u);
+  EXPECT_EQ(item_name_in(kRescue, 1), "Edited");
+}
+
 }  // namespace
