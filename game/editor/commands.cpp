@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fileutil.h"
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
 #include "game/editor/actions.h"
@@ -132,9 +133,12 @@ bool find_tree(const char* folder, const std::string& word, Tree* tree) {
       say("a tree file's path takes no game folder: " + quoted(word));
       return false;
     }
-    tree->path = word;
-    const size_t slash = word.find_last_of('/');
-    tree->name_file = (slash == std::string::npos ? "" : word.substr(0, slash + 1)) + "SAVENAME.TXT";
+    // A slot folder named by its path stands for the tree in it.
+    const std::string folder_tree = word + "/SAVETREE.DAT";
+    const bool slot_folder = !fileexists(word.c_str()) && fileexists(folder_tree.c_str());
+    tree->path = slot_folder ? folder_tree : word;
+    const size_t slash = tree->path.find_last_of('/');
+    tree->name_file = (slash == std::string::npos ? "" : tree->path.substr(0, slash + 1)) + "SAVENAME.TXT";
     return true;
   }
   if (folder) {

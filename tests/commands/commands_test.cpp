@@ -2,6 +2,7 @@
 // without a terminal, its JSON read back by a JSON parser, its lines and
 // exit statuses, and the trees on disk byte for byte.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,6 +187,16 @@ TEST(Export, OfATreeFileAnywhereTakesTheNameBesideIt) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(ordered_json::parse(r.out)["slot_name"].is_null());
   EXPECT_EQ(folder_listing("."), (std::vector<std::string>{"copies", "lone.dat"}));
+}
+
+TEST(Export, OfASlotFolderByItsPathIsOfTheTreeInIt) {
+  ScratchDir dir;
+  mkdir("game", 0755);
+  make_slot("game/Save2", typical_tree(), "Second");
+  const ChildResult by_folder = relkit({"export", "game/Save2"});
+  ASSERT_EQ(by_folder.status, 0) << by_folder.err;
+  EXPECT_EQ(ordered_json::parse(by_folder.out)["slot_name"], "Second");
+  EXPECT_EQ(by_folder.out, relkit({"export", "game", "2"}).out);
 }
 
 struct RefusedLine {
@@ -562,6 +573,27 @@ TEST(BadImport, NamesTheLineAndColumnOfASyntaxErrorAndOfABadByte) {
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(Holds(r.err, "relkit: import: edit.json: " + place_of(text, c.at) + ": " + c.message));
   }
+}
+
+// Standard input that is a terminal would wait for a user to type JSON: the
+// import says so at once and reads nothing; piped, the same import runs.
+TEST(BadImport, StandardInputThatIsATerminalIsRefusedUnread) {
+  ScratchDir dir;
+  Game game;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const ChildResult r = run_program(RELKIT_BINARY, {"import", "0", "-"}, ptsname(master));
+  close(master);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "relkit: import: standard input is a terminal: give the JSON through a pipe or name "
+            "its file\n");
+  game.expect_unchanged("a terminal");
+  ordered_json good = game.doc();
+  first_item(good)["cost"]["raw"] = 5;
+  EXPECT_EQ(relkit_reading({"import", "0", "-"}, good.dump()).status, 0);
 }
 
 TEST(BadImport, AFileOfAHundredMegabytesIsRefusedUnparsed) {
