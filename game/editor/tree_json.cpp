@@ -594,11 +594,34 @@ ImportOutcome import_json(DAG_FILE& tree, uint64_t content_hash, const std::stri
     c.error(line_and_column(text, bad), std::string("not UTF-8 text (byte ") + byte + ")");
     return outcome;
   }
+  // An export nests a few levels deep and holds some 70 values a record:
+  // values deeper or more than these are not kept, so no file can make the
+  // document much larger than an export's.
+  constexpr int kMostDepth = 16;
+  constexpr long kMostValues = 1000000;
+  bool too_deep = false;
+  long values = 0;
+  const json::parser_callback_t keep = [&](int depth, json::parse_event_t event, json&) {
+    if (event == json::parse_event_t::key || event == json::parse_event_t::object_end ||
+        event == json::parse_event_t::array_end)
+      return true;
+    const bool starts = event != json::parse_event_t::value;
+    if (starts && depth > kMostDepth) too_deep = true;
+    return !(starts && depth > kMostDepth) && ++values <= kMostValues;
+  };
   json doc;
   try {
-    doc = json::parse(text);
+    doc = json::parse(text, keep);
   } catch (const json::parse_error& e) {
     c.error(line_and_column(text, e.byte > 0 ? e.byte - 1 : 0), "syntax error: " + parse_reason(e.what()));
+    return outcome;
+  }
+  if (too_deep) {
+    c.error(".", "nested deeper than any export (" + std::to_string(kMostDepth) + " levels)");
+    return outcome;
+  }
+  if (values > kMostValues) {
+    c.error(".", "more values than any export holds (" + std::to_string(kMostValues) + ")");
     return outcome;
   }
   if (!doc.is_object()) {

@@ -518,6 +518,18 @@ const BadInput kBadInputs[] = {
      {"edit.json: line 8, column "}},
     {"not_an_object", [](const std::string&) { return std::string("[1, 2]"); },
      {"edit.json: .: an object from relkit export is needed, not an array\n"}},
+    {"nested_too_deep",
+     [](const std::string&) {
+       return "{\"records\": " + std::string(200000, '[') + std::string(200000, ']') + "}";
+     },
+     {"edit.json: .: nested deeper than any export (16 levels)\n"}},
+    {"more_values_than_an_export",
+     [](const std::string&) {
+       std::string ones;
+       for (int i = 0; i < 1100000; ++i) ones += "1,";
+       return "{\"records\": [" + ones + "1]}";
+     },
+     {"edit.json: .: more values than any export holds (1000000)\n"}},
     {"cut_short", [](const std::string& e) { return e.substr(0, e.size() / 2); },
      {"edit.json: line "}},
 };
