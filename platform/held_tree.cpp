@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -494,6 +495,8 @@ struct HeldTree {
   bool unnamed_refused = false;  // the target folder gave no unnamed file that could be named
   struct stat left {};       // a new file left under the temporary name
   bool left_known = false;
+  std::string first_name;    // the first tree, where this save kept it
+  struct stat first {};
   int old_backup_fd = -1;    // kept open so their blocks are freed after the save
   int old_tree_fd = -1;
   bool locked = false;       // the slot folder's lock (and the target folder's)
@@ -1069,6 +1072,7 @@ bool name_new_file(HeldTree* t, int dir, const std::string& stem_tree_name, cons
 FILE* tree_new_file(HeldTree* t) {
   step_begins("write");
   tree_discard_new_file(t);
+  t->first_name.clear();
   t->read_in_save = 0;
   t->read_hook = read_hook_for(normalise(t->dos_path.c_str()));
   if (find_fault(FileOp::kOpen, t->new_dos.c_str())) {
@@ -1138,9 +1142,10 @@ void tree_leave_new_file(HeldTree* t) {
 
 namespace {
 
-// A copy of the loaded file as a new file of ours in the slot folder.
-bool copy_loaded_file(HeldTree* t, std::string* name) {
-  if (refused_for(FileOp::kCopy, t, t->backup_dos)) return false;
+// A copy of the loaded file as a new file of ours in the slot folder, for
+// the file the seam knows as `dos`.
+bool copy_loaded_file(HeldTree* t, const std::string& dos, std::string* name) {
+  if (refused_for(FileOp::kCopy, t, dos)) return false;
   int out = copy_to_named(t, t->file_fd, t->slot_dir, stem_of(t->slot_name, "copy"), t->slot_label, name);
   if (out < 0) return false;
   ::close(out);
@@ -1168,7 +1173,7 @@ int tree_back_up(HeldTree* t) {
   const bool linked = second_name_safe && !refused_for(FileOp::kLink, t, t->backup_dos) &&
                       link_unique(t->file_fd, t->target_dir, t->target_name, t->slot_dir,
                                   stem_of(t->slot_name, "link"), &name);
-  if (!linked && !copy_loaded_file(t, &name)) return -1;
+  if (!linked && !copy_loaded_file(t, t->backup_dos, &name)) return -1;
   // The tree of two saves ago: its blocks are freed once the save is shown.
   close_fd(&t->old_backup_fd);
   if (exists && S_ISREG(there.st_mode))
@@ -1188,11 +1193,17 @@ int tree_back_up(HeldTree* t) {
 
 void tree_keep_backup_apart(HeldTree* t) {
   struct stat backup, loaded;
+  if (!t->first_name.empty()) {
+    if (::fstatat(t->slot_dir, t->first_name.c_str(), &backup, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_file(backup, t->first))
+      ::unlinkat(t->slot_dir, t->first_name.c_str(), 0);
+    t->first_name.clear();
+  }
   if (::fstatat(t->slot_dir, t->backup_name.c_str(), &backup, AT_SYMLINK_NOFOLLOW) != 0 ||
       !fd_stamp(t->file_fd, &loaded) || !same_file(backup, loaded))
     return;
   std::string name;
-  if (copy_loaded_file(t, &name) &&
+  if (copy_loaded_file(t, t->backup_dos, &name) &&
       ::renameat(t->slot_dir, name.c_str(), t->slot_dir, t->backup_name.c_str()) != 0)
     ::unlinkat(t->slot_dir, name.c_str(), 0);
 }
@@ -1217,6 +1228,7 @@ int tree_replace(HeldTree* t) {
   }
   if (::renameat(t->target_dir, t->new_name.c_str(), t->target_dir, t->target_name.c_str()) != 0) return -1;
   t->new_name.clear();
+  t->first_name.clear();
   // The old tree's blocks, where nothing else names it, are freed after the save.
   close_fd(&t->old_tree_fd);
   t->old_tree_fd = t->file_fd;
@@ -1356,6 +1368,107 @@ int tree_remove_beside(HeldTree* t, const char* name) {
     return -1;
   }
   return ::unlinkat(t->slot_dir, name, 0);
+}
+
+std::vector<std::string> tree_names_beside(HeldTree* t) {
+  std::vector<std::string> names;
+  int copy = t ? ::openat(t->slot_dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  if (copy < 0) return names;
+  DIR* d = fdopendir(copy);
+  if (!d) {
+    ::close(copy);
+    return names;
+  }
+  while (dirent* e = readdir(d)) {
+    struct stat st;
+    if (::fstatat(t->slot_dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      names.push_back(e->d_name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+HeldTree* tree_hold_beside(HeldTree* t, const char* name) {
+  std::string dos;
+  if (!beside_name(t, name, &dos)) return nullptr;
+  if (find_fault(FileOp::kOpen, dos.c_str())) {
+    errno = EACCES;
+    return nullptr;
+  }
+  auto k = std::make_unique<HeldTree>();
+  k->dos_path = dos;
+  k->slot_label = k->target_label = t->slot_label;
+  k->slot_name = k->target_name = name;
+  k->slot_dir = ::fcntl(t->slot_dir, F_DUPFD_CLOEXEC, 0);
+  k->target_dir = k->slot_dir < 0 ? -1 : ::fcntl(t->slot_dir, F_DUPFD_CLOEXEC, 0);
+  // Never through a link (ELOOP), never blocking on a FIFO.
+  int fd = k->target_dir < 0 ? -1 : ::openat(t->slot_dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st, tree;
+  int error = errno;
+  if (fd >= 0 && (!fd_stamp(fd, &st) || !S_ISREG(st.st_mode)))
+    error = ENOENT;
+  else if (fd >= 0 && st.st_uid != geteuid() && (!fd_stamp(t->file_fd, &tree) || st.st_uid != tree.st_uid))
+    error = EACCES;
+  else if (fd >= 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+    error = 0;
+  if (error) {
+    if (fd >= 0) ::close(fd);
+    tree_release(k.release());
+    errno = error;
+    return nullptr;
+  }
+  k->file_fd = fd;
+  k->loaded = st;
+  return k.release();
+}
+
+int tree_remove_held(HeldTree* t) {
+  if (!t || t->file_fd < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  if (refused(FileOp::kRemove, t->dos_path.c_str())) return -1;
+  struct stat named, held;
+  if (::fstatat(t->target_dir, t->target_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  if (!fd_stamp(t->file_fd, &held) || !same_file(named, held)) {
+    errno = ESTALE;
+    return -1;
+  }
+  return ::unlinkat(t->target_dir, t->target_name.c_str(), 0);
+}
+
+int tree_keep_first(HeldTree* t, const char* name) {
+  step_begins("first");
+  std::string dos;
+  if (!beside_name(t, name, &dos)) return -1;
+  t->first_name.clear();
+  struct stat there, loaded, backup;
+  // Kept already (or something else stands there): never replaced.
+  if (::fstatat(t->slot_dir, name, &there, AT_SYMLINK_NOFOLLOW) == 0) return 0;
+  if (errno != ENOENT || !fd_stamp(t->file_fd, &loaded)) return -1;
+  // As the backup's rule: a second name only of a file no other name shares
+  // but the backup this save made, and whose owner a new tree can keep.
+  const bool backup_is_it = ::fstatat(t->slot_dir, t->backup_name.c_str(), &backup, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            same_file(backup, loaded);
+  const bool second_name_safe =
+      owner_can_be_kept(loaded) && (loaded.st_nlink == 1 || (loaded.st_nlink == 2 && backup_is_it));
+  std::string made;
+  const bool linked = second_name_safe && !refused_for(FileOp::kLink, t, dos) &&
+                      link_unique(t->file_fd, t->target_dir, t->target_name, t->slot_dir,
+                                  stem_of(t->slot_name, "link"), &made);
+  if (!linked && !copy_loaded_file(t, dos, &made)) return -1;
+  // Taking no name that is had: what stands there now stays.
+  struct stat kept;
+  if (tree_name_beside(t, made.c_str(), name) != 0 || ::fstatat(t->slot_dir, name, &kept, AT_SYMLINK_NOFOLLOW) != 0) {
+    int saved = errno;
+    ::unlinkat(t->slot_dir, made.c_str(), 0);
+    errno = saved;
+    return saved == EEXIST ? 0 : -1;
+  }
+  t->first_name = name;
+  t->first = kept;
+  return 0;
 }
 
 }  // namespace pc

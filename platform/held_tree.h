@@ -21,6 +21,8 @@
 //                            as unsupported; one fsync
 //   tree_back_up             linkat of the loaded file  | a copy, named at random
 //                            renameat over SAVETREE.BAK
+//   tree_keep_first          the first time: linkat     | a copy, then
+//                            tree_name_beside (never over a name)
 //   tree_replace             linkat via /proc           | AT_EMPTY_PATH | a copy
 //                            the folder checked again, renameat over the tree
 //   tree_sync_folders        fsync of the folders
@@ -41,11 +43,20 @@
 //                                 | the name looked at, then renameat
 //   tree_slot_folder              /proc/self/fd | ".." walked up to the root
 //   tree_sync_folders
+//
+// Kept edits offered at a load, the tree held:
+//
+//   tree_names_beside             the regular files of the slot folder
+//   tree_hold_beside              one opened without a link, held as a tree;
+//                                 loaded in the tree's place, saved from
+//   tree_remove_held              once saved, if its name still names it
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace pc {
 
@@ -179,5 +190,23 @@ size_t tree_slot_folder(const HeldTree* tree, char* out, size_t out_size);
 int tree_name_beside(HeldTree* tree, const char* from, const char* to);
 // Removes `name` if it is a regular file; a folder, link or device stays.
 int tree_remove_beside(HeldTree* tree, const char* name);
+// The names of the regular files in the slot folder (never a link), sorted.
+std::vector<std::string> tree_names_beside(HeldTree* tree);
+// The regular file `name` of the slot folder, opened without following a
+// link and held as a tree of its own (its folders the slot folder): what a
+// load reads in place of the tree, with its stamp taken at once. Only a
+// file of the process's user or of the tree's owner. Null with errno: ENOENT
+// (nothing there, or not a regular file), ELOOP (a link), EACCES (another
+// user's), or the open's own error.
+HeldTree* tree_hold_beside(HeldTree* tree, const char* name);
+// Removes the name the held file was found under, while it still names
+// that file; -1 with errno (ESTALE: it names another file now).
+int tree_remove_held(HeldTree* tree);
+// Keeps the loaded file under `name` in the slot folder unless something
+// stands there already (0: it is kept, never replaced): a second name where
+// the backup's rule allows (only the tree and its backup name the file),
+// else a copy taking its mode and owner. A refused replace takes back what
+// this save kept (tree_keep_backup_apart): the tree was not replaced.
+int tree_keep_first(HeldTree* tree, const char* name);
 
 }  // namespace pc

@@ -494,7 +494,8 @@ short ITEM_RECORD::save_record(FILE* stream) { return write_decoded_body(*this, 
 // ---- DAG_FILE ---------------------------------------------------------------
 
 DAG_FILE::DAG_FILE()
-    : header{}, records{}, num_records(0), extra_data(nullptr), extra_size(0), stamp{}, held(nullptr) {}
+    : header{}, records{}, num_records(0), extra_data(nullptr), extra_size(0), stamp{}, held(nullptr),
+      source(nullptr) {}
 
 DAG_FILE::~DAG_FILE() {
   destroy();
@@ -526,6 +527,7 @@ short DAG_FILE::load(const char* path, const short flags) {
   // the editor saves nothing until a load succeeds.
   pc::tree_release(held);
   held = tree;
+  source = nullptr;
   return load_held(tree, flags);
 }
 
@@ -534,7 +536,22 @@ short DAG_FILE::reload(const short flags) {
     df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
+  source = nullptr;
   return load_held(held, flags);
+}
+
+short DAG_FILE::load_in_place(pc::HeldTree* file, const short flags) {
+  source = nullptr;
+  if (!held || !file) {
+    df_err_code = DF_ERR_NOT_OPEN;
+    return 0;
+  }
+  if (!load_held(file, flags)) {
+    destroy();
+    return 0;
+  }
+  source = file;
+  return 1;
 }
 
 short DAG_FILE::load_held(pc::HeldTree* tree, const short flags) {
@@ -651,7 +668,7 @@ short DAG_FILE::save_new_file(const short flags) {
   }
   setvbuf(target, target_buffer, _IOFBF, kStreamBuffer);
   // The seal syncs the new file once its metadata is set.
-  bool ok = write_tree(*this, BodySource{nullptr, held}, target, flags, false);
+  bool ok = write_tree(*this, BodySource{nullptr, records_file()}, target, flags, false);
   if (!ok) pc::file_close(target);
   ok = ok && pc::tree_seal_new_file(held, target) == 0;
   if (!ok) pc::tree_discard_new_file(held);
@@ -673,7 +690,7 @@ short DAG_FILE::write_beside(FILE* target, const short flags) {
     return 0;
   }
   setvbuf(target, target_buffer, _IOFBF, kStreamBuffer);
-  bool ok = write_tree(*this, BodySource{nullptr, held}, target, flags, true);
+  bool ok = write_tree(*this, BodySource{nullptr, records_file()}, target, flags, true);
   if (pc::file_close(target) != 0) ok = false;
   df_err_code = ok ? DF_ERR_NONE : DF_ERR_WRITE;
   return ok ? 1 : 0;

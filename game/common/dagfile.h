@@ -96,6 +96,10 @@ class DAG_FILE {
   // That file itself, held from its load until the next one: the save
   // copies the undecoded records from it and works on its folders.
   pc::HeldTree* held;
+  // Another held file whose records are in memory in place of the held
+  // file's (load_in_place), which a save then copies the undecoded records
+  // from; not owned. Null after every load of the held file.
+  pc::HeldTree* source;
 
   DAG_FILE();
   ~DAG_FILE();
@@ -104,6 +108,11 @@ class DAG_FILE {
   short load(const char* path, const short flags);
   // Loads the held file again (after a save it is the new one).
   short reload(const short flags);
+  // Loads `file`'s records in place of the held file's, which stays the
+  // tree that saves replace; a failure leaves nothing of either loaded.
+  short load_in_place(pc::HeldTree* file, const short flags);
+  // The file the records in memory were read from.
+  pc::HeldTree* records_file() const { return source ? source : held; }
   // `source_path` must be the file loaded, unchanged; `target_path` another file.
   short save(const char* source_path, const char* target_path, const short flags);
   // The tree into the held tree's new file (pc::tree_new_file), undecoded

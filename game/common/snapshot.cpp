@@ -82,11 +82,13 @@ short DAG_SNAPSHOT::copy_into(int16_t index, BASE_RECORD& record) const {
 short DAG_SNAPSHOT::restore(DAG_FILE& tree, const int16_t index) const {
   if (!taken || tree.num_records != num_records || index < 0 || index >= num_records) return 0;
   uint8_t fields[MAX_DECODED_SIZE];
-  uint32_t at = 0;
-  for (int16_t i = 0; i < index && at <= size; ++i) at += encoded_fields(tree.records[i], fields);
   BASE_RECORD* record = tree.records[index];
   const uint32_t n = encoded_fields(record, fields);
-  if (n == 0 || at > size || n > size - at || memcmp(fields, bytes + at, n) == 0) return 0;
+  // The copy taken at this index, only if it is of a record like this one:
+  // a tree of another shape (kept edits taken in place of the loaded one)
+  // may hold another kind of record there.
+  const uint32_t at = starts[index];
+  if (n == 0 || starts[index + 1] - at != n || memcmp(fields, bytes + at, n) == 0) return 0;
   record->decode_fields(bytes + at);
   return 1;
 }

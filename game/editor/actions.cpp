@@ -20,6 +20,7 @@
 #include "game/editor/character_form.h"
 #include "game/editor/form.h"
 #include "game/editor/form_fields.h"
+#include "game/editor/kept_edits.h"
 #include "game/editor/navigation.h"
 #include "game/editor/touched_records.h"
 #include "platform/pc.h"
@@ -33,6 +34,11 @@ constexpr const char* kOwnerNotKept = "The file belongs to another user, who wou
 constexpr const char* kForbiddenLink = "It is a link another user made in a shared folder";
 constexpr const char* kSlotFolderGone = "the slot folder is gone";
 constexpr const char* kSlotFolderMoved = "the slot folder was moved or replaced since the load";
+// Beside the tree, after its own name: the tree as it was before the slot's
+// first save, kept for good.
+constexpr const char* kFirstTreeSuffix = ".relkit-orig";
+constexpr const char* kFirstTreeNotKept = "the slot's first tree could not be kept beside it";
+constexpr const char* kKeptEditsChanged = "The file of kept edits changed since it was loaded";
 
 // The decoded records as they were loaded (or saved and reloaded): what the
 // tree in memory is compared with to find edits that are not saved.
@@ -41,10 +47,6 @@ DAG_SNAPSHOT loaded_records;
 // What each record's sales since then added to total_cost: undoing the
 // record takes its sales out of the total again.
 int32_t sold_since_loaded[MAX_RECORDS];
-
-const char* error_text(int16_t code) {
-  return code >= 0 && code < DF_NUM_ERRORS ? df_err_msg[code] : "Unknown error";
-}
 
 // The length of a text up to its first line break or other control byte.
 size_t one_line_length(const char* text) {
@@ -59,6 +61,10 @@ void append_bounded(char* text, size_t size, char c) {
 }
 
 }  // namespace
+
+const char* error_text(int16_t code) {
+  return code >= 0 && code < DF_NUM_ERRORS ? df_err_msg[code] : "Unknown error";
+}
 
 // ---- Unsaved changes and undo ----------------------------------------------
 
@@ -85,7 +91,9 @@ void settle_touched_records() {
 
 }  // namespace
 
-int16_t unsaved_changes() { return changed_records() > 0 ? 1 : 0; }
+// Kept edits taken in place of the slot's tree are unsaved as a whole: their
+// undecoded records may differ from the tree's too.
+int16_t unsaved_changes() { return kept_edits_taken() || changed_records() > 0 ? 1 : 0; }
 
 int16_t changed_records() {
   if (!file_loaded) return 0;
@@ -196,7 +204,9 @@ void refresh_unsaved_mark(bool focused_only) {
   shown_unsaved = others_unsaved ? 0 : shown_item_unsaved(focused_only, shown_changed);
 }
 
-int16_t unsaved_mark() { return file_loaded && (others_unsaved || shown_unsaved) ? 1 : 0; }
+int16_t unsaved_mark() {
+  return file_loaded && (kept_edits_taken() || others_unsaved || shown_unsaved) ? 1 : 0;
+}
 
 void remember_loaded_records() {
   loaded_records.take(dagfile);
@@ -451,8 +461,21 @@ int16_t load_chosen_slot() {
   if (!may_discard_changes("Load another save")) return 1;
   if (!load_game()) return 1;
 
+  drop_kept_edits();
   errno = 0;
-  if (!load_save_tree(filename)) forget_failed_load(load_error_text(df_err_code, errno));
+  if (!load_save_tree(filename)) {
+    forget_failed_load(load_error_text(df_err_code, errno));
+  } else {
+    switch (offer_kept_edits()) {
+      case 1:
+        // The kept tree's records, compared with the slot's as loaded.
+        current_item = find_nextitem(0, +1);
+        char_index = find_char();
+        break;
+      case -1: forget_failed_load(error_text(df_err_code)); break;
+      default: break;
+    }
+  }
   redraw = 1;
   post_values();
   return 1;
@@ -466,6 +489,35 @@ void report_failed_save(const char* why) {
     error_window("File Error", "Could not save file '%s'", filename);
 }
 
+// The file name of a path of ours (its last part), for a message box.
+const char* last_part(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+// A tree changed on disk takes no save. Where the loaded file still holds
+// the bytes the load read (the name was given to another file) and the slot
+// folder is where it was loaded, the edits can be kept beside the tree as a
+// signal keeps them; else no whole tree can be made of them there.
+void refuse_changed_tree() {
+  if (!unsaved_changes() || pc::tree_folder_state(dagfile.held) != pc::TreeState::kWritable ||
+      !pc::tree_bytes_intact(dagfile.records_file())) {
+    report_failed_save(kChangedOnDisk);
+    return;
+  }
+  if (!prompt_window("File Error", "Could not save file '%s'\n     %s\n\nKeep your edits in %s%s? [Y/N]",
+                     filename, kChangedOnDisk, pc::tree_slot_name(dagfile.held), kRescueSuffix))
+    return;
+  char kept[4096];
+  if (keep_unsaved_edits(kept, sizeof kept) == 1) {
+    write_log_entry("Kept the unsaved edits in %s", kept);
+    msg_window("Edits Kept", "Your edits are kept in %s\nbeside the slot's tree.", last_part(kept));
+  } else {
+    write_log_entry("Could not keep the unsaved edits: %s", kept);
+    error_window("File Error", "The edits could not be kept:\n     %s", kept);
+  }
+}
+
 const SaveReport kSaveBoxes = {
     report_failed_save,
     [] { return prompt_window("File Error", "Failed to create backup....Continue [Y/N]?") != 0; },
@@ -474,6 +526,11 @@ const SaveReport kSaveBoxes = {
       error_window("File Error", "Could not load file '%s'\n     %s", filename, why);
       redraw = 1;
       post_values();
+    },
+    refuse_changed_tree,
+    [] {
+      return prompt_window("File Error", "Failed to keep %s%s....Continue [Y/N]?",
+                           pc::tree_slot_name(dagfile.held), kFirstTreeSuffix) != 0;
     }};
 
 // Whether the held tree may be replaced by a save now; reported when not.
@@ -482,9 +539,22 @@ bool tree_may_be_replaced(pc::HeldTree* tree, const SaveReport& report) {
     case pc::TreeState::kWritable: return true;
     case pc::TreeState::kWriteProtected: report.failed(kWriteProtected); break;
     case pc::TreeState::kOwnerNotKept: report.failed(kOwnerNotKept); break;
-    case pc::TreeState::kChanged: report.failed(kChangedOnDisk); break;
+    case pc::TreeState::kChanged:
+      if (report.changed)
+        report.changed();
+      else
+        report.failed(kChangedOnDisk);
+      break;
     case pc::TreeState::kGone: report.failed(error_text(DF_ERR_NOT_OPEN)); break;
   }
+  return false;
+}
+
+// Kept edits taken in place of the tree give the undecoded records: their
+// file must still hold the bytes loaded from it; reported when not.
+bool kept_edits_intact(const SaveReport& report) {
+  if (!dagfile.source || pc::tree_bytes_intact(dagfile.source)) return true;
+  report.failed(kKeptEditsChanged);
   return false;
 }
 
@@ -495,13 +565,13 @@ bool tree_may_be_replaced(pc::HeldTree* tree, const SaveReport& report) {
 // slot's tree may not be written or changed on disk since the load; false,
 // reported, when there is nothing to put in its place.
 bool write_new_file(pc::HeldTree* tree, const SaveReport& report) {
-  if (!tree_may_be_replaced(tree, report)) return false;
+  if (!tree_may_be_replaced(tree, report) || !kept_edits_intact(report)) return false;
   if (!dagfile.save_new_file(DF_LOAD_ITEMS_AND_CHARACTERS)) {
     report.failed(error_text(df_err_code));
     return false;
   }
   // A change in place while the records were copied makes the new file a mix.
-  if (!tree_may_be_replaced(tree, report)) {
+  if (!tree_may_be_replaced(tree, report) || !kept_edits_intact(report)) {
     pc::tree_discard_new_file(tree);
     return false;
   }
@@ -514,6 +584,23 @@ bool back_up_old_tree(pc::HeldTree* tree, const SaveReport& report) {
   if (pc::tree_back_up(tree) != 0 && !report.go_on_without_backup()) {
     pc::tree_leave_new_file(tree);
     return false;
+  }
+  return true;
+}
+
+// The first time the slot's tree is replaced, the tree as it was is kept
+// too, under a name no later save replaces. False when it could not and the
+// user chose not to go on; the new file then stays under the temporary name.
+bool keep_first_tree(pc::HeldTree* tree, const SaveReport& report) {
+  char first[320];
+  snprintf(first, sizeof first, "%.255s%s", pc::tree_slot_name(tree), kFirstTreeSuffix);
+  if (pc::tree_keep_first(tree, first) != 0) {
+    write_log_entry("Could not keep the first tree as %s: %s", first, strerror(errno));
+    if (!report.go_on_without_first_tree) report.failed(kFirstTreeNotKept);
+    if (!report.go_on_without_first_tree || !report.go_on_without_first_tree()) {
+      pc::tree_leave_new_file(tree);
+      return false;
+    }
   }
   return true;
 }
@@ -553,6 +640,7 @@ bool reload_and_report(pc::HeldTree* tree, bool synced, const SaveReport& report
     report.failed(error_text(DF_ERR_WRITE));
   // The tree of two saves ago is freed once the player has the answer.
   pc::tree_free_old_files(tree);
+  kept_edits_saved(synced);
 
   if (!reloaded) {
     forget_loaded_tree();
@@ -564,7 +652,7 @@ bool reload_and_report(pc::HeldTree* tree, bool synced, const SaveReport& report
 // The steps between taking the slot's lock and giving it back.
 SaveOutcome save_steps(pc::HeldTree* tree, const SaveReport& report) {
   if (!write_new_file(tree, report)) return SaveOutcome::kNotSaved;
-  if (!back_up_old_tree(tree, report)) return SaveOutcome::kNoBackup;
+  if (!back_up_old_tree(tree, report) || !keep_first_tree(tree, report)) return SaveOutcome::kNoBackup;
   if (!replace_tree(tree, report)) return SaveOutcome::kNotSaved;
   return reload_and_report(tree, pc::tree_sync_folders(tree) == 0, report) ? SaveOutcome::kSaved
                                                                            : SaveOutcome::kNotSaved;
@@ -597,12 +685,6 @@ SaveOutcome save_held_tree(const SaveReport& report) {
 
 namespace {
 
-// Beside the slot's tree, after its own name: a name of ours, as the other
-// files this program makes there end in ".relkit-...". The game reads only
-// its fixed names, so it never takes one of these for its tree.
-constexpr const char* kRescueSuffix = ".relkit-rescue";
-// SAVETREE.DAT.relkit-rescue first, then SAVETREE.DAT.relkit-rescue-2 and on.
-constexpr int kRescueNames = 99;
 // The kind of the rescue's temporary name: SAVETREE.DAT.relkit-rescue-tmp-<random>.
 constexpr const char* kRescueTemporary = "rescue-tmp";
 
@@ -638,7 +720,7 @@ const char* write_tree_copy(char* name, size_t size) {
   if (const char* why = folder_refusal()) return why;
   // The loaded file rewritten in place would make the copy a mix of two
   // trees; one renamed over or removed still holds the bytes loaded.
-  if (!pc::tree_bytes_intact(dagfile.held)) return kChangedOnDisk;
+  if (!pc::tree_bytes_intact(dagfile.records_file())) return kChangedOnDisk;
   name[0] = '\0';
   errno = 0;
   if (!dagfile.save_temporary_beside(kRescueTemporary, name, size, DF_LOAD_ITEMS_AND_CHARACTERS)) {
@@ -646,7 +728,7 @@ const char* write_tree_copy(char* name, size_t size) {
     if (name[0]) pc::tree_remove_beside(dagfile.held, name);
     return why;
   }
-  if (!pc::tree_bytes_intact(dagfile.held)) {
+  if (!pc::tree_bytes_intact(dagfile.records_file())) {
     pc::tree_remove_beside(dagfile.held, name);
     return kChangedOnDisk;
   }

@@ -9,8 +9,11 @@
 
 class BASE_RECORD;
 
-// 1 when a decoded record of the loaded tree differs from what was loaded
-// or last saved; the form's values count once get_values has taken them.
+// The text of a df_err_code.
+const char* error_text(int16_t code);
+// 1 when kept edits were taken in place of the loaded tree (kept_edits.h),
+// or a decoded record of the loaded tree differs from what was loaded or
+// last saved; the form's values count once get_values has taken them.
 // Only the records written since are compared (touched_records.h).
 int16_t unsaved_changes();
 // How many records differ so; 0 with nothing loaded.
@@ -66,13 +69,18 @@ struct SaveReport {
   bool (*go_on_without_backup)();   // the backup could not be made: go on?
   void (*saved)();
   void (*reload_failed)(const char* why);  // saved, but not loaded again
+  // The tree changed on disk since the load; null: failed with the reason.
+  void (*changed)();
+  // The slot's first tree could not be kept beside it: go on? Null: failed,
+  // and the save stops.
+  bool (*go_on_without_first_tree)();
 };
 enum class SaveOutcome { kSaved, kNotSaved, kNoBackup };
 // Saves the tree loaded into dagfile (load_save_tree) through its held tree,
 // the slot locked: a new file, the old tree as the backup, one rename, the
 // folders synced, the tree loaded again; each outcome told to `report`.
-// kNoBackup: the backup failed and the report chose not to go on; the new
-// tree stays under the temporary name.
+// kNoBackup: the backup (or the first tree kept) failed and the report chose
+// not to go on; the new tree stays under the temporary name.
 SaveOutcome save_held_tree(const SaveReport& report);
 // The slot chooser: 1 with the chosen tree's path in filename, 0 cancelled.
 int16_t load_game();

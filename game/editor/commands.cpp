@@ -268,6 +268,12 @@ const SaveReport kSaveLines = {
     },
     [] {},
     [](const char* why) { say("saved, but the new tree could not be read back: " + std::string(why)); },
+    nullptr,  // a tree changed on disk: failed, with the reason
+    [] {
+      say("could not keep the slot's first tree as SAVETREE.DAT.relkit-orig; the new tree is left as "
+          "SAVETREE.TMP");
+      return false;
+    },
 };
 
 int run_import(int argc, char** argv) {

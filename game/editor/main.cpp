@@ -49,7 +49,9 @@ std::string usage() {
          "\n"
          "Edits the items of Daggerfall saved games (SAVETREE.DAT) in a full-screen\n"
          "text-mode editor of 80 columns by 50 rows, in GAME_FOLDER (the folder of the\n"
-         "save slots SAVE0 to SAVE5) or else the current one; the log is relkit.log.\n" +
+         "save slots SAVE0 to SAVE5) or else the current one; the log is relkit.log.\n"
+         "Edits a signal kept are offered at their slot's load; a slot's first tree\n"
+         "stays as SAVETREE.DAT.relkit-orig.\n" +
          kCommandsHelp +
          "\n"
          "Options: -h, --help print this help and exit; -V, --version print the name\n"
@@ -196,6 +198,7 @@ int main(int argc, char** argv) {
       return cannot_start(quoted(line.folder) + ": " + strerror(error));
     if (!holds_slots(".")) return no_slots(line.folder);
   }
+  tell_of_kept_edits(line.folder);
   std::string reason;
   if (!pc::terminal::install(too_small_notice(), &reason)) return cannot_start(reason);
   return relkit_main();

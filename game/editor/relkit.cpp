@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
@@ -14,6 +15,7 @@
 #include "game/editor/form.h"
 #include "game/editor/form_fields.h"
 #include "game/editor/help.h"
+#include "game/editor/kept_edits.h"
 #include "platform/pc.h"
 
 namespace {
@@ -46,6 +48,19 @@ void keep_edits_on_signal(int signal_number) {
 
 }  // namespace
 
+void tell_of_kept_edits(const char* folder) {
+  const std::vector<std::string> kept = kept_edits_in_slots();
+  if (kept.empty()) return;
+  const std::string prefix = !folder || !*folder ? "" : folder[strlen(folder) - 1] == '/' ? folder : std::string(folder) + "/";
+  std::string names;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const std::string path = prefix + kept[i];
+    names += (i == 0 ? "" : i + 1 == kept.size() ? " and " : ", ") + (shows_plainly(path) ? path : quoted(path));
+  }
+  fprintf(stderr, "relkit: unsaved edits from an earlier run are kept in %s; load the slot to be offered them.\n",
+          names.c_str());
+}
+
 int relkit_main() {
   long initial_memory = pc::heap_free_bytes();
   open_log_file("relkit.log");
@@ -65,6 +80,7 @@ int relkit_main() {
   pc::textcolor(7);
   pc::textbackground(0);
   dagfile.destroy();
+  drop_kept_edits();
   forget_loaded_records();
   pc::clrscr();
   long final_memory = pc::heap_free_bytes();

@@ -106,7 +106,9 @@ TEST_P(WithoutFeatures, TheSaveSucceedsTwiceAndLeavesNoStray) {
   expect_ended_normally(run_editor(refuse_missing, s));
   EXPECT_TRUE(read_file(kTree0) == edited_to(t, original, "Second")) << kTree0;
   EXPECT_TRUE(read_file("save0/SAVETREE.BAK") == edited_to(t, original, "First")) << "save0/SAVETREE.BAK";
-  EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+  EXPECT_TRUE(read_file("save0/SAVETREE.DAT.relkit-orig") == original) << "the first tree";
+  EXPECT_EQ(folder_listing("save0"),
+            (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
 }
 
 // A refused replace and a backup refused and answered N leave SAVETREE.TMP,
@@ -142,7 +144,9 @@ TEST_P(WithoutFeatures, ARefusedStepLeavesTheWholeNewTreeAsTheTemporary) {
   expect_ended_normally(run_editor(refuse_missing, s));
   EXPECT_TRUE(read_file(kTree0) == edited_to(t, edited_to(t, original, "Edited"), "Again")) << kTree0;
   EXPECT_TRUE(read_file("save0/SAVETREE.BAK") == original) << "save0/SAVETREE.BAK";
-  EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+  EXPECT_TRUE(read_file("save0/SAVETREE.DAT.relkit-orig") == original) << "the first tree";
+  EXPECT_EQ(folder_listing("save0"),
+            (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
 }
 
 // The rescue on a signal: the edits kept whole under the rescue name, the
@@ -434,7 +438,9 @@ TEST(Strays, OfOursGoAtTheNextLoadOrSaveAndNothingElseDoes) {
     s.check([] {
       if (held) hold_folder_lock("save0");
     });
-    load_slot(s, 0).check([&entries] {
+    // The player's file under the rescue name is no tree: refused at the load.
+    load_slot(s, 0).check([] { CHILD_CHECK(screen_shows("SAVETREE.DAT.relkit-rescue is not offered:")); });
+    s.key(hl::kEnter).check([&entries] {
       for (const Entry& e : entries) {
         struct stat st;
         const bool there = lstat((std::string("save0/") + e.name).c_str(), &st) == 0;
@@ -531,12 +537,14 @@ TEST(RealFat, SavesTwiceAndKeepsTheEditsOnASignal) {
   EXPECT_TRUE(read_file("SAVE0/SAVETREE.BAK") == edited_to(t, original, "First")) << "SAVE0/SAVETREE.BAK";
   const std::string second = edited_to(t, original, "Second");
   EXPECT_TRUE(read_file("SAVE0/SAVETREE.DAT.relkit-rescue") == edited_to(t, second, "Third"));
+  EXPECT_TRUE(read_file("SAVE0/SAVETREE.DAT.relkit-orig") == original) << "the first tree, a copy on FAT";
   // FAT keeps no letter case of its own: the names are compared without it.
   EXPECT_NE(lower(r.err).find(lower("kept in " + here() + "/SAVE0/SAVETREE.DAT.relkit-rescue")), std::string::npos)
       << r.err;
   std::vector<std::string> names;
   for (const std::string& name : folder_listing("SAVE0")) names.push_back(lower(name));
-  EXPECT_EQ(names, (std::vector<std::string>{"savetree.bak", "savetree.dat", "savetree.dat.relkit-rescue"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"savetree.bak", "savetree.dat", "savetree.dat.relkit-orig",
+                                             "savetree.dat.relkit-rescue"}));
 }
 
 }  // namespace

@@ -248,7 +248,10 @@ TEST_P(RemovedObstacle, LetsTheNextSaveSucceedAtOnce) {
   const std::string tree = read_file(kTree0);
   EXPECT_TRUE(holds_edit(t, tree));
   EXPECT_EQ(read_file("save0/SAVETREE.BAK"), o.backup == Backup::kOriginal ? original : tree);
-  EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+  // The slot's first tree, kept by the save that first replaced it.
+  EXPECT_EQ(read_file("save0/SAVETREE.DAT.relkit-orig"), original);
+  EXPECT_EQ(folder_listing("save0"),
+            (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
 }
 
 void clear_faults() { pc::testing::clear_file_faults(); }
@@ -416,7 +419,8 @@ TEST(LinkedTree, ALinkTurnedElsewhereBetweenStepsNeverLetsAByteOutside) {
       else CHILD_CHECK(game == t.bytes());
       pc::testing::clear_file_faults();
     });
-    s.key(hl::kEnter).check([] {
+    // A refusal offers to keep the edits: no; Escape closes a plain box.
+    s.key(hl::char_key('n')).key(hl::kEsc).check([] {
       unlink(kTree0);
       CHILD_CHECK(symlink("../elsewhere/game.dat", kTree0) == 0);
     });

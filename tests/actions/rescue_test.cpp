@@ -145,6 +145,7 @@ TEST_P(EndedWithoutEdits, WritesNoFile) {
   ChildResult r = run_editor(no_setup, s);
   expect_status(r, 128 + SIGHUP);
   std::vector<std::string> expected = {"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT"};
+  if (c.edit_and_save) expected.push_back("SAVETREE.DAT.relkit-orig");
   EXPECT_EQ(folder_listing("save0"), expected);
   if (!c.edit_and_save) {
     EXPECT_EQ(read_file("save0/SAVETREE.DAT"), before);
@@ -188,6 +189,12 @@ TEST_P(RescueNameTaken, IsLeftAloneAndTheNextFreeNameIsUsed) {
   }
   hl::Script s;
   load_slot(s, 0);
+  // The player's files under rescue names are no trees: each is refused.
+  for (const auto& [taken, kind] : c.taken) {
+    if (kind != Taken::kFile) continue;
+    s.check([] { CHILD_CHECK(screen_shows(" is not offered:")); }).key(hl::kEnter);
+  }
+  s.check([] { CHILD_CHECK(!screen_shows("Kept Edits")); });
   retype(s, form::kName, "Edited");
   s.signal(SIGTERM);
   ChildResult r = run_editor(no_setup, s);
@@ -342,6 +349,19 @@ TEST(Rescue, ANameThatWouldDriveTheTerminalIsQuoted) {
       << r.err;
 }
 
+enum class Change { kRenamedOver, kRewrittenInPlace };
+
+// The game saving the slot while the editor holds edits of it.
+void game_saves(Change change, const std::string& newer) {
+  if (change == Change::kRewrittenInPlace) {
+    write_file(kTree0, newer);
+    return;
+  }
+  write_file("save0/game-wrote-this", newer);
+  const int renamed = rename("save0/game-wrote-this", kTree0);
+  CHILD_CHECK_EQ(renamed, 0);
+}
+
 // A tree replaced by a rename (the game saving through a new file) leaves
 // the loaded file whole behind the editor's descriptor: the rescue is the
 // tree as loaded with the edit, and the new tree is not touched.
@@ -352,11 +372,7 @@ TEST(Rescue, ATreeRenamedOverStillGivesTheLoadedBytes) {
   hl::Script s;
   load_slot(s, 0);
   retype(s, form::kName, "Edited");
-  s.check([newer] {
-    write_file("save0/game-wrote-this", newer);
-    const int renamed = rename("save0/game-wrote-this", "save0/SAVETREE.DAT");
-    CHILD_CHECK_EQ(renamed, 0);
-  }).signal(SIGHUP);
+  s.check([newer] { game_saves(Change::kRenamedOver, newer); }).signal(SIGHUP);
   ChildResult r = run_editor(no_setup, s);
   expect_status(r, 128 + SIGHUP);
   EXPECT_EQ(read_file("save0/SAVETREE.DAT"), newer);
@@ -387,11 +403,7 @@ TEST(Rescue, ASecondSignalDuringTheRescueDoesNotCutItShort) {
 TEST(Rescue, ALinkedTreeIsKeptInTheSlotFolder) {
   ScratchDir dir;
   const std::string original = typical_tree().bytes();
-  make_slot("save0", "", "Slot zero");
-  ASSERT_EQ(mkdir("elsewhere", 0755), 0);
-  write_file("elsewhere/game.dat", original);
-  ASSERT_EQ(unlink(kTree0), 0);
-  ASSERT_EQ(symlink("../elsewhere/game.dat", kTree0), 0);
+  make_linked_slot(original);
   hl::Script s;
   load_slot(s, 0);
   retype(s, form::kName, "Edited");
@@ -424,6 +436,104 @@ TEST(Rescue, HasTheTreesOwnerGroupAndMode) {
   EXPECT_EQ(st.st_gid, 65534u);
   EXPECT_EQ(st.st_mode & 0777, 0604u);
   EXPECT_EQ(item_name_in(kRescue, 1), "Edited");
+}
+
+// ---- Kept when a save is refused as changed on disk ------------------------------
+
+constexpr const char* kOffer = "Keep your edits in SAVETREE.DAT.relkit-rescue? [Y/N]";
+
+struct RefusedCase {
+  const char* name;
+  Change change;
+  bool edited;
+  char answer;  // to the offer; 0: no offer is made
+};
+PRINTS_AS_ITS_NAME(RefusedCase)
+
+class SaveRefusedAsChanged : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(SaveRefusedAsChanged, OffersToKeepTheEditsWhereTheLoadedBytesAreStillThere) {
+  ScratchDir dir;
+  const RefusedCase& c = GetParam();
+  const std::string original = make_game();
+  const std::string newer = typical_tree(80).bytes();
+  hl::Script s;
+  load_slot(s, 0);
+  if (c.edited) retype(s, form::kName, "Edited");
+  s.check([&c, newer] { game_saves(c.change, newer); });
+  press(s, form::kSave).check([&c] {
+    CHILD_CHECK(screen_shows("Could not save file 'save0\\savetree.dat'"));
+    CHILD_CHECK(screen_shows("     The file changed on disk since it was loaded"));
+    CHILD_CHECK_EQ(screen_shows(kOffer), c.answer != 0);
+  });
+  if (c.answer == 'y') {
+    s.key(hl::char_key('y')).check([] {
+      CHILD_CHECK(screen_shows("Edits Kept"));
+      CHILD_CHECK(screen_shows("Your edits are kept in SAVETREE.DAT.relkit-rescue"));
+    });
+    s.key(hl::kEnter);
+  } else if (c.answer == 'n') {
+    s.key(hl::char_key('n'));
+  } else {
+    s.key(hl::kEnter);
+  }
+  // The edits are still the editor's, unsaved.
+  if (c.edited)
+    leave_without_saving(s);
+  else
+    end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+
+  EXPECT_EQ(read_file(kTree0), newer);
+  EXPECT_EQ(read_file(kBackup), kOldBackup);
+  std::vector<std::string> listing = {"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT"};
+  if (c.answer == 'y') listing.push_back("SAVETREE.DAT.relkit-rescue");
+  EXPECT_EQ(folder_listing("save0"), listing);
+  if (c.answer == 'y') {
+    EXPECT_TRUE(read_file(kRescue) == with_name_edited(original));
+    EXPECT_NE(read_file("relkit.log").find("Kept the unsaved edits in " + full(kRescue)), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SaveRefusedAsChanged,
+    ::testing::Values(RefusedCase{"RenamedOverAndKept", Change::kRenamedOver, true, 'y'},
+                      RefusedCase{"RenamedOverAndNotKept", Change::kRenamedOver, true, 'n'},
+                      RefusedCase{"WithoutEditsOffersNothing", Change::kRenamedOver, false, 0},
+                      // The bytes the undecoded records come from are gone:
+                      // no whole tree can be made, so none is offered.
+                      RefusedCase{"RewrittenInPlaceOffersNothing", Change::kRewrittenInPlace, true, 0}),
+    CaseName());
+
+// Keeping them fails (the name cannot be given), says why, and the next
+// refused save keeps them once the cause is gone.
+TEST(KeptOnARefusedSave, AKeepThatFailsIsReportedAndTheNextOneKeepsTheEdits) {
+  ScratchDir dir;
+  const std::string original = make_game();
+  const std::string newer = typical_tree(80).bytes();
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check([newer] {
+    game_saves(Change::kRenamedOver, newer);
+    pc::testing::fail_file_op(FileOp::kRename, "savetree.dat.relkit-rescue");
+  });
+  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows(kOffer)); });
+  s.key(hl::char_key('y')).check([] {
+    CHILD_CHECK(screen_shows("The edits could not be kept:"));
+    CHILD_CHECK(screen_shows("     Input/output error"));
+    CHILD_CHECK(folder_listing("save0") ==
+                (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT"}));
+    pc::testing::clear_file_faults();
+  });
+  s.key(hl::kEnter);
+  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows(kOffer)); });
+  s.key(hl::char_key('y')).check([] { CHILD_CHECK(screen_shows("Edits Kept")); });
+  s.key(hl::kEnter);
+  leave_without_saving(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_EQ(read_file(kTree0), newer);
+  EXPECT_TRUE(read_file(kRescue) == with_name_edited(original));
 }
 
 }  // namespace

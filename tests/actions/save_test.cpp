@@ -68,7 +68,9 @@ TEST_P(SaveRoundTrip, LeavesAnUntouchedTreeByteForByteAndItsBackup) {
   const std::string folder = std::string(p.folder) + "/";
   EXPECT_EQ(read_file(folder + p.tree), original);
   EXPECT_EQ(read_file(folder + p.backup), original);
-  std::vector<std::string> expected = {"SAVENAME.TXT", p.backup, p.tree};
+  const std::string first = std::string(p.tree) + ".relkit-orig";
+  EXPECT_EQ(read_file(folder + first), original);
+  std::vector<std::string> expected = {"SAVENAME.TXT", p.backup, p.tree, first};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(folder_listing(p.folder), expected);
 }
@@ -107,8 +109,9 @@ TEST(Save, EverySaveReplacesTheBackupAndUsesTheTemporaryUnderTheSpellingsThatExi
   expect_ended_normally(run_editor(no_setup, s));
   // A file under the temporary name that this session did not leave is no
   // file of ours: it stays as it was.
-  EXPECT_EQ(folder_listing("SAVE0"),
-            (std::vector<std::string>{"SAVETREE.DAT", "savetree.bak", "savetree.tmp"}));
+  EXPECT_EQ(folder_listing("SAVE0"), (std::vector<std::string>{"SAVETREE.DAT", "SAVETREE.DAT.relkit-orig",
+                                                              "savetree.bak", "savetree.tmp"}));
+  EXPECT_EQ(read_file("SAVE0/SAVETREE.DAT.relkit-orig"), original) << "the tree before the first save";
   EXPECT_EQ(read_file("SAVE0/savetree.tmp"), "left by a save that was cut short");
   std::string tree = read_file("SAVE0/SAVETREE.DAT");
   EXPECT_EQ(tree.substr(t.body_offset(1) + kItemNameAt, 7), std::string("Second\0", 7));
@@ -176,8 +179,12 @@ TEST_P(SaveFault, KeepsItsMessageAndTheTreeWhole) {
   std::vector<std::string> expected = {"SAVETREE.DAT"};
   if (f.backup_made) expected.push_back("SAVETREE.BAK");
   if (f.temporary_left) expected.push_back("SAVETREE.TMP");
+  if (f.saved) expected.push_back("SAVETREE.DAT.relkit-orig");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(folder_listing("SAVE0"), expected);
+  if (f.saved) {
+    EXPECT_EQ(read_file("SAVE0/SAVETREE.DAT.relkit-orig"), original);
+  }
   if (f.backup_made) {
     EXPECT_EQ(read_file("SAVE0/SAVETREE.BAK"), original);
   }
@@ -360,7 +367,7 @@ TEST_P(PlantedLink, LeavesTheOutsideFileByteForByte) {
     EXPECT_TRUE(S_ISREG(stat_of(name).st_mode)) << name;
   EXPECT_EQ(read_file("relkit.log").find("Opened Log File relkit.log"), 14u);
   // A link under a name the program does not own stays a link.
-  std::vector<std::string> expected = {"SAVETREE.BAK", "SAVETREE.DAT"};
+  std::vector<std::string> expected = {"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"};
   const std::string planted = p.link;
   if (planted.rfind("save0/", 0) == 0 && planted != "save0/SAVETREE.BAK") {
     expected.push_back(planted.substr(6));
@@ -410,9 +417,13 @@ TEST_P(ModeKept, OnTheTreeAndTheBackup) {
   EXPECT_EQ(read_file("save0/SAVETREE.BAK"), original);
   EXPECT_EQ(tree.st_mode & 07777, k.mode);
   EXPECT_EQ(backup.st_mode & 07777, k.mode);
-  // The hard link makes the old tree itself the backup; the copy is a file of its own.
+  // The hard link makes the old tree itself the backup; the copy is a file of
+  // its own. The first tree kept is a second name of the old tree too.
+  const struct stat first = stat_of("save0/SAVETREE.DAT.relkit-orig");
   EXPECT_EQ(backup.st_ino == old_tree.st_ino, !k.link_refused);
-  EXPECT_EQ(backup.st_nlink, 1u);
+  EXPECT_EQ(first.st_ino, old_tree.st_ino);
+  EXPECT_EQ(first.st_mode & 07777, k.mode);
+  EXPECT_EQ(backup.st_nlink, k.link_refused ? 1u : 2u);
   if (root) {
     EXPECT_EQ(tree.st_uid, 1234u);
     EXPECT_EQ(tree.st_gid, 2345u);
@@ -519,11 +530,14 @@ TEST_P(ChangedWithTimeRestored, IsRefusedAndNothingIsWritten) {
     if (how == Rewrite::kByRename) CHILD_CHECK(rename(written.c_str(), kTree0) == 0);
   });
   retype(s, form::kName, "Edited");
-  press(s, form::kSave).check([] {
+  press(s, form::kSave).check([how] {
     CHILD_CHECK(screen_shows("Could not save file 'save0\\savetree.dat'"));
     CHILD_CHECK(screen_shows("     The file changed on disk since it was loaded"));
+    // A file renamed over leaves the loaded bytes to keep the edits from.
+    CHILD_CHECK_EQ(screen_shows("Keep your edits in"), how == Rewrite::kByRename);
   });
-  s.key(hl::kEnter);
+  // No to the offer to keep them; Escape closes the plain box.
+  s.key(hl::char_key('n')).key(hl::kEsc);
   leave_without_saving(s);
   expect_ended_normally(run_editor(no_setup, s));
   EXPECT_EQ(read_file(kTree0), changed);
@@ -565,7 +579,9 @@ TEST(Save, ALinkedTreeIsSavedWhereTheLinkPoints) {
   EXPECT_EQ(read_file("elsewhere/game.tmp"), "the player's own file");
   EXPECT_TRUE(holds_the_edit(t, original, read_file("save0/SAVETREE.BAK")));
   EXPECT_TRUE(S_ISREG(stat_of("save0/SAVETREE.BAK").st_mode));
-  EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+  EXPECT_EQ(read_file("save0/SAVETREE.DAT.relkit-orig"), original);
+  EXPECT_EQ(folder_listing("save0"),
+            (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
 }
 
 // The target's rename lives in its own folder: until that folder is synced
@@ -636,7 +652,9 @@ TEST(Save, ASaveWhoseReplaceFailedAfterTheBackupIsRetriedAtOnce) {
   expect_ended_normally(run_editor(no_setup, s));
   EXPECT_TRUE(holds_the_edit(t, original, read_file(kTree0)));
   EXPECT_EQ(read_file("save0/SAVETREE.BAK"), original);
-  EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+  EXPECT_EQ(read_file("save0/SAVETREE.DAT.relkit-orig"), original);
+  EXPECT_EQ(folder_listing("save0"),
+            (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
 }
 
 }  // namespace

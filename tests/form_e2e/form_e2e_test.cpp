@@ -359,7 +359,9 @@ TEST(EditorInATerminal, F1ShowsTheHelpAndEachWayOfClosingItPutsTheFormBack) {
                              "Ctrl+Q / F10          leave, as Alt+X",
                              "Ctrl+L                draw the whole screen again",
                              "Escape                close open lists, messages, Load, Alt+C, Alt+D",
-                             "F1                    this help"})
+                             "F1                    this help",
+                             "kept edits of an earlier run are offered",
+                             "SAVETREE.DAT.relkit-orig the first"})
       EXPECT_TRUE(s.find(line)) << c.name << ": " << line << "\n" << s.screen_text();
     EXPECT_FALSE(s.cursor_visible()) << c.name << ": the field's cursor shows through the box";
     c.close(s);

@@ -171,8 +171,9 @@ TEST(PlayerSession, EditsSellsSavesAndOnlyTheEditedFieldsChange) {
   const std::string saved = read_file(tree_path);
   EXPECT_TRUE(saved == expected) << "the saved tree differs from the model:\n" << differences(saved, expected);
   EXPECT_TRUE(read_file(dir.file("save0/SAVETREE.BAK")) == original) << "the backup is not the old tree";
-  EXPECT_EQ(folder_listing(dir.file("save0")),
-            (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT"}));
+  EXPECT_TRUE(read_file(dir.file("save0/SAVETREE.DAT.relkit-orig")) == original) << "the first tree is not kept";
+  EXPECT_EQ(folder_listing(dir.file("save0")), (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.BAK",
+                                                                        "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
   for (int slot = 1; slot < 6; ++slot)
     EXPECT_EQ(read_file(dir.file("save" + std::to_string(slot) + "/SAVETREE.DAT")), demo_tree(slot));
 }

@@ -22,6 +22,14 @@ void make_slot(const std::string& folder, const std::string& tree_bytes, const c
   if (slot_name) write_file(folder + "/" + name_file, slot_name);
 }
 
+void make_linked_slot(const std::string& tree_bytes, const char* slot_name) {
+  mkdir("save0", 0755);
+  if (slot_name) write_file("save0/SAVENAME.TXT", slot_name);
+  mkdir("elsewhere", 0755);
+  write_file("elsewhere/game.dat", tree_bytes);
+  symlink("../elsewhere/game.dat", "save0/SAVETREE.DAT");
+}
+
 std::vector<std::string> folder_listing(const std::string& folder) {
   std::vector<std::string> names;
   if (DIR* d = opendir(folder.c_str())) {

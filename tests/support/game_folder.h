@@ -12,6 +12,9 @@
 void make_slot(const std::string& folder, const std::string& tree_bytes,
                const char* slot_name = nullptr, const std::string& tree_name = "SAVETREE.DAT",
                const std::string& name_file = "SAVENAME.TXT");
+// Slot save0 whose SAVETREE.DAT is a symbolic link to elsewhere/game.dat,
+// which holds the tree; a name file unless `slot_name` is null.
+void make_linked_slot(const std::string& tree_bytes, const char* slot_name = "Slot zero");
 // The name of the item at record `index` of the tree at `path`, loaded into
 // dagfile (empty afterwards) with items and characters decoded; or why it
 // does not load.

@@ -227,13 +227,70 @@ TEST(CommandLineHelp, NamesTheFolderTheKeysTheLogAndTheStatuses) {
   EXPECT_EQ(usage.rfind(kUsageStart, 0), 0u) << usage;
   for (const char* part : {"relkit -h | --help", "relkit -V | --version", "GAME_FOLDER", "SAVE0",
                            "Page Up", "Alt+X", "Alt+S", "Alt+U", "relkit.log", "Exit status",
-                           "128+N"})
+                           "128+N", "SAVETREE.DAT.relkit-orig"})
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   int lines = int(std::count(usage.begin(), usage.end(), '\n'));
   EXPECT_LE(lines, 30) << "a short usage";
   for (size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)
     EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
 }
+
+// ---- Kept edits named at the start -------------------------------------------------
+
+struct KeptCase {
+  const char* name;
+  std::vector<std::string> files;  // in the game folder, each made with a later time
+  std::vector<std::string> links;  // links under a rescue name, to a tree
+  bool folder_argument;            // named on the command line, else the current folder
+  const char* game;                // the game folder's name
+  std::string err;                 // the start line, if any, before the terminal is refused
+};
+PRINTS_AS_ITS_NAME(KeptCase)
+
+const KeptCase kKeptCases[] = {
+    {"NoneNoLine", {}, {}, false, "game", kNoTerminal},
+    {"OneInTheCurrentFolder", {"SAVE0/SAVETREE.DAT.relkit-rescue"}, {}, false, "game",
+     "relkit: unsaved edits from an earlier run are kept in SAVE0/SAVETREE.DAT.relkit-rescue; load "
+     "the slot to be offered them.\n" + kNoTerminal},
+    {"SeveralInTheNamedFolderNewestFirst",
+     {"SAVE3/SAVETREE.DAT.relkit-rescue", "SAVE0/SAVETREE.DAT.relkit-rescue",
+      "SAVE3/SAVETREE.DAT.relkit-rescue-2"},
+     {}, true, "game",
+     "relkit: unsaved edits from an earlier run are kept in game/SAVE0/SAVETREE.DAT.relkit-rescue, "
+     "game/SAVE3/SAVETREE.DAT.relkit-rescue-2 and game/SAVE3/SAVETREE.DAT.relkit-rescue; load the "
+     "slot to be offered them.\n" + kNoTerminal},
+    {"ALinkOrAnotherNameIsNotNamed", {"SAVE0/SAVETREE.DAT.relkit-rescue-tmp-7", "SAVE0/SAVETREE.DAT.orig"},
+     {"SAVE3/SAVETREE.DAT.relkit-rescue"}, true, "game", kNoTerminal},
+    {"AFolderNameThatSetsTheTitleIsQuoted", {"SAVE0/SAVETREE.DAT.relkit-rescue"}, {}, true,
+     "\x1b]0;X\a",
+     "relkit: unsaved edits from an earlier run are kept in $'\\e]0;X\\a/SAVE0/SAVETREE.DAT.relkit-rescue'; "
+     "load the slot to be offered them.\n" + kNoTerminal},
+};
+
+class KeptEditsAtTheStart : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(KeptEditsAtTheStart, AreNamedOnStandardErrorBeforeTheTerminalIsTaken) {
+  const KeptCase& c = GetParam();
+  ScratchDir dir;
+  make_game(dir.file(c.game));
+  for (size_t i = 0; i < c.files.size(); ++i) {
+    const std::string path = dir.file(std::string(c.game) + "/" + c.files[i]);
+    write_file(path, "kept");
+    const struct timespec times[2] = {{1798758600 + time_t(i), 0}, {1798758600 + time_t(i), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  for (const std::string& link : c.links)
+    ASSERT_EQ(symlink("SAVETREE.DAT", dir.file(std::string(c.game) + "/" + link).c_str()), 0);
+  if (!c.folder_argument) ASSERT_EQ(chdir(c.game), 0);
+  const std::vector<std::string> before = everything_under(dir.path());
+  Outcome r = run_without_terminal(c.folder_argument ? std::vector<std::string>{c.game} : std::vector<std::string>{});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(everything_under(dir.path()), before) << "a file was made or removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, KeptEditsAtTheStart, ::testing::ValuesIn(kKeptCases), CaseName());
 
 struct FolderCase {
   const char* name;

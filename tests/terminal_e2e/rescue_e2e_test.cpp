@@ -23,14 +23,20 @@ constexpr int kSlot0Column = 11, kSlot0Row = 14;
 constexpr int kNameColumn = 16, kNameRow = 3;
 const std::string kOldBackup = "an older tree kept by the last save";
 
-// The empty form, Load, slot 0: the slot's tree on the form.
-::testing::AssertionResult load_slot0(VtermSession& s) {
+// The empty form, Load, slot 0: the slot's tree on the form. A box that
+// says `refused` (a file under a rescue name refused) is closed on the way.
+::testing::AssertionResult load_slot0(VtermSession& s, const char* refused = nullptr) {
   if (!s.wait_for_text(4, 47, "<none>"))
     return ::testing::AssertionFailure() << "no empty form\n" << s.screen_text();
   click(s, kButtonColumn, kLoadRow);
   if (!s.wait_until([&] { return s.find("Load Daggerfall Save Game"); }))
     return ::testing::AssertionFailure() << "no slot chooser\n" << s.screen_text();
   click(s, kSlot0Column, kSlot0Row);
+  if (refused) {
+    if (!s.wait_until([&] { return s.find(refused); }))
+      return ::testing::AssertionFailure() << "not refused\n" << s.screen_text();
+    s.key(VTERM_KEY_ENTER);
+  }
   if (!s.wait_for_text(4, 47, "save0\\savetree.dat"))
     return ::testing::AssertionFailure() << "not loaded\n" << s.screen_text();
   return ::testing::AssertionSuccess();
@@ -88,7 +94,7 @@ TEST_P(EndedInATerminal, KeepsTheEditInARescueFileAndTheSlotAsItWas) {
 
   VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
   ASSERT_TRUE(s.started());
-  ASSERT_TRUE(load_slot0(s));
+  ASSERT_TRUE(load_slot0(s, c.name_taken ? "SAVETREE.DAT.relkit-rescue is not offered:" : nullptr));
   if (c.edited) {
     ASSERT_TRUE(rename_item(s, "Edited"));
   }
@@ -153,27 +159,76 @@ INSTANTIATE_TEST_SUITE_P(
                               false}),
     CaseName());
 
-// What the manual page tells the player to do: the rescue copied over the
-// slot's tree is loaded by the next run and shows the edit.
+// A first run in `dir`: slot 0 loaded, its first item renamed to `name`,
+// then a hangup, which keeps the edit in SAVETREE.DAT.relkit-rescue.
+void hang_up_with_edit(const ScratchDir& dir, const std::string& name) {
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+  ASSERT_TRUE(load_slot0(s));
+  ASSERT_TRUE(rename_item(s, name));
+  ASSERT_TRUE(s.wait_until_asleep());
+  s.send_signal(SIGHUP);
+  ASSERT_TRUE(s.wait_for_exit());
+  EXPECT_EQ(s.exit_status(), 128 + SIGHUP);
+}
+
+// What the manual page tells the player to do by hand: the rescue copied
+// over the slot's tree (and then removed) is loaded by the next run and
+// shows the edit.
 TEST(Rescue, CopiedOverTheTreeItLoadsWithTheEdit) {
   ScratchDir dir;
   make_slot("save0", typical_tree().bytes(), "Slot zero");
-  {
-    VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
-    ASSERT_TRUE(load_slot0(s));
-    ASSERT_TRUE(rename_item(s, "Kept Through A Hangup"));
-    ASSERT_TRUE(s.wait_until_asleep());
-    s.send_signal(SIGHUP);
-    ASSERT_TRUE(s.wait_for_exit());
-    EXPECT_EQ(s.exit_status(), 128 + SIGHUP);
-  }
+  hang_up_with_edit(dir, "Kept Through A Hangup");
   write_file(dir.file("save0/SAVETREE.DAT"), read_file(dir.file("save0/SAVETREE.DAT.relkit-rescue")));
+  ASSERT_EQ(unlink(dir.file("save0/SAVETREE.DAT.relkit-rescue").c_str()), 0);
   VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
   ASSERT_TRUE(load_slot0(s));
   EXPECT_TRUE(s.wait_for_text(kNameColumn, kNameRow, "Kept Through A Hangup")) << s.screen_text();
   s.character('x', VTERM_MOD_ALT);
   ASSERT_TRUE(s.wait_for_exit());
   EXPECT_EQ(s.exit_status(), 1) << "nothing edited in the second run";
+}
+
+// What a player meets after a hangup: the next start names the kept file
+// on standard error before the screen is taken, the load of its slot offers
+// it, and Y then Save puts the edit in the slot's tree, the old tree in the
+// backup, and removes the file.
+TEST(Rescue, TheNextStartNamesItAndTheLoadOffersIt) {
+  ScratchDir dir;
+  const std::string original = typical_tree().bytes();
+  make_slot("save0", original, "Slot zero");
+  hang_up_with_edit(dir, "Kept Through A Hangup");
+  const std::string rescue = read_file(dir.file("save0/SAVETREE.DAT.relkit-rescue"));
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.wait_for_text(4, 47, "<none>")) << s.screen_text();
+  click(s, kButtonColumn, kLoadRow);
+  ASSERT_TRUE(s.wait_until([&] { return s.find("Load Daggerfall Save Game"); })) << s.screen_text();
+  click(s, kSlot0Column, kSlot0Row);
+  ASSERT_TRUE(s.wait_until([&] { return s.find("Unsaved edits from an earlier run were kept in"); }))
+      << s.screen_text();
+  EXPECT_TRUE(s.find("SAVETREE.DAT.relkit-rescue (kept ")) << s.screen_text();
+  EXPECT_TRUE(s.find("Load them? [Y/N]")) << s.screen_text();
+  s.type("y");
+  ASSERT_TRUE(s.wait_for_text(kNameColumn, kNameRow, "Kept Through A Hangup")) << s.screen_text();
+  EXPECT_TRUE(s.wait_until([&] { return s.find("[+] Unsaved edits"); })) << s.screen_text();
+  click(s, kButtonColumn, 38);  // Save
+  ASSERT_TRUE(s.wait_until([&] { return s.find("Successfully saved file 'save0\\savetree.dat'"); }))
+      << s.screen_text();
+  s.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(s.wait_until([&] { return !s.find("Saved File"); })) << s.screen_text();
+  s.character('x', VTERM_MOD_ALT);
+  ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
+  EXPECT_EQ(s.exit_status(), 1);
+  EXPECT_TRUE(read_file(dir.file("save0/SAVETREE.DAT")) == rescue);
+  EXPECT_TRUE(read_file(dir.file("save0/SAVETREE.BAK")) == original);
+  EXPECT_EQ(folder_listing(dir.file("save0")),
+            (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
+  // The line written before the screen was taken shows again once it is given back.
+  ASSERT_TRUE(s.wait_until([&] { return !s.alt_screen(); }));
+  EXPECT_NE(unwrapped_screen(s).find("relkit: unsaved edits from an earlier run are kept in "
+                                     "save0/SAVETREE.DAT.relkit-rescue; load the slot to be offered them.\n"),
+            std::string::npos)
+      << s.screen_text();
 }
 
 }  // namespace
