@@ -50,12 +50,11 @@ std::string usage() {
          "Edits the items of Daggerfall saved games (SAVETREE.DAT) in a full-screen\n"
          "text-mode editor of 80 columns by 50 rows, in GAME_FOLDER (the folder of the\n"
          "save slots SAVE0 to SAVE5) or else the current one; the log is relkit.log.\n"
-         "Edits a signal kept are offered at their slot's load; a slot's first tree\n"
-         "stays as SAVETREE.DAT.relkit-orig.\n" +
+         "Kept edits are offered at their slot's load; SAVETREE.DAT.relkit-orig keeps\n"
+         "a slot's first tree.\n" +
          kCommandsHelp +
          "\n"
-         "Options: -h, --help print this help and exit; -V, --version print the name\n"
-         "and version and exit.\n"
+         "Options: -h, --help print this help; -V, --version the name and version.\n"
          "\n"
          "Keys: Page Up / Page Down next / previous item, Up / Down next / previous\n"
          "enchanted item, Alt+S sell the item, Alt+F fix it, Alt+U put the item back\n"
@@ -67,9 +66,8 @@ std::string usage() {
          "draw the screen again; Tab, Shift+Tab and the mouse move through the form.\n"
          "F1 shows every key, button and mouse action.\n"
          "\n"
-         "Exit status: 1 after a normal exit, 2 when it cannot start or after a fatal\n"
-         "error, 128+N when ended by signal N; the commands 0 when done, 2 on trouble\n"
-         "(nothing written), and diff 1 when the trees differ.\n";
+         "Exit status: 1 normal exit, 2 cannot start or fatal error, 128+N on signal N;\n"
+         "the commands 0 done, 2 on trouble (nothing written), diff 1 if trees differ.\n";
 }
 
 enum class Request { kRun, kHelp, kVersion, kBadCommandLine };

@@ -361,8 +361,10 @@ TEST_P(ImportOf, OneRawValueChangesThoseBytesAloneAndKeepsTheOldTreeAsTheBackup)
   EXPECT_TRUE(Holds(r.out, "1 change in 1 record saved in 'SAVE0/SAVETREE.DAT'.\n"));
   EXPECT_EQ(first_difference(read_file("SAVE0/SAVETREE.DAT"), edited(game.tree, e)), "");
   EXPECT_EQ(read_file("SAVE0/SAVETREE.BAK"), game.tree);
-  EXPECT_EQ(folder_listing("SAVE0"),
-            (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT"}));
+  // The import is the slot's first save: its tree is kept for good too.
+  EXPECT_EQ(read_file("SAVE0/SAVETREE.DAT.relkit-orig"), game.tree);
+  EXPECT_EQ(folder_listing("SAVE0"), (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT",
+                                                              "SAVETREE.DAT.relkit-orig"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, ImportOf, ::testing::ValuesIn(kFieldEdits), CaseName());
@@ -392,7 +394,8 @@ TEST(Import, OfATreeFileSavesItInItsOwnFolder) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file("copies/old.bak"), typical_tree().bytes());
   EXPECT_NE(read_file("copies/old.dat"), typical_tree().bytes());
-  EXPECT_EQ(folder_listing("copies"), (std::vector<std::string>{"old.bak", "old.dat"}));
+  EXPECT_EQ(read_file("copies/old.dat.relkit-orig"), typical_tree().bytes());
+  EXPECT_EQ(folder_listing("copies"), (std::vector<std::string>{"old.bak", "old.dat", "old.dat.relkit-orig"}));
   EXPECT_EQ(folder_listing("."), (std::vector<std::string>{"copies", "edit.json"}));
 }
 
