@@ -462,6 +462,26 @@ TEST(Strays, OfOursGoAtTheNextLoadOrSaveAndNothingElseDoes) {
   }
 }
 
+// A linked tree's strays are beside its file, in the target's folder: they
+// go too, and nothing else there.
+TEST(Strays, OfALinkedTreeGoFromTheFolderOfItsFile) {
+  ScratchDir dir;
+  mkdir("save0", 0755);
+  mkdir("games", 0755);
+  write_file("games/game.dat", typical_tree().bytes());
+  write_file("games/game.dat.relkit-new-0123456789abcdef", "left by a save that was killed");
+  write_file("games/notes.txt", "the player's");
+  write_file("games/SAVETREE.DAT.relkit-new-0123456789abcdef", "named after another tree");
+  ASSERT_EQ(symlink("../games/game.dat", kTree0), 0);
+  hl::Script s;
+  load_slot(s, 0).check([] {
+    CHILD_CHECK(folder_listing("games") ==
+                (std::vector<std::string>{"SAVETREE.DAT.relkit-new-0123456789abcdef", "game.dat", "notes.txt"}));
+  });
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
 // ---- A real FAT file system --------------------------------------------------------
 
 std::string lower(std::string text) {
@@ -507,6 +527,12 @@ class FatImage {
   }
   bool ok() const { return ok_; }
   const std::string& why() const { return why_; }
+  // Mounted again, read-only: as a stick whose lock switch was set.
+  bool remount_read_only() {
+    if (chdir(home_.c_str()) != 0 || !runs("fusermount -u fat || umount fat")) return false;
+    mounted_ = runs("fusefat -o ro fat.img fat");
+    return mounted_;
+  }
 
  private:
   std::string home_;  // left for the unmount, whatever the test did
@@ -545,6 +571,28 @@ TEST(RealFat, SavesTwiceAndKeepsTheEditsOnASignal) {
   for (const std::string& name : folder_listing("SAVE0")) names.push_back(lower(name));
   EXPECT_EQ(names, (std::vector<std::string>{"savetree.bak", "savetree.dat", "savetree.dat.relkit-orig",
                                              "savetree.dat.relkit-rescue"}));
+}
+
+// On an image mounted read-only the rescue says so, the failing call's own
+// reason, and nothing is made.
+TEST(RealFat, ARescueOnAReadOnlyFileSystemSaysWhy) {
+  ScratchDir dir;
+  FatImage fat;
+  if (!fat.ok()) GTEST_SKIP() << "skipped: " << fat.why();
+  make_slot("fat/SAVE0", typical_tree().bytes());
+  ASSERT_TRUE(fat.remount_read_only());
+  ASSERT_EQ(chdir("fat"), 0);
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.signal(SIGHUP);
+  ChildResult r = run_editor(no_setup, s);
+  expect_status(r, 128 + SIGHUP);
+  EXPECT_NE(r.err.find("relkit: the unsaved edits could not be kept: Read-only file system\n"), std::string::npos)
+      << r.err;
+  std::vector<std::string> names;
+  for (const std::string& name : folder_listing("SAVE0")) names.push_back(lower(name));
+  EXPECT_EQ(names, std::vector<std::string>{"savetree.dat"});
 }
 
 }  // namespace
