@@ -113,8 +113,14 @@ bool loaded_version(int16_t index, BASE_RECORD& stand_in) {
 
 int16_t may_discard_changes(const char* question) {
   const int16_t changed = changed_records();
-  if (changed == 0) return 1;
+  if (changed == 0 && !kept_edits_taken()) return 1;
   drop_focus();
+  // Kept edits may differ from the tree only in bytes no field shows.
+  if (changed == 0)
+    return prompt_window("Unsaved Changes",
+                         "The kept edits loaded in place of the tree are not saved.\n\n"
+                         "%s without saving [Y/N]?",
+                         question);
   return prompt_window("Unsaved Changes",
                        "The changes to the items are not saved.\n%d record%s changed.\n\n"
                        "%s without saving [Y/N]?",

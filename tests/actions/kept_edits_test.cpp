@@ -198,6 +198,60 @@ TEST(OfferedAtTheNextLoad, AKeptTreeOfAnotherShapeIsSavedWhole) {
   EXPECT_FALSE(exists(kRescue));
 }
 
+// A kept tree that differs from the slot's only in a record the editor does
+// not decode (the game's own bytes): still unsaved as a whole, so leaving
+// asks, Alt+D's list shows no field, and a save writes those bytes.
+TEST(OfferedAtTheNextLoad, AKeptTreeDifferentOnlyInUndecodedBytesIsUnsaved) {
+  ScratchDir dir;
+  const SaveTree t = typical_tree();
+  const std::string original = make_game();
+  std::string kept = original;
+  kept[t.body_offset(2) + 5] = char(kept[t.body_offset(2) + 5] ^ 0x5A);
+  write_file(kRescue, kept);
+  hl::Script s;
+  load_slot(s, 0).key(hl::char_key('y')).check([] { CHILD_CHECK(screen_shows("[+] Unsaved edits")); });
+  end_editor(s).check([] { CHILD_CHECK(screen_shows("The kept edits loaded in place of the tree are not saved.")); });
+  s.key(hl::char_key('n'));
+  save_and_confirm(s);
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_TRUE(read_file(kTree0) == kept);
+  EXPECT_FALSE(exists(kRescue));
+}
+
+// The kept edits are the list of changes: each record of the kept tree is
+// compared with the slot's.
+TEST(OfferedAtTheNextLoad, TheListOfChangesShowsTheKeptEdits) {
+  ScratchDir dir;
+  make_game_with_kept_edit();
+  hl::Script s;
+  load_slot(s, 0).key(hl::char_key('y'));
+  alt(s, 'd').check([] { CHILD_CHECK(screen_shows("Name      Silver %it -> Edited")); });
+  s.key(hl::kEsc);
+  end_editor(s).check([] { CHILD_CHECK(screen_shows("1 record changed.")); });
+  s.key(hl::char_key('y'));
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
+// Undo on an item of a kept tree whose record at that place in the slot's
+// tree is of another kind (the kept tree's records in another order): the
+// item stays as it is, never made of the other record's bytes.
+TEST(OfferedAtTheNextLoad, UndoWhereTheSlotsTreeHasAnotherKindOfRecordLeavesTheItem) {
+  ScratchDir dir;
+  SaveTree slot, moved;
+  slot.add_item(stock_item("First Axe", 1, 2)).add_character(50).add_item(stock_item("Second Axe", 1, 2));
+  moved.add_item(stock_item("First Axe", 1, 2)).add_item(stock_item("Kept Blade", 1, 2)).add_character(50);
+  make_slot("save0", slot.bytes(), "Slot zero");
+  write_file(kRescue, moved.bytes());
+  hl::Script s;
+  load_slot(s, 0).key(hl::char_key('y')).check([] {
+    CHILD_CHECK_EQ(text_at(form::kName, 20), std::string("Kept Blade"));
+  });
+  alt(s, 'u').check([] { CHILD_CHECK_EQ(text_at(form::kName, 20), std::string("Kept Blade")); });
+  leave_without_saving(s);
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
 // ---- Which file is offered -----------------------------------------------------------
 
 struct Kept {

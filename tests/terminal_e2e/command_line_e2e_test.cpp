@@ -281,7 +281,9 @@ TEST_P(KeptEditsAtTheStart, AreNamedOnStandardErrorBeforeTheTerminalIsTaken) {
   }
   for (const std::string& link : c.links)
     ASSERT_EQ(symlink("SAVETREE.DAT", dir.file(std::string(c.game) + "/" + link).c_str()), 0);
-  if (!c.folder_argument) ASSERT_EQ(chdir(c.game), 0);
+  if (!c.folder_argument) {
+    ASSERT_EQ(chdir(c.game), 0);
+  }
   const std::vector<std::string> before = everything_under(dir.path());
   Outcome r = run_without_terminal(c.folder_argument ? std::vector<std::string>{c.game} : std::vector<std::string>{});
   EXPECT_EQ(r.status, 2);
