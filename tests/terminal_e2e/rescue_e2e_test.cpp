@@ -204,10 +204,11 @@ TEST(Rescue, TheNextStartNamesItAndTheLoadOffersIt) {
   click(s, kButtonColumn, kLoadRow);
   ASSERT_TRUE(s.wait_until([&] { return s.find("Load Daggerfall Save Game"); })) << s.screen_text();
   click(s, kSlot0Column, kSlot0Row);
-  ASSERT_TRUE(s.wait_until([&] { return s.find("Unsaved edits from an earlier run were kept in"); }))
-      << s.screen_text();
-  EXPECT_TRUE(s.find("SAVETREE.DAT.relkit-rescue (kept ")) << s.screen_text();
-  EXPECT_TRUE(s.find("Load them? [Y/N]")) << s.screen_text();
+  // The whole prompt, drawn: a frame may be caught half sent.
+  ASSERT_TRUE(s.wait_until([&] {
+    return s.find("Unsaved edits from an earlier run were kept in") &&
+           s.find("SAVETREE.DAT.relkit-rescue (kept ") && s.find("Load them? [Y/N]");
+  })) << s.screen_text();
   s.type("y");
   ASSERT_TRUE(s.wait_for_text(kNameColumn, kNameRow, "Kept Through A Hangup")) << s.screen_text();
   EXPECT_TRUE(s.wait_until([&] { return s.find("[+] Unsaved edits"); })) << s.screen_text();
@@ -224,10 +225,10 @@ TEST(Rescue, TheNextStartNamesItAndTheLoadOffersIt) {
   EXPECT_EQ(folder_listing(dir.file("save0")),
             (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
   // The line written before the screen was taken shows again once it is given back.
-  ASSERT_TRUE(s.wait_until([&] { return !s.alt_screen(); }));
-  EXPECT_NE(unwrapped_screen(s).find("relkit: unsaved edits from an earlier run are kept in "
-                                     "save0/SAVETREE.DAT.relkit-rescue; load the slot to be offered them.\n"),
-            std::string::npos)
+  const std::string line =
+      "relkit: unsaved edits from an earlier run are kept in save0/SAVETREE.DAT.relkit-rescue; load the slot "
+      "to be offered them.\n";
+  EXPECT_TRUE(s.wait_until([&] { return !s.alt_screen() && unwrapped_screen(s).find(line) != std::string::npos; }))
       << s.screen_text();
 }
 
