@@ -659,3 +659,65 @@ TEST(AsleepInATerminal, TheWheelStepsAnOpenListAsTheArrowKeysDoAndNothingElse) {
 }
 
 }  // namespace
+
+// The workbench's keys as a terminal sends them: Alt+C and Alt+D open their
+// windows and Escape closes them on the form as it was; Ctrl+C copies (the
+// bottom row names the copy, its file lands in the state folder), Ctrl+V
+// asks before it replaces, and the character's edit is listed.
+TEST(EditorInATerminal, TheWorkbenchKeysWork) {
+  ScratchDir dir;
+  make_slot(dir.file("SAVE0"), typical_tree().bytes(), "Hero");
+  VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
+  ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
+  click(s, 73, 34);  // Load
+  ASSERT_TRUE(s.wait_until([&] { return s.find("Load Daggerfall Save Game"); })) << s.screen_text();
+  click(s, 11, 14);  // Save0
+  ASSERT_TRUE(s.wait_for_text(16, 3, "Silver %it")) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  const std::string form = whole_screen(s);
+
+  s.character('c', VTERM_MOD_ALT);
+  ASSERT_TRUE(s.wait_until([&] { return s.find("Character 1 of 1"); })) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  EXPECT_TRUE(s.find(" Character ")) << s.screen_text();
+  s.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(s.wait_until([&] { return !s.find("Character 1 of 1"); })) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_asleep());
+  EXPECT_EQ(whole_screen(s), form) << s.screen_text();
+
+  s.character('c', VTERM_MOD_CTRL);
+  ASSERT_TRUE(s.wait_until([&] { return s.find("Copied: Silver %it"); })) << s.screen_text();
+  EXPECT_EQ(read_file(dir.file("state/relkit/copied-item")).size(), 108u);
+  s.key(VTERM_KEY_PAGEUP);
+  ASSERT_TRUE(s.wait_for_text(16, 3, "Old Cuirass")) << s.screen_text();
+  s.character('v', VTERM_MOD_CTRL);
+  ASSERT_TRUE(s.wait_until([&] { return s.find("Replace 'Old Cuirass' with 'Silver %it'? [Y/N]"); }))
+      << s.screen_text();
+  s.type("n");
+  ASSERT_TRUE(s.wait_until([&] { return !s.find("Replace"); })) << s.screen_text();
+
+  s.character('d', VTERM_MOD_ALT);
+  ASSERT_TRUE(s.wait_until([&] { return s.find("No changes since the save was loaded"); }))
+      << s.screen_text();
+  s.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(s.wait_until([&] { return !s.find("No changes since"); })) << s.screen_text();
+
+  s.character('c', VTERM_MOD_ALT);
+  ASSERT_TRUE(s.wait_until([&] { return s.find("Character 1 of 1"); })) << s.screen_text();
+  click(s, 31, 21);  // Gold
+  ASSERT_TRUE(s.wait_until([&] { return s.cursor_visible(); })) << s.screen_text();
+  s.key(VTERM_KEY_END);
+  s.type("0");
+  ASSERT_TRUE(s.wait_for_text(31, 21, "5000")) << s.screen_text();
+  s.key(VTERM_KEY_ESCAPE);
+  s.character('d', VTERM_MOD_ALT);
+  ASSERT_TRUE(s.wait_until([&] { return s.find("   0 Hero               Gold      500 -> 5000"); }))
+      << s.screen_text();
+  s.key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(s.wait_until([&] { return s.find("[+] Unsaved edits"); })) << s.screen_text();
+  s.character('x', VTERM_MOD_ALT);
+  ASSERT_TRUE(s.wait_until([&] { return s.find("1 record changed."); })) << s.screen_text();
+  s.type("y");
+  ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
+  EXPECT_EQ(s.exit_status(), 1);
+}
