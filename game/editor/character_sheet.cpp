@@ -60,6 +60,8 @@ int16_t open_character_sheet(int16_t index) {
   run_modal(character_window, sheet_pass);
   get_character();
   forget_character();
+  // No field keeps the flag of the focus for the next opening.
+  character_window.change_focus(-1);
   character_window.put_back();
   // A field's cursor must not stay on the form.
   pc::set_cursor_visible(false);

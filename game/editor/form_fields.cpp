@@ -469,7 +469,7 @@ struct FormVerdict {
   std::vector<uint8_t> differs;
   int differing = 0;
   bool rest_differs = false;
-  size_t focused = 0;  // the row last found with the focus
+  size_t focused = 0;  // the row of the last typed key
 } verdict;
 
 // Row `row` of the stand-in set again from the record and, when edited,
@@ -528,10 +528,13 @@ bool form_differs_from(const ITEM_RECORD& version, bool record_differs, bool foc
   const std::vector<FormField>& fields = form_fields();
   const bool same = verdict.valid && verdict.item == current_item && verdict.form == forms_shown;
   if (focused_only && same) {
-    // One widget has the focus: the one of the last typed key, most likely.
+    // The window's focus names the child that took the key (a widget's own
+    // flag is not enough: drop_focus leaves it on the one that had it). The
+    // row of the last typed key first, as it most likely still is.
+    const int16_t focus = main_window.focus;
     size_t row = verdict.focused;
-    if (row >= fields.size() || !fields[row].widget->has_focus) {
-      for (row = 0; row < fields.size() && !fields[row].widget->has_focus; ++row) {
+    if (row >= fields.size() || fields[row].widget->index != focus) {
+      for (row = 0; row < fields.size() && fields[row].widget->index != focus; ++row) {
       }
     }
     if (row < fields.size()) {

@@ -137,6 +137,15 @@ std::vector<MarkCase> mark_cases() {
          press(s, form::kName).key(hl::kEnd).type("x").key(hl::kBackspace);
        },
        undo},
+      // The name field keeps the flag of the focus after Page Up; the cost
+      // field typed into then has it too, and is the one edited.
+      {"TypedIntoAFieldAfterAnotherWasLeft",
+       [](hl::Script& s) {
+         press(s, form::kName).key(hl::kEnd).type("x").key(hl::kBackspace);
+         s.key(hl::kPgUp).key(hl::kPgDn);
+         press(s, form::kCost).type("5");
+       },
+       [](hl::Script& s) { s.key(hl::kBackspace); }},
       {"EditThenSaved", retyped(form::kName, "Saved Name", 40), save_and_confirm},
       {"TypedThenSavedByCtrlS",
        [](hl::Script& s) { press(s, form::kName).key(hl::kEnd).type("s"); },
