@@ -473,6 +473,15 @@ TEST(EditorInATerminal, TheTooSmallNoticeIsWrappedAndWhole) {
   }
 }
 
+// The form started, slot 0 chosen in the chooser, its first item shown.
+void load_slot0(VtermSession& s) {
+  ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
+  click(s, 73, 34);  // Load
+  ASSERT_TRUE(s.wait_until([&] { return s.find("Load Daggerfall Save Game"); })) << s.screen_text();
+  click(s, 11, 14);  // Save0
+  ASSERT_TRUE(s.wait_for_text(16, 3, "Silver %it")) << s.screen_text();
+}
+
 // The keys people try first, beside the design's: each row starts on a
 // loaded slot whose first item's name was edited.
 struct TriedKey {
@@ -558,11 +567,7 @@ TEST(EditorInATerminal, TheKeysPeopleTryFirstWork) {
     ScratchDir dir;
     make_slot(dir.file("SAVE0"), typical_tree().bytes(), "Hero");
     VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
-    ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
-    click(s, 73, 34);  // Load
-    ASSERT_TRUE(s.wait_until([&] { return s.find("Load Daggerfall Save Game"); })) << s.screen_text();
-    click(s, 11, 14);  // Save0
-    ASSERT_TRUE(s.wait_for_text(16, 3, "Silver %it")) << s.screen_text();
+    ASSERT_NO_FATAL_FAILURE(load_slot0(s));
     click(s, 16, 3);
     ASSERT_TRUE(s.wait_until([&] { return s.cursor_visible(); })) << s.screen_text();
     s.key(VTERM_KEY_END);
@@ -658,8 +663,6 @@ TEST(AsleepInATerminal, TheWheelStepsAnOpenListAsTheArrowKeysDoAndNothingElse) {
   end(s);
 }
 
-}  // namespace
-
 // The workbench's keys as a terminal sends them: Alt+C and Alt+D open their
 // windows and Escape closes them on the form as it was; Ctrl+C copies (the
 // bottom row names the copy, its file lands in the state folder), Ctrl+V
@@ -668,11 +671,7 @@ TEST(EditorInATerminal, TheWorkbenchKeysWork) {
   ScratchDir dir;
   make_slot(dir.file("SAVE0"), typical_tree().bytes(), "Hero");
   VtermSession s(e2e::program_in(RELKIT_BINARY, dir.path()));
-  ASSERT_TRUE(s.wait_until([&] { return form_shown(s); })) << s.screen_text();
-  click(s, 73, 34);  // Load
-  ASSERT_TRUE(s.wait_until([&] { return s.find("Load Daggerfall Save Game"); })) << s.screen_text();
-  click(s, 11, 14);  // Save0
-  ASSERT_TRUE(s.wait_for_text(16, 3, "Silver %it")) << s.screen_text();
+  ASSERT_NO_FATAL_FAILURE(load_slot0(s));
   ASSERT_TRUE(s.wait_until_asleep());
   const std::string form = whole_screen(s);
 
@@ -721,3 +720,5 @@ TEST(EditorInATerminal, TheWorkbenchKeysWork) {
   ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
   EXPECT_EQ(s.exit_status(), 1);
 }
+
+}  // namespace
