@@ -151,6 +151,12 @@ int set_mode(int fd, mode_t mode) {
   return ::fchmod(fd, mode);
 }
 
+// A folder's advisory lock; plain form: the save goes on unlocked.
+int lock_folder(int dir) {
+  if (feature_refused(Feature::kFolderLock)) return -1;
+  return ::flock(dir, LOCK_EX | LOCK_NB);
+}
+
 ssize_t list_xattrs(int fd, char* names, size_t size) {
   if (feature_refused(Feature::kXattr)) return -1;
   return ::flistxattr(fd, names, size);
@@ -716,8 +722,8 @@ namespace {
 // editors taking them in either order never wait on each other for good.
 bool lock_folders(HeldTree* t) {
   const bool two = !same_open_file(t->slot_dir, t->target_dir);
-  if (::flock(t->slot_dir, LOCK_EX | LOCK_NB) != 0) return false;
-  if (two && ::flock(t->target_dir, LOCK_EX | LOCK_NB) != 0) {
+  if (lock_folder(t->slot_dir) != 0) return false;
+  if (two && lock_folder(t->target_dir) != 0) {
     const int saved = errno;
     ::flock(t->slot_dir, LOCK_UN);
     errno = saved;
@@ -1226,6 +1232,7 @@ int tree_replace(HeldTree* t) {
     errno = ESTALE;
     return -1;
   }
+  step_begins("rename");
   if (::renameat(t->target_dir, t->new_name.c_str(), t->target_dir, t->target_name.c_str()) != 0) return -1;
   t->new_name.clear();
   t->first_name.clear();
@@ -1320,6 +1327,7 @@ FILE* tree_create_temporary_beside(HeldTree* t, const char* kind, char* name, si
     errno = EACCES;
     return nullptr;
   }
+  step_begins("beside");
   std::string made;
   int fd = create_unique(t->slot_dir, stem_of(t->slot_name, kind), &made);
   if (fd < 0) return nullptr;
@@ -1353,6 +1361,7 @@ size_t tree_slot_folder(const HeldTree* t, char* out, size_t out_size) {
 int tree_name_beside(HeldTree* t, const char* from, const char* to) {
   std::string from_dos, to_dos;
   if (!beside_name(t, from, &from_dos) || !beside_name(t, to, &to_dos)) return -1;
+  step_begins("name");
   if (refused(FileOp::kRename, from_dos.c_str(), to_dos.c_str())) return -1;
   return rename_no_replace(t->slot_dir, from, to);
 }

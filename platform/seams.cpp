@@ -103,6 +103,7 @@ bool feature_refused(testing::Feature feature) {
     case Feature::kOwner: errno = EPERM; break;
     case Feature::kMode: errno = EPERM; break;
     case Feature::kXattr: errno = EOPNOTSUPP; break;
+    case Feature::kFolderLock: errno = ENOLCK; break;
   }
   return true;
 }

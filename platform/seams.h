@@ -30,6 +30,7 @@ enum class Feature {
   kOwner,            // fchown: EPERM (a file system without owners)
   kMode,             // fchmod: EPERM (FAT mounted without quiet)
   kXattr,            // extended attributes: EOPNOTSUPP
+  kFolderLock,       // flock of a folder: ENOLCK (some network folders)
 };
 void refuse_feature(Feature feature);
 
@@ -43,9 +44,11 @@ void clear_file_faults();
 // `path_suffix` has read `after_bytes` bytes (or more) from the file.
 void run_after_reading(const char* path_suffix, long after_bytes, void (*hook)());
 
-// Runs `hook` each time a held tree's save step `step` begins ("check",
-// "write", "backup", "replace", "sync"): a test does what another program
-// might do between two steps.
+// Runs `hook` each time a held tree's step `step` begins: of a save
+// "check", "write", "backup", "replace", "rename" (the new file named, just
+// before it takes the tree's name), "sync"; of a rescue "beside" (its file
+// made), "name" (given the rescue's name), "sync". A test does what another
+// program might do between two steps, or ends the process there.
 void run_at_step(const char* step, void (*hook)());
 
 // Bytes written by the file layer (streams and copies) into files of the

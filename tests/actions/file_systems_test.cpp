@@ -45,6 +45,14 @@ std::string here() {
   return getcwd(buf, sizeof buf) ? buf : "";
 }
 
+std::string lower(std::string text) {
+  for (char& c : text) c = char(tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Whether `command` runs and ends with status 0.
+bool runs(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
 struct Missing {
   const char* name;
   std::vector<Feature> features;
@@ -72,6 +80,7 @@ const Missing kMissing[] = {
     {"FatWithoutProc",
      {Feature::kUnnamedFile, Feature::kHardLink, Feature::kOwner, Feature::kMode, Feature::kXattr,
       Feature::kProc}},
+    {"NoFolderLocks", {Feature::kFolderLock}},
 };
 
 const Missing* g_missing = nullptr;  // set before the child starts
@@ -266,6 +275,43 @@ TEST_P(FolderChanged, TheRescueIsRefusedAndSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, FolderChanged, ::testing::ValuesIn(kFolderChanges), CaseName());
+
+// The folder replaced by a copy during the save, after the checks and the
+// backup, just before the replacing rename: never "saved", both trees as
+// they were, no new tree left in either folder.
+TEST(FolderChangedDuringTheSave, IsRefusedJustBeforeTheReplacingRename) {
+  for (const char* step : {"replace", "backup"}) {
+    SCOPED_TRACE(step);
+    ScratchDir dir;
+    g_tree = typical_tree().bytes();
+    slot_in("save0");
+    static const char* armed;
+    armed = step;
+    hl::Script s;
+    load_slot(s, 0);
+    retype(s, form::kName, "Edited");
+    s.check([] {
+      pc::testing::run_at_step(armed, [] {
+        pc::testing::clear_file_faults();
+        CHILD_CHECK(rename("save0", "save0.old") == 0);
+        slot_in("save0");
+      });
+    });
+    press(s, form::kSave).check([] {
+      CHILD_CHECK(!screen_shows("Saved File"));
+      CHILD_CHECK(screen_shows(std::string("     ") + kChanged));
+    });
+    s.key(hl::kEnter);
+    leave_without_saving(s);
+    expect_ended_normally(run_editor(no_setup, s));
+    EXPECT_TRUE(read_file(kTree0) == g_tree);
+    EXPECT_TRUE(read_file("save0.old/SAVETREE.DAT") == g_tree);
+    EXPECT_EQ(folder_listing("save0"), std::vector<std::string>{"SAVETREE.DAT"});
+    // The backup was made before the change: the old tree, nothing else.
+    EXPECT_EQ(folder_listing("save0.old"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+    EXPECT_TRUE(read_file("save0.old/SAVETREE.BAK") == g_tree);
+  }
+}
 
 // A linked tree's link pointed at another file between the load and the
 // save: refused, the new target and the old one both as they were.
@@ -462,6 +508,22 @@ TEST(Strays, OfOursGoAtTheNextLoadOrSaveAndNothingElseDoes) {
   }
 }
 
+// Where folders cannot be locked, nothing tells a stray from the file of a
+// running save: the save goes on unlocked and leaves them all.
+TEST(Strays, StayWhereNoFolderLockCanBeTaken) {
+  ScratchDir dir;
+  make_slot("save0", typical_tree().bytes());
+  write_file("save0/SAVETREE.DAT.relkit-new-0123456789abcdef", "perhaps another editor's");
+  hl::Script s;
+  load_slot(s, 0);
+  save_and_confirm(s);
+  end_editor(s);
+  expect_ended_normally(run_editor([] { pc::testing::refuse_feature(Feature::kFolderLock); }, s));
+  EXPECT_EQ(folder_listing("save0"),
+            (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-new-0123456789abcdef",
+                                      "SAVETREE.DAT.relkit-orig"}));
+}
+
 // A linked tree's strays are beside its file, in the target's folder: they
 // go too, and nothing else there.
 TEST(Strays, OfALinkedTreeGoFromTheFolderOfItsFile) {
@@ -482,15 +544,170 @@ TEST(Strays, OfALinkedTreeGoFromTheFolderOfItsFile) {
   expect_ended_normally(run_editor(no_setup, s));
 }
 
-// ---- A real FAT file system --------------------------------------------------------
+// ---- Killed at each step ---------------------------------------------------------
 
-std::string lower(std::string text) {
-  for (char& c : text) c = char(tolower(static_cast<unsigned char>(c)));
-  return text;
+struct Kill {
+  const char* name;
+  bool rescue;          // killed in the rescue a hangup starts, else in a save
+  const char* step;     // the step it is killed at, or null: while copying the records
+  const Missing* missing;
+};
+PRINTS_AS_ITS_NAME(Kill)
+
+void die() { raise(SIGKILL); }
+
+std::vector<Kill> kills() {
+  std::vector<Kill> out;
+  static std::vector<std::string> names;  // the cases' names live as long as the run
+  names.reserve(64);
+  for (const Missing* m : {&kMissing[0], &kMissing[9], &kMissing[11]}) {
+    for (const char* step : {"check", "write", static_cast<const char*>(nullptr), "backup", "first",
+                             "replace", "rename", "sync"}) {
+      names.push_back(std::string("Save") + m->name + "At" + (step ? step : "copy"));
+      out.push_back(Kill{names.back().c_str(), false, step, m});
+    }
+    for (const char* step : {"beside", static_cast<const char*>(nullptr), "name", "sync"}) {
+      names.push_back(std::string("Rescue") + m->name + "At" + (step ? step : "copy"));
+      out.push_back(Kill{names.back().c_str(), true, step, m});
+    }
+  }
+  return out;
 }
 
-// Whether `command` runs and ends with status 0.
-bool runs(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+const Kill* g_kill = nullptr;
+
+class KilledAt : public ::testing::TestWithParam<Kill> {
+ protected:
+  void SetUp() override {
+    g_kill = &GetParam();
+    g_missing = GetParam().missing;
+  }
+};
+
+// SIGKILL at a step, then a load and a save of the slot: the tree is the
+// old one or the new one, the backup a whole tree, and no file of ours is
+// left (a rescue that was named is the player's).
+TEST_P(KilledAt, ThenALoadAndASaveLeaveNoEntryOfOursAndTheTreesWhole) {
+  ScratchDir dir;
+  const SaveTree t = typical_tree();
+  const std::string original = t.bytes();
+  const std::string edited = edited_to(t, original, "Edited");
+  make_slot("save0", original);
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check([] {
+    if (g_kill->step)
+      pc::testing::run_at_step(g_kill->step, die);
+    else
+      pc::testing::run_after_reading("savetree.dat", 100, die);  // the second of the tree's runs
+  });
+  if (g_kill->rescue)
+    s.signal(SIGHUP);
+  else
+    press(s, form::kSave);
+  leave_without_saving(s);
+  ChildResult killed = run_editor(refuse_missing, s);
+  EXPECT_FALSE(killed.exited) << killed.err;
+  EXPECT_EQ(killed.signal, SIGKILL);
+
+  struct stat st;
+  const bool rescued = lstat("save0/SAVETREE.DAT.relkit-rescue", &st) == 0;
+  hl::Script again;
+  load_slot(again, 0);
+  if (rescued) again.type("n");  // the kept edits offered: the slot's own tree
+  save_and_confirm(again);
+  end_editor(again);
+  expect_ended_normally(run_editor(refuse_missing, again));
+  const std::string tree = read_file(kTree0);
+  EXPECT_TRUE(tree == original || (!g_kill->rescue && tree == edited)) << "a mix";
+  EXPECT_TRUE(read_file("save0/SAVETREE.BAK") == tree) << "the backup of the last save";
+  const std::string first = read_file("save0/SAVETREE.DAT.relkit-orig");
+  EXPECT_TRUE(first == original || first == edited) << "the first tree kept whole";
+  std::vector<std::string> expected = {"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"};
+  if (rescued) {
+    EXPECT_TRUE(g_kill->rescue);
+    EXPECT_TRUE(read_file("save0/SAVETREE.DAT.relkit-rescue") == edited) << "a whole rescue";
+    expected.push_back("SAVETREE.DAT.relkit-rescue");
+  }
+  EXPECT_EQ(folder_listing("save0"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, KilledAt, ::testing::ValuesIn(kills()), CaseName());
+
+// ---- A replace refused where the design leaves the temporary ---------------------
+
+// An immutable tree cannot be renamed over: SAVETREE.TMP holds the whole new
+// tree; once the tree may be replaced again, the next save succeeds.
+TEST(RefusedReplace, OfAnImmutableTreeLeavesTheTemporaryWhole) {
+  ScratchDir dir;
+  const SaveTree t = typical_tree();
+  const std::string original = t.bytes();
+  make_slot("save0", original);
+  if (!runs("chattr +i save0/SAVETREE.DAT")) GTEST_SKIP() << "skipped: chattr +i is refused here";
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows(kCouldNotSave)); });
+  s.key(hl::kEnter).check([t, original] {
+    CHILD_CHECK(read_file(kTree0) == original);
+    CHILD_CHECK(read_file("save0/SAVETREE.TMP") == edited_to(t, original, "Edited"));
+    CHILD_CHECK(runs("chattr -i save0/SAVETREE.DAT"));
+  });
+  save_and_confirm(s);
+  end_editor(s);
+  const ChildResult r = run_editor(no_setup, s);
+  runs("chattr -i save0/SAVETREE.DAT");
+  expect_ended_normally(r);
+  EXPECT_TRUE(read_file(kTree0) == edited_to(t, original, "Edited"));
+  EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
+}
+
+// A linked tree on another file system, its backup refused and answered N:
+// the new tree, made beside the target, is copied across as SAVETREE.TMP.
+TEST(RefusedReplace, OfALinkedTreeOnAnotherFileSystemLeavesTheTemporaryInTheSlot) {
+  ScratchDir dir;
+  char other[] = "/dev/shm/relkit-test-XXXXXX";
+  if (!mkdtemp(other)) GTEST_SKIP() << "skipped: no /dev/shm";
+  struct stat here_st, there_st;
+  stat(".", &here_st);
+  stat(other, &there_st);
+  const std::string target = std::string(other) + "/game.dat";
+  const SaveTree t = typical_tree();
+  const std::string original = t.bytes();
+  write_file(target, original);
+  mkdir("save0", 0755);
+  ASSERT_EQ(symlink(target.c_str(), kTree0), 0);
+  static std::string g_target;
+  g_target = target;
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check([] {
+    pc::testing::fail_file_op(FileOp::kCopy, "savetree.bak");
+    pc::testing::fail_file_op(FileOp::kLink, "savetree.bak");
+  });
+  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows("Failed to create backup....Continue [Y/N]?")); });
+  s.type("n").check([t, original] {
+    CHILD_CHECK(read_file(g_target) == original);
+    CHILD_CHECK(read_file("save0/SAVETREE.TMP") == edited_to(t, original, "Edited"));
+    pc::testing::clear_file_faults();
+  });
+  save_and_confirm(s);
+  end_editor(s);
+  const ChildResult r = run_editor(no_setup, s);
+  const std::vector<std::string> left = folder_listing(other);
+  const std::string saved = read_file(target);
+  unlink(target.c_str());
+  rmdir(other);
+  expect_ended_normally(r);
+  EXPECT_NE(here_st.st_dev, there_st.st_dev) << "two file systems";
+  EXPECT_TRUE(saved == edited_to(t, original, "Edited"));
+  EXPECT_EQ(left, std::vector<std::string>{"game.dat"});
+  EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
+}
+
+// ---- A real FAT file system --------------------------------------------------------
 
 // A FAT image mounted through FUSE in the scratch folder, unmounted at the end.
 class FatImage {
