@@ -10,10 +10,12 @@
 #include <string>
 
 #include "game/editor/actions.h"
+#include "game/editor/commands.h"
 #include "game/editor/editor_loop.h"
 #include "game/editor/form.h"
 #include "game/editor/form_fields.h"
 #include "platform/headless.h"
+#include "platform/seams.h"
 #include "tests/commands/fixtures.h"
 #include "tests/support/child.h"
 #include "tests/support/game_folder.h"
@@ -130,6 +132,62 @@ TEST(Export, AFailedWriteIsAFailedExport) {
     CHILD_CHECK(!exported().empty());
   });
   EXPECT_TRUE(r.exited && r.status == 0) << r.err;
+}
+
+// ---- The import's save --------------------------------------------------------
+
+int import_edit() {
+  const char* argv[] = {"import", "0", "edit.json"};
+  return run_command(3, const_cast<char**>(argv));
+}
+
+void refuse_first_tree() {
+  pc::testing::fail_file_op(pc::testing::FileOp::kLink, "savetree.dat.relkit-orig");
+  pc::testing::fail_file_op(pc::testing::FileOp::kCopy, "savetree.dat.relkit-orig");
+}
+
+// The slot's first tree refused (no second name and no copy can be made
+// under its name): the import says so and stops, the tree as it was, the new
+// tree left as SAVETREE.TMP; once the cause is gone the import saves and
+// keeps the first tree.
+TEST(ImportSave, AFirstTreeThatCannotBeKeptStopsItAndTheRetryKeepsIt) {
+  ScratchDir dir;
+  const std::string original = typical_tree().bytes();
+  make_slot("SAVE0", original, "Zero");
+  const ChildResult exported = run_in_child([] {
+    const char* argv[] = {"export", "0", "-o", "doc.json"};
+    exit(run_command(4, const_cast<char**>(argv)));
+  });
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  json doc = json::parse(read_file("doc.json"));
+  for (json& r : doc["records"])
+    if (r["index"] == 1) r["uses"]["raw"] = 1;
+  write_file("edit.json", doc.dump());
+
+  // Refused, then in the same process once the cause is gone.
+  const ChildResult r = run_in_child([original] {
+    refuse_first_tree();
+    const int refused = import_edit();  // once: the check evaluates its arguments twice
+    CHILD_CHECK_EQ(refused, 2);
+    CHILD_CHECK(read_file("SAVE0/SAVETREE.DAT") == original);
+    CHILD_CHECK(folder_listing("SAVE0") == (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.BAK",
+                                                                      "SAVETREE.DAT", "SAVETREE.TMP"}));
+    pc::testing::clear_file_faults();
+    const int retried = import_edit();
+    CHILD_CHECK_EQ(retried, 0);
+  });
+  EXPECT_TRUE(r.exited && r.status == 0) << r.err;
+  EXPECT_NE(r.err.find("could not keep the slot's first tree as SAVETREE.DAT.relkit-orig; the new tree is "
+                       "left as SAVETREE.TMP"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(read_file("SAVE0/SAVETREE.DAT.relkit-orig") == original);
+  EXPECT_TRUE(read_file("SAVE0/SAVETREE.BAK") == original);
+  EXPECT_TRUE(read_file("SAVE0/SAVETREE.DAT") != original);
+  // The new tree the refused import left is the player's now: each import
+  // loads the slot afresh.
+  EXPECT_EQ(folder_listing("SAVE0"), (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT",
+                                                              "SAVETREE.DAT.relkit-orig", "SAVETREE.TMP"}));
 }
 
 }  // namespace
