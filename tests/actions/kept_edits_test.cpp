@@ -252,6 +252,27 @@ TEST(OfferedAtTheNextLoad, UndoWhereTheSlotsTreeHasAnotherKindOfRecordLeavesTheI
   expect_ended_normally(run_editor(no_setup, s));
 }
 
+// A signal while kept edits are taken keeps them again, with what was
+// edited since, under the next free name: the undecoded records come from
+// the kept file, which stays as it was.
+TEST(OfferedAtTheNextLoad, ASignalWhileTheyAreTakenKeepsThemAgain) {
+  ScratchDir dir;
+  const SaveTree t = typical_tree();
+  const std::string original = make_game();
+  std::string kept = with_name(original, "Edited");
+  kept[t.body_offset(2) + 5] = char(kept[t.body_offset(2) + 5] ^ 0x5A);  // the game's own bytes
+  write_file(kRescue, kept);
+  hl::Script s;
+  load_slot(s, 0).key(hl::char_key('y'));
+  retype(s, form::kName, "Again");
+  s.signal(SIGHUP);
+  expect_status(run_editor(no_setup, s), 128 + SIGHUP);
+  EXPECT_TRUE(read_file(kRescue) == kept) << "left as it was";
+  const std::string again = read_file("save0/SAVETREE.DAT.relkit-rescue-2");
+  EXPECT_TRUE(again == with_name(kept, "Again")) << first_difference(again, with_name(kept, "Again"));
+  EXPECT_TRUE(read_file(kTree0) == original);
+}
+
 // ---- Which file is offered -----------------------------------------------------------
 
 struct Kept {
