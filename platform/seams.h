@@ -45,10 +45,11 @@ void clear_file_faults();
 void run_after_reading(const char* path_suffix, long after_bytes, void (*hook)());
 
 // Runs `hook` each time a held tree's step `step` begins: of a save
-// "check", "write", "backup", "replace", "rename" (the new file named, just
-// before it takes the tree's name), "sync"; of a rescue "beside" (its file
-// made), "name" (given the rescue's name), "sync". A test does what another
-// program might do between two steps, or ends the process there.
+// "check", "write", "backup", "first" (the first tree kept), "replace",
+// "rename" (the new file named, just before it takes the tree's name),
+// "sync"; of a rescue "beside" (its file made), "name" (given the rescue's
+// name), "sync". A test does what another program might do between two
+// steps, or ends the process there.
 void run_at_step(const char* step, void (*hook)());
 
 // Bytes written by the file layer (streams and copies) into files of the
