@@ -18,12 +18,13 @@ constexpr const char* kRescueSuffix = ".relkit-rescue";
 constexpr int kRescueNames = 99;
 
 // Just after the slot's tree was loaded: the newest file of kept edits
-// beside it (a regular file of ours under a rescue name, never through a
-// link, not larger than a tree can be) is offered. 1 when the player took
-// it: its tree is then in memory in place of the slot's, all of it unsaved
-// edits. 0 when there was none or it was not taken (the slot's tree is in
-// memory). -1 when it could not be loaded and the slot's tree could not be
-// read again either; df_err_code says why.
+// beside it (a regular file of the user's or the tree's owner under a rescue
+// name, never through a link) that loads as a tree is offered; each newer
+// one that is larger than any tree or is no tree is named in a box. 1 when
+// the player took it: its tree is then in memory in place of the slot's, all
+// of it unsaved edits. 0 when there was none or it was not taken (the slot's
+// tree is in memory, read again if a file was tried). -1 when the slot's
+// tree could not be read again; df_err_code says why.
 int16_t offer_kept_edits();
 // Whether the tree in memory is a file of kept edits that no save has yet
 // put into the slot's tree.
