@@ -10,6 +10,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 page_names=(Load Save Next Prev +Mag -Mag "Find Item" "Find Next" "Find Prev" Sell Fix Exit Change Add
   Ok Cancel Save0 F1 "Page Up" "Page Down" Up Down Alt+S Alt+F Alt+U Alt+X Tab Shift+Tab Enter Escape wheel
   SAVETREE.DAT SAVENAME.TXT SAVETREE.TMP SAVETREE.BAK SAVETREE.DAT.relkit-rescue relkit.log "cp -p SAVETREE.BAK SAVETREE.DAT"
+  SAVETREE.DAT.relkit-orig "cp -p SAVETREE.DAT.relkit-orig SAVETREE.DAT" "Going back to the first tree"
+  "Unsaved edits from an earlier run were kept in" "Keep your edits in SAVETREE.DAT.relkit-rescue? [Y/N]"
   "free memory" "heap check" "items sold" "Reporting bugs")
 
 # groff's warnings (-ww) go to standard error; -z renders without output.
