@@ -165,4 +165,76 @@ TEST_F(HeldTreeTest, TheSlotFoldersPathIsAbsoluteAndSpeltAsOnDiskWithOrWithoutPr
   }
 }
 
+// ---- A file held beside the tree --------------------------------------------------
+
+struct BesideCase {
+  const char* name;
+  const char* entry;  // in the slot folder
+  int error;          // of tree_hold_beside
+};
+PRINTS_AS_ITS_NAME(BesideCase)
+
+class HeldBeside : public ::testing::TestWithParam<BesideCase> {};
+
+// Beside a held tree only a regular file of this user's or the tree's
+// owner's is held, never through a link; a thousand refusals leave the
+// descriptors as they were, and the file then held is removed by its name
+// only while that name still names it.
+TEST_P(HeldBeside, OnlyARegularFileOfOursIsHeldAndTheRefusalsCloseWhatTheyOpened) {
+  ScratchDir dir;
+  const BesideCase& c = GetParam();
+  mkdir("slot", 0755);
+  write_file("slot/tree", "a tree");
+  write_file("slot/kept", "kept edits");
+  write_file("outside", "not the slot's");
+  ASSERT_EQ(symlink("../outside", "slot/link"), 0);
+  mkdir("slot/folder", 0755);
+  ASSERT_EQ(mkfifo("slot/fifo", 0644), 0);
+  write_file("slot/theirs", "another user's");
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown("slot/theirs", 65534, 65534), 0);
+  }
+  if (std::string(c.entry) == "theirs" && !root) GTEST_SKIP() << "needs root to give a file another owner";
+  pc::HeldTree* tree = pc::tree_hold("slot\\tree");
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(pc::tree_names_beside(tree), (std::vector<std::string>{"kept", "theirs", "tree"}))
+      << "regular files only";
+  const int before = open_descriptors();
+  for (int i = 0; i < 1000; ++i) {
+    errno = 0;
+    ASSERT_EQ(pc::tree_hold_beside(tree, c.entry), nullptr) << i;
+    ASSERT_EQ(errno, c.error) << i;
+  }
+  EXPECT_EQ(open_descriptors(), before);
+
+  pc::HeldTree* kept = pc::tree_hold_beside(tree, "kept");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(pc::tree_stamp(kept).size, 10);
+  // Renamed over by another file: that file is not ours to remove.
+  write_file("slot/other", "another file");
+  ASSERT_EQ(rename("slot/other", "slot/kept"), 0);
+  EXPECT_EQ(pc::tree_remove_held(kept), -1);
+  EXPECT_EQ(errno, ESTALE);
+  EXPECT_EQ(read_file("slot/kept"), "another file");
+  pc::tree_release(kept);
+  kept = pc::tree_hold_beside(tree, "kept");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(pc::tree_remove_held(kept), 0);
+  struct stat st;
+  EXPECT_NE(lstat("slot/kept", &st), 0);
+  pc::tree_release(kept);
+  pc::tree_release(tree);
+  EXPECT_EQ(read_file("outside"), "not the slot's");
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, HeldBeside,
+                         ::testing::Values(BesideCase{"Missing", "missing", ENOENT},
+                                           BesideCase{"ALink", "link", ELOOP},
+                                           BesideCase{"AFolder", "folder", ENOENT},
+                                           BesideCase{"AFifo", "fifo", ENOENT},
+                                           BesideCase{"AnotherUsersFile", "theirs", EACCES},
+                                           BesideCase{"APath", "../outside", EINVAL}),
+                         CaseName());
+
 }  // namespace
