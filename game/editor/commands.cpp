@@ -141,17 +141,15 @@ bool find_tree(const char* folder, const std::string& word, Tree* tree) {
     tree->name_file = (slash == std::string::npos ? "" : tree->path.substr(0, slash + 1)) + "SAVENAME.TXT";
     return true;
   }
-  if (folder) {
-    if (int error = pc::enter_folder(folder)) {
-      say(quoted(folder) + ": " + strerror(error));
-      return false;
-    }
-  }
+  // The slot below the folder, which is never entered: every other path of
+  // the command line (the JSON, -o) is the user's, from the current folder.
+  std::string in = folder ? folder : "";
+  if (!in.empty() && in.back() != '/') in += '/';
   char path[32];
   snprintf(path, sizeof path, "save%d\\savetree.dat", k);
-  tree->path = path;
+  tree->path = in + path;
   snprintf(path, sizeof path, "save%d\\savename.txt", k);
-  tree->name_file = path;
+  tree->name_file = in + path;
   tree->slot = true;
   return true;
 }
@@ -286,7 +284,6 @@ int run_import(int argc, char** argv) {
   // Named plainly where the terminal shows it plainly.
   const std::string source_name =
       source == "-" ? "standard input" : shows_plainly(source) ? source : quoted(source);
-  // The JSON is read before the folder is entered: its path is the user's.
   std::string text, why;
   if (!read_source(source, &text, &why)) {
     say(why);

@@ -232,8 +232,10 @@ std::string line_and_column(const std::string& text, size_t at) {
 std::string parse_reason(const std::string& what) {
   std::string reason = what;
   const size_t column = reason.find("column ");
-  const size_t colon = reason.find(": ", column == std::string::npos ? 0 : column);
+  const size_t colon = column == std::string::npos ? std::string::npos : reason.find(": ", column);
+  const size_t bracket = reason.find("] ");
   if (colon != std::string::npos) reason = reason.substr(colon + 2);
+  else if (bracket != std::string::npos) reason = reason.substr(bracket + 2);
   const size_t last_read = reason.find("; last read");
   if (last_read != std::string::npos) reason.resize(last_read);
   for (char& c : reason)
@@ -614,6 +616,10 @@ ImportOutcome import_json(DAG_FILE& tree, uint64_t content_hash, const std::stri
     doc = json::parse(text, keep);
   } catch (const json::parse_error& e) {
     c.error(line_and_column(text, e.byte > 0 ? e.byte - 1 : 0), "syntax error: " + parse_reason(e.what()));
+    return outcome;
+  } catch (const json::exception& e) {
+    // A number no double holds (1e999): the library names it, not its place.
+    c.error(".", parse_reason(e.what()));
     return outcome;
   }
   if (too_deep) {

@@ -159,6 +159,25 @@ TEST(Export, ToAFileIsWhatStandardOutputGets) {
   }
 }
 
+// The files a command names are the user's, from the folder it runs in,
+// whatever game folder it works on.
+TEST(Export, AndImportTakeTheirFilesFromTheCurrentFolderNotTheGames) {
+  ScratchDir dir;
+  mkdir("game", 0755);
+  make_slot("game/SAVE1", typical_tree());
+  ChildResult r = relkit({"export", "game", "1", "-o", "out.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(folder_listing("."), (std::vector<std::string>{"game", "out.json"}));
+  EXPECT_EQ(folder_listing("game"), std::vector<std::string>{"SAVE1"});
+  ordered_json doc = ordered_json::parse(read_file("out.json"));
+  ASSERT_EQ(doc["records"][1]["index"], 1);
+  doc["records"][1]["uses"]["raw"] = 2;
+  write_file("out.json", doc.dump());
+  r = relkit({"import", "game", "SAVE1", "out.json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Holds(r.out, "saved in 'game/SAVE1/SAVETREE.DAT'"));
+}
+
 TEST(Export, IntoTheTreeItselfIsRefusedAndTheTreeStays) {
   ScratchDir dir;
   const std::string tree = typical_tree();
@@ -230,7 +249,7 @@ const RefusedLine kRefusedLines[] = {
     {"export_of_an_empty_slot", {"export", "3"}, "cannot load 'save3/savetree.dat': No such file"},
     {"export_of_a_missing_file", {"export", "none.dat"}, "cannot load 'none.dat': No such file"},
     {"export_of_a_cut_tree", {"export", "short.dat"}, "cannot load 'short.dat': Read past End-of-File"},
-    {"export_in_a_missing_folder", {"export", "nowhere", "0"}, "'nowhere': No such file"},
+    {"export_in_a_missing_folder", {"export", "nowhere", "0"}, "cannot load 'nowhere/save0/savetree.dat': No such file"},
     {"export_of_a_path_in_a_folder", {"export", ".", "short.dat"}, "a tree file's path takes no game folder"},
     {"export_into_a_missing_folder", {"export", "0", "-o", "no/out.json"}, "cannot write 'no/out.json'"},
     {"import_without_a_file", {"import", "0"}, "import takes [GAME_FOLDER] SLOT FILE"},
@@ -533,6 +552,8 @@ const BadInput kBadInputs[] = {
        return "{\"records\": [" + ones + "1]}";
      },
      {"edit.json: .: more values than any export holds (1000000)\n"}},
+    {"a_number_beyond_any_double", edited_text("\"cost\":{\"raw\":100}", "\"cost\":{\"raw\":-1e999}"),
+     {"edit.json: .: number overflow parsing '-1e999'\n"}},
     {"cut_short", [](const std::string& e) { return e.substr(0, e.size() / 2); },
      {"edit.json: line "}},
 };

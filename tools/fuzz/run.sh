@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Bounded fuzz run of the save-tree round trip: configures a clang build with
-# the fuzz targets in BUILD_DIR, seeds a corpus with the demo game's trees,
-# runs the target for SECONDS and prints how many inputs ran.
+# Bounded fuzz runs of the save-tree round trip and of the JSON import:
+# configures a clang build with the fuzz targets in BUILD_DIR, seeds a corpus
+# with the demo game's trees (and one with their exports), runs each target
+# for SECONDS and prints how many inputs ran.
 # Usage: tools/fuzz/run.sh BUILD_DIR SECONDS
 set -euo pipefail
 if [ $# -ne 2 ]; then
@@ -15,7 +16,7 @@ case $build in /*) ;; *) build="$root/$build" ;; esac
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DRELKIT_FUZZ=ON -DRELKIT_SANITIZE=ON -DRELKIT_TESTS=OFF -DRELKIT_BENCH=OFF >/dev/null
-cmake --build "$build" --target dagfile_fuzz makedemo
+cmake --build "$build" --target dagfile_fuzz import_fuzz makedemo relkit
 
 work="$build/fuzz-run"
 rm -rf "$work"
@@ -30,15 +31,28 @@ head -c 19 "$work/corpus/save0.dat" >"$work/corpus/header.dat"
   >"$work/corpus/marker.dat"
 
 cd "$work"
-status=0
-ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  "$build/tools/fuzz/dagfile_fuzz" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=4096 \
-  corpus >fuzz.log 2>&1 || status=$?
-runs=$(sed -n 's/^stat::number_of_executed_units: *//p' fuzz.log | tail -n 1)
-corpus=$(ls corpus | wc -l)
-if [ "$status" -ne 0 ]; then
-  tail -n 60 fuzz.log >&2
-  echo "fuzz: FAILED after ${runs:-?} inputs (log: $work/fuzz.log)" >&2
-  exit "$status"
-fi
-echo "fuzz: ${runs:-?} inputs ran in ${seconds} s, corpus now ${corpus} inputs, no failure"
+# The exports of the demo's slots, and one with a changed value, for the import.
+mkdir -p json
+for k in 0 1 2 3 4 5; do
+  "$build/relkit" export demo "$k" -o "json/export$k.json"
+done
+sed 's/"cost":{"raw":[0-9]*}/"cost":{"raw":7}/' json/export0.json >json/changed.json
+
+# fuzz TARGET CORPUS: the target's bounded run; a failure ends the script.
+fuzz() {
+  local status=0
+  ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$build/tools/fuzz/$1" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=4096 \
+    "$2" >"$1.log" 2>&1 || status=$?
+  local runs corpus
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$1.log" | tail -n 1)
+  corpus=$(ls "$2" | wc -l)
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$1.log" >&2
+    echo "fuzz: $1 FAILED after ${runs:-?} inputs (log: $work/$1.log)" >&2
+    exit "$status"
+  fi
+  echo "fuzz: $1: ${runs:-?} inputs ran in ${seconds} s, corpus now ${corpus} inputs, no failure"
+}
+fuzz dagfile_fuzz corpus
+fuzz import_fuzz json
