@@ -510,6 +510,22 @@ std::vector<std::string> folders_in(const char* host_path, bool through_links) {
   return names;
 }
 
+std::vector<FileEntry> files_in(const char* host_path) {
+  std::vector<FileEntry> files;
+  DIR* d = opendir(host_path);
+  if (!d) return files;
+  const int fd = dirfd(d);
+  while (dirent* e = readdir(d)) {
+    struct stat st;
+    if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    files.push_back(FileEntry{e->d_name, (unsigned long)st.st_uid, st.st_uid == geteuid(),
+                              (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec});
+  }
+  closedir(d);
+  std::sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
+  return files;
+}
+
 void exit_process(int status) {
   fflush(stdout);
   std::exit(status);

@@ -176,5 +176,16 @@ int enter_folder(const char* host_path);
 // The names of the folders in the host folder `host_path`, sorted; a link
 // to a folder counts only `through_links`. Empty when it cannot be read.
 std::vector<std::string> folders_in(const char* host_path, bool through_links);
+// A regular file of a folder, as files_in lists it.
+struct FileEntry {
+  std::string name;
+  unsigned long owner;
+  bool users;  // the process's user owns it
+  long long mtime_ns;
+};
+// The regular files in the host folder `host_path`, never through a link,
+// sorted by name; nothing is opened but the folder. Empty when it cannot be
+// read.
+std::vector<FileEntry> files_in(const char* host_path);
 
 }  // namespace pc

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/fileutil.h"
 #include "common/genutil.h"
 #include "common/guitext.h"
 #include "game/common/dagfile.h"
@@ -199,17 +200,26 @@ void drop_kept_edits() {
 std::vector<std::string> kept_edits_in_slots() {
   std::vector<std::string> paths;
   for (int k = 0; k < 6; ++k) {
-    char path[32];
-    snprintf(path, sizeof path, "save%01d\\savetree.dat", k);
-    pc::HeldTree* tree = pc::tree_hold(path);
-    if (!tree) continue;
-    char folder[64];
-    snprintf(path, sizeof path, "save%01d", k);
-    pc::resolve_path(path, folder, sizeof folder);
-    std::vector<KeptFile> found = kept_files_beside(tree);
-    for (const KeptFile& f : found) paths.push_back(std::string(folder) + "/" + f.name);
-    release_all(found);
-    pc::tree_release(tree);
+    // Only listed, never held: a start changes nothing in the slots.
+    char slot[32], folder[64];
+    snprintf(slot, sizeof slot, "save%01d\\savetree.dat", k);
+    if (!fileexists(slot)) continue;  // no tree: the slot is not offered to load
+    snprintf(slot, sizeof slot, "save%01d", k);
+    pc::resolve_path(slot, folder, sizeof folder);
+    const std::vector<pc::FileEntry> files = pc::files_in(folder);
+    const pc::FileEntry* tree = nullptr;
+    for (const pc::FileEntry& f : files)
+      if (strcasecmp(f.name.c_str(), "savetree.dat") == 0) tree = &f;
+    std::vector<std::pair<const pc::FileEntry*, int>> kept;
+    for (const pc::FileEntry& f : files) {
+      const int number = rescue_number("SAVETREE.DAT", f.name);
+      if (number > 0 && (f.users || (tree && f.owner == tree->owner))) kept.push_back({&f, number});
+    }
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+      if (a.first->mtime_ns != b.first->mtime_ns) return a.first->mtime_ns > b.first->mtime_ns;
+      return a.second > b.second;
+    });
+    for (const auto& [f, number] : kept) paths.push_back(std::string(folder) + "/" + f->name);
   }
   return paths;
 }

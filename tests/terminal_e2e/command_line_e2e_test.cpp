@@ -241,6 +241,7 @@ struct KeptCase {
   const char* name;
   std::vector<std::string> files;  // in the game folder, each made with a later time
   std::vector<std::string> links;  // links under a rescue name, to a tree
+  std::vector<std::string> theirs; // files under a rescue name of another user (as root)
   bool folder_argument;            // named on the command line, else the current folder
   const char* game;                // the game folder's name
   std::string err;                 // the start line, if any, before the terminal is refused
@@ -248,20 +249,23 @@ struct KeptCase {
 PRINTS_AS_ITS_NAME(KeptCase)
 
 const KeptCase kKeptCases[] = {
-    {"NoneNoLine", {}, {}, false, "game", kNoTerminal},
-    {"OneInTheCurrentFolder", {"SAVE0/SAVETREE.DAT.relkit-rescue"}, {}, false, "game",
+    {"NoneNoLine", {}, {}, {}, false, "game", kNoTerminal},
+    {"OneInTheCurrentFolder", {"SAVE0/SAVETREE.DAT.relkit-rescue"}, {}, {}, false, "game",
      "relkit: unsaved edits from an earlier run are kept in SAVE0/SAVETREE.DAT.relkit-rescue; load "
      "the slot to be offered them.\n" + kNoTerminal},
     {"SeveralInTheNamedFolderNewestFirst",
      {"SAVE3/SAVETREE.DAT.relkit-rescue", "SAVE0/SAVETREE.DAT.relkit-rescue",
       "SAVE3/SAVETREE.DAT.relkit-rescue-2"},
-     {}, true, "game",
+     {}, {}, true, "game",
      "relkit: unsaved edits from an earlier run are kept in game/SAVE0/SAVETREE.DAT.relkit-rescue, "
      "game/SAVE3/SAVETREE.DAT.relkit-rescue-2 and game/SAVE3/SAVETREE.DAT.relkit-rescue; load the "
      "slot to be offered them.\n" + kNoTerminal},
-    {"ALinkOrAnotherNameIsNotNamed", {"SAVE0/SAVETREE.DAT.relkit-rescue-tmp-7", "SAVE0/SAVETREE.DAT.orig"},
-     {"SAVE3/SAVETREE.DAT.relkit-rescue"}, true, "game", kNoTerminal},
-    {"AFolderNameThatSetsTheTitleIsQuoted", {"SAVE0/SAVETREE.DAT.relkit-rescue"}, {}, true,
+    // A stray of ours stays too: a start only lists.
+    {"ALinkOrAnotherNameIsNotNamed",
+     {"SAVE0/SAVETREE.DAT.relkit-rescue-tmp-7", "SAVE0/SAVETREE.DAT.orig",
+      "SAVE0/SAVETREE.DAT.relkit-new-0123456789abcdef", "SAVE1/SAVETREE.DAT.relkit-rescue"},
+     {"SAVE3/SAVETREE.DAT.relkit-rescue"}, {"SAVE0/SAVETREE.DAT.relkit-rescue-5"}, true, "game", kNoTerminal},
+    {"AFolderNameThatSetsTheTitleIsQuoted", {"SAVE0/SAVETREE.DAT.relkit-rescue"}, {}, {}, true,
      "\x1b]0;X\a",
      "relkit: unsaved edits from an earlier run are kept in $'\\e]0;X\\a/SAVE0/SAVETREE.DAT.relkit-rescue'; "
      "load the slot to be offered them.\n" + kNoTerminal},
@@ -275,9 +279,19 @@ TEST_P(KeptEditsAtTheStart, AreNamedOnStandardErrorBeforeTheTerminalIsTaken) {
   make_game(dir.file(c.game));
   for (size_t i = 0; i < c.files.size(); ++i) {
     const std::string path = dir.file(std::string(c.game) + "/" + c.files[i]);
+    mkdir(path.substr(0, path.rfind('/')).c_str(), 0755);  // SAVE1: a slot folder without a tree
     write_file(path, "kept");
     const struct timespec times[2] = {{1798758600 + time_t(i), 0}, {1798758600 + time_t(i), 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  for (const std::string& file : c.theirs) {
+    const std::string path = dir.file(std::string(c.game) + "/" + file);
+    write_file(path, "kept");
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    } else {
+      ASSERT_EQ(unlink(path.c_str()), 0);  // no other user's file can be made here
+    }
   }
   for (const std::string& link : c.links)
     ASSERT_EQ(symlink("SAVETREE.DAT", dir.file(std::string(c.game) + "/" + link).c_str()), 0);
