@@ -9,6 +9,7 @@
 #include <ctime>
 #include <deque>
 #include <string>
+#include <vector>
 #include <signal.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -147,6 +148,7 @@ struct Machine : MachineState {
   void (*signal_exit_hook)(int) = nullptr;
   bool ending_on_signal = false;
   std::string exit_note;
+  std::vector<void (*)()> idle_work;  // each once, at the next idle poll
 
   Backend& out() {
     if (!backend) install_backend(&plain_backend);
@@ -170,7 +172,19 @@ struct Machine : MachineState {
     bool boundary = is_key_test || (is_pointer_read && !key_test_since_mouse_read);
     if (is_key_test) key_test_since_mouse_read = true;
     if (is_pointer_read) key_test_since_mouse_read = false;
-    out().pump(boundary && !pending());
+    const bool idle = boundary && !pending();
+    if (idle) run_idle_work();
+    out().pump(idle);
+  }
+
+  // The screen first, then the work: the player sees the answer before it.
+  // Work asked for while it runs waits for the next idle poll.
+  void run_idle_work() {
+    if (idle_work.empty()) return;
+    out().present();
+    std::vector<void (*)()> work;
+    work.swap(idle_work);
+    for (void (*w)() : work) w();
   }
 
   bool pending() const {
@@ -285,6 +299,7 @@ bool bios_peek_key(uint16_t* word) {
 
 uint16_t bios_read_key() {
   Machine& m = machine();
+  if (m.keys.empty()) m.run_idle_work();
   while (m.keys.empty()) m.out().wait_for_key();
   KeyEvent k = m.keys.front();
   m.keys.pop_front();
@@ -487,6 +502,11 @@ Backend& backend() { return machine().out(); }
 
 void reset_machine() {
   static_cast<MachineState&>(machine()) = MachineState();
+}
+
+void when_idle(void (*work)()) {
+  auto& queued = machine().idle_work;
+  if (work && std::find(queued.begin(), queued.end(), work) == queued.end()) queued.push_back(work);
 }
 
 int at_exit(void (*hook)()) { return std::atexit(hook); }

@@ -156,6 +156,11 @@ int state_file_write(const char* name, const void* bytes, size_t size);
 // ---- Process -----------------------------------------------------------
 
 int at_exit(void (*hook)());
+// Work the player need not wait for: `work` runs once at the next idle poll
+// (a key test or a blocking key read with nothing queued), after the screen
+// is shown there and before the program may sleep. Asked again before it
+// runs, it still runs once; asked while it runs, at the idle poll after.
+void when_idle(void (*work)());
 [[noreturn]] void exit_process(int status);
 // What the program does before it ends on a signal that asks it to end
 // (hangup, terminate, interrupt), given the signal's number: the back end

@@ -2,13 +2,16 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "common/keyboard.h"
 #include "common/mouse.h"
+#include "platform/backend.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "platform/seams.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child.h"
 #include "tests/support/scratch_dir.h"
 
@@ -211,5 +214,87 @@ TEST(Heap, FreeFigureFollowsAllocations) {
   pc::heap_free(block);
   EXPECT_EQ(pc::heap_free_bytes(), before);
 }
+
+// ---- Work done when idle -------------------------------------------------------
+
+// A back end that notes what the machine asks of it; a blocking read gets
+// Enter.
+std::string g_notes;
+struct NotingBackend : pc::Backend {
+  void mode_changed(int) override {}
+  void present() override { g_notes += "present "; }
+  void pump(bool idle_poll) override { g_notes += idle_poll ? "idle " : "busy "; }
+  void wait_for_key() override {
+    g_notes += "wait ";
+    pc::push_key(0x1C0D, 0);
+  }
+  void pause(unsigned) override {}
+  void console_output(const char*, size_t) override {}
+  void shutdown() override {}
+};
+
+void work() { g_notes += "work "; }
+void work_asking_again() {
+  g_notes += "again ";
+  pc::when_idle(work_asking_again);
+}
+
+struct IdleCase {
+  const char* name;
+  std::function<void()> steps;
+  const char* notes;  // what the back end and the work saw, in order
+};
+PRINTS_AS_ITS_NAME(IdleCase)
+
+const IdleCase kIdleCases[] = {
+    {"NothingAskedNothingExtraShown", [] { pc::bios_key_waiting(); }, "idle "},
+    {"ShownThenDoneBeforeTheSleep",
+     [] {
+       pc::when_idle(work);
+       pc::bios_key_waiting();
+       pc::bios_key_waiting();
+     },
+     "present work idle idle "},
+    {"NotWhileKeysAreQueued",
+     [] {
+       pc::push_key(0x1E61, 0);
+       pc::when_idle(work);
+       pc::bios_key_waiting();
+       pc::bios_read_key();
+       pc::bios_key_waiting();
+     },
+     "busy present work idle "},
+    {"AskedTwiceDoneOnce",
+     [] {
+       pc::when_idle(work);
+       pc::when_idle(work);
+       pc::bios_key_waiting();
+     },
+     "present work idle "},
+    {"AskedWhileItRunsDoneAtTheNextIdlePoll",
+     [] {
+       pc::when_idle(work_asking_again);
+       pc::bios_key_waiting();
+       pc::bios_key_waiting();
+     },
+     "present again idle present again idle "},
+    {"BeforeABlockingReadWaits",
+     [] {
+       pc::when_idle(work);
+       pc::bios_read_key();
+     },
+     "present work wait "},
+};
+
+class IdleWork : public ::testing::TestWithParam<IdleCase> {};
+
+TEST_P(IdleWork, RunsOnceTheScreenIsShownBeforeTheProgramMaySleep) {
+  static NotingBackend* backend = new NotingBackend;  // the machine keeps it for ever
+  pc::install_backend(backend);
+  g_notes.clear();
+  GetParam().steps();
+  EXPECT_EQ(g_notes, GetParam().notes);
+}
+INSTANTIATE_TEST_SUITE_P(Machine, IdleWork, ::testing::ValuesIn(kIdleCases), CaseName());
 
 }  // namespace
