@@ -22,6 +22,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/content_hash.h"
@@ -499,6 +501,14 @@ struct HeldTree {
   std::string new_name;      // its name in new_dir; empty while it is unnamed
   int new_dir = -1;          // slot_dir or target_dir, not owned
   bool unnamed_refused = false;  // the target folder gave no unnamed file that could be named
+  // Its sync, on a thread that touches nothing but the descriptor and the
+  // answer, so the reload can read the file meanwhile; the answer is an
+  // errno value, 0 once it is synced (EBADF before it is sealed).
+  std::thread new_sync;
+  int new_sync_error = EBADF;
+  struct stat new_loaded {};  // the new file as the reload read it
+  uint64_t new_hash = 0;
+  bool new_stamped = false;
   struct stat left {};       // a new file left under the temporary name
   bool left_known = false;
   std::string first_name;    // the first tree, where this save kept it
@@ -593,6 +603,8 @@ void forget_copy_window(HeldTree* t) {
 // is kept for the next load, so a load neither allocates nor clears it.
 struct HashingReader {
   HeldTree* tree = nullptr;
+  int fd = -1;            // the loaded file, or the new file of a save
+  bool new_file = false;
   ContentHash hash;
   std::vector<char> window;
   off64_t window_start = 0;
@@ -624,7 +636,7 @@ bool fill_window(HashingReader* r, off64_t keep_from) {
     if (size_t(r->read_budget) < want) want = size_t(r->read_budget);
   }
   ssize_t n;
-  do n = ::pread(r->tree->file_fd, r->window.data() + kept, want, r->hashed);
+  do n = ::pread(r->fd, r->window.data() + kept, want, r->hashed);
   while (n < 0 && errno == EINTR);
   if (n <= 0) return false;
   r->hash.add(r->window.data() + kept, size_t(n));
@@ -660,7 +672,7 @@ const unsigned char* window_span(HashingReader* r, off64_t offset, size_t count,
 ssize_t hashing_read(void* cookie, char* buf, size_t size) {
   auto* r = static_cast<HashingReader*>(cookie);
   if (r->position < r->window_start) {  // back before the window: read again, hashed already
-    ssize_t n = ::pread(r->tree->file_fd, buf, size, r->position);
+    ssize_t n = ::pread(r->fd, buf, size, r->position);
     if (n > 0) r->position += n;
     return n;
   }
@@ -679,7 +691,7 @@ int hashing_seek(void* cookie, off64_t* offset, int whence) {
   if (whence == SEEK_CUR) to += r->position;
   if (whence == SEEK_END) {
     struct stat st;
-    if (::fstat(r->tree->file_fd, &st) != 0) return -1;
+    if (::fstat(r->fd, &st) != 0) return -1;
     to += st.st_size;
   }
   if (to < 0) {
@@ -809,13 +821,19 @@ void tree_release(HeldTree* t) {
   delete t;
 }
 
-FILE* tree_load_stream(HeldTree* t) {
-  if (!t || t->file_fd < 0) {
+namespace {
+
+// A load stream over the held file or, `new_file`, over the save's new file.
+FILE* open_load_stream(HeldTree* t, bool new_file) {
+  const int fd = !t ? -1 : new_file ? t->new_fd : t->file_fd;
+  if (fd < 0) {
     errno = EBADF;
     return nullptr;
   }
   auto* r = new HashingReader;
   r->tree = t;
+  r->fd = fd;
+  r->new_file = new_file;
   r->window.swap(spare_window());
   if (r->window.empty()) r->window.resize(kHashChunk);
   const Fault* rf = find_fault(FileOp::kRead, t->dos_path.c_str());
@@ -830,12 +848,19 @@ FILE* tree_load_stream(HeldTree* t) {
   // byte by byte. (A seek on a cookie stream drops that buffer, which is
   // why the load takes spans instead.)
   setvbuf(f, nullptr, _IOFBF, kLoadStreamBuffer);
-  if (!fd_stamp(t->file_fd, &t->loaded)) t->loaded = {};
-  t->stamped = false;
+  struct stat& before = new_file ? t->new_loaded : t->loaded;
+  if (!fd_stamp(fd, &before)) before = {};
+  (new_file ? t->new_stamped : t->stamped) = false;
   load_streams()[f] = r;
-  open_streams()[f] = OpenStream{t->dos_path, t->file_fd, nullptr};
+  open_streams()[f] = OpenStream{t->dos_path, fd, nullptr};
   return f;
 }
+
+}  // namespace
+
+FILE* tree_load_stream(HeldTree* t) { return open_load_stream(t, false); }
+
+FILE* tree_new_file_load_stream(HeldTree* t) { return open_load_stream(t, true); }
 
 int tree_loaded(HeldTree* t, FILE* stream) {
   auto it = load_streams().find(stream);
@@ -846,15 +871,16 @@ int tree_loaded(HeldTree* t, FILE* stream) {
   HashingReader* r = it->second;
   while (r->read_budget != 0 && fill_window(r, r->hashed)) {
   }
+  const struct stat& before = r->new_file ? t->new_loaded : t->loaded;
   struct stat now;
-  if (!fd_stamp(t->file_fd, &now) || now.st_size != r->hashed || now.st_size != t->loaded.st_size ||
-      now.st_mtim.tv_sec != t->loaded.st_mtim.tv_sec || now.st_mtim.tv_nsec != t->loaded.st_mtim.tv_nsec ||
-      now.st_ctim.tv_sec != t->loaded.st_ctim.tv_sec || now.st_ctim.tv_nsec != t->loaded.st_ctim.tv_nsec) {
+  if (!fd_stamp(r->fd, &now) || now.st_size != r->hashed || now.st_size != before.st_size ||
+      now.st_mtim.tv_sec != before.st_mtim.tv_sec || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+      now.st_ctim.tv_sec != before.st_ctim.tv_sec || now.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
     errno = ESTALE;
     return -1;
   }
-  t->hash = r->hash.value();
-  t->stamped = true;
+  (r->new_file ? t->new_hash : t->hash) = r->hash.value();
+  (r->new_file ? t->new_stamped : t->stamped) = true;
   load_streams().erase(it);
   return 0;
 }
@@ -1104,23 +1130,57 @@ FILE* tree_new_file(HeldTree* t) {
   return f;
 }
 
+namespace {
+
+void wait_for_new_sync(HeldTree* t) {
+  if (t->new_sync.joinable()) t->new_sync.join();
+}
+
+}  // namespace
+
 int tree_seal_new_file(HeldTree* t, FILE* stream) {
   if (t) forget_copy_window(t);
-  // One sync, after the metadata: it makes the data and the metadata durable.
-  bool ok = t && t->new_fd >= 0 && fflush(stream) == 0 && take_metadata(t->file_fd, t->new_fd) &&
-            !refused(FileOp::kSync, t->new_dos.c_str()) && ::fsync(t->new_fd) == 0;
+  bool ok = t && t->new_fd >= 0 && fflush(stream) == 0 && take_metadata(t->file_fd, t->new_fd);
   int saved = errno;
   if (file_close(stream) != 0) {
     saved = errno;
     ok = false;
   }
   errno = saved;
-  return ok ? 0 : -1;
+  if (!ok) return -1;
+  // One sync, after the metadata: it makes the data and the metadata durable.
+  wait_for_new_sync(t);
+  if (refused(FileOp::kSync, t->new_dos.c_str())) {
+    t->new_sync_error = errno;
+    return 0;
+  }
+  t->new_sync_error = EINPROGRESS;
+  const int fd = t->new_fd;
+  int* answer = &t->new_sync_error;
+  try {
+    t->new_sync = std::thread([fd, answer] { *answer = ::fsync(fd) == 0 ? 0 : errno; });
+  } catch (const std::system_error&) {  // no thread to be had: synced here
+    *answer = ::fsync(fd) == 0 ? 0 : errno;
+  }
+  return 0;
+}
+
+int tree_new_file_synced(HeldTree* t) {
+  if (!t || t->new_fd < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  wait_for_new_sync(t);
+  errno = t->new_sync_error;
+  return t->new_sync_error == 0 ? 0 : -1;
 }
 
 void tree_discard_new_file(HeldTree* t) {
   if (t) forget_copy_window(t);
   if (!t || t->new_fd < 0) return;
+  wait_for_new_sync(t);
+  t->new_sync_error = EBADF;
+  t->new_stamped = false;
   if (!refused(FileOp::kRemove, t->new_dos.c_str())) remove_if_ours(t->new_dir, t->new_name, t->new_fd);
   t->new_name.clear();
   close_fd(&t->new_fd);
@@ -1128,6 +1188,7 @@ void tree_discard_new_file(HeldTree* t) {
 
 void tree_leave_new_file(HeldTree* t) {
   if (!t || t->new_fd < 0) return;
+  wait_for_new_sync(t);
   struct stat there;
   const bool free = ::fstatat(t->slot_dir, t->temporary_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0;
   const bool ours = !free && t->left_known && same_file(there, t->left);
@@ -1214,12 +1275,38 @@ void tree_keep_backup_apart(HeldTree* t) {
     ::unlinkat(t->slot_dir, name.c_str(), 0);
 }
 
+namespace {
+
+// What the reload read of the new file becomes the held file's loaded
+// state. Its change time moved with our own link and rename: with the same
+// file, size and modification time as the reload found them, nothing else
+// wrote it while it had no name of its own. Where any of those differ (the
+// tree a copy of it, where a file system could not name it; a file system
+// that moves the times or numbers of a renamed file), its bytes decide.
+void adopt_reload(HeldTree* t) {
+  struct stat now;
+  const bool read = t->new_stamped && fd_stamp(t->file_fd, &now) && now.st_size == t->new_loaded.st_size;
+  t->new_stamped = false;
+  const bool untouched = read && same_file(now, t->new_loaded) &&
+                         now.st_mtim.tv_sec == t->new_loaded.st_mtim.tv_sec &&
+                         now.st_mtim.tv_nsec == t->new_loaded.st_mtim.tv_nsec;
+  uint64_t hash = 0;
+  t->stamped = untouched || (read && hash_file(t->file_fd, &hash) && hash == t->new_hash);
+  if (!t->stamped) return;
+  t->loaded = now;
+  t->hash = t->new_hash;
+}
+
+}  // namespace
+
 int tree_replace(HeldTree* t) {
   step_begins("replace");
   if (t->new_fd < 0) {
     errno = EBADF;
     return -1;
   }
+  // Only a durable new file takes the tree's name.
+  if (tree_new_file_synced(t) != 0) return -1;
   if (refused(FileOp::kRename, t->new_dos.c_str(), t->dos_path.c_str())) return -1;
   // Named in the target folder first; on a refusal it keeps that name, which
   // tree_leave_new_file then gives up for the temporary one.
@@ -1253,7 +1340,8 @@ int tree_replace(HeldTree* t) {
   } else if (fresh >= 0) {
     ::close(fresh);
   }
-  t->stamped = false;
+  t->new_sync_error = EBADF;
+  adopt_reload(t);
   if (t->left_known) {  // the new file this session left under the temporary name
     struct stat there;
     if (::fstatat(t->slot_dir, t->temporary_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -1278,8 +1366,19 @@ int tree_sync_folders(HeldTree* t) {
 
 void tree_free_old_files(HeldTree* t) {
   if (!t) return;
-  close_fd(&t->old_backup_fd);
-  close_fd(&t->old_tree_fd);
+  // Freeing a big file's blocks takes milliseconds: the closes run on a
+  // thread that touches nothing but these two descriptors, now its own.
+  const int fds[2] = {t->old_backup_fd, t->old_tree_fd};
+  t->old_backup_fd = t->old_tree_fd = -1;
+  auto close_them = [fds] {
+    for (int fd : fds)
+      if (fd >= 0) ::close(fd);
+  };
+  try {
+    std::thread(close_them).detach();
+  } catch (const std::system_error&) {  // no thread to be had: closed here
+    close_them();
+  }
 }
 
 namespace {

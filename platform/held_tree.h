@@ -18,13 +18,19 @@
 //   (the tree written, undecoded records read from the loaded file)
 //   tree_state               again: a rewrite during the copy
 //   tree_seal_new_file       fchown, fchmod, xattrs     | kept where refused
-//                            as unsupported; one fsync
+//                            as unsupported; its one fsync begins, on a
+//                            thread that does nothing else
+//   tree_new_file_load_stream  the reload reads the new file meanwhile
+//   (the tree loaded into a container of its own)
+//   tree_new_file_synced     the fsync's answer
 //   tree_back_up             linkat of the loaded file  | a copy, named at random
 //                            renameat over SAVETREE.BAK
 //   tree_keep_first          the first time: linkat     | a copy, then
 //                            tree_name_beside (never over a name)
 //   tree_replace             linkat via /proc           | AT_EMPTY_PATH | a copy
 //                            the folder checked again, renameat over the tree
+//                            once the new file is synced; what the reload
+//                            read becomes the loaded state
 //   tree_sync_folders        fsync of the folders
 //   tree_unlock
 //   refused on the way:      tree_leave_new_file: SAVETREE.TMP stays (named in
@@ -141,9 +147,16 @@ TreeState tree_folder_state(const HeldTree* tree);
 // name (an unnamed file, or a random name made exclusively), private.
 FILE* tree_new_file(HeldTree* tree);
 // The new file, written, takes the tree's mode, owner, group and extended
-// attributes (the ACL among them) and is synced once; the held tree keeps
-// its descriptor and the stream is closed. -1 when any of it fails.
+// attributes (the ACL among them) and its one sync begins; the held tree
+// keeps its descriptor and the stream is closed. -1 when any of it fails.
 int tree_seal_new_file(HeldTree* tree, FILE* stream);
+// A load stream, as tree_load_stream's, over the sealed new file, which it
+// reads while the sync runs; tree_loaded takes the new file's stamp and
+// hash, which tree_replace makes the held file's.
+FILE* tree_new_file_load_stream(HeldTree* tree);
+// Waits for the sealed new file's sync: 0 once it is durable, else -1 with
+// the sync's errno.
+int tree_new_file_synced(HeldTree* tree);
 // Drops the new file (nothing stays on disk), or leaves it as SAVETREE.TMP
 // (in the tree's letter case) where that name is free or a file this session left.
 void tree_discard_new_file(HeldTree* tree);
@@ -157,13 +170,15 @@ int tree_back_up(HeldTree* tree);
 // becomes a copy of its own.
 void tree_keep_backup_apart(HeldTree* tree);
 // Links the sealed new file in (or copies it into a named file where the
-// file system cannot name it) and renames it over the tree, if the slot's
-// path still leads to the held folder and the name still names the loaded
-// file (else ESTALE); the new file is then the held one.
+// file system cannot name it) and renames it over the tree, if the new file
+// is synced, the slot's path still leads to the held folder and the name
+// still names the loaded file (else ESTALE); the new file is then the held
+// one, loaded as tree_new_file_load_stream's load read it.
 int tree_replace(HeldTree* tree);
 // Syncs the target's folder and, for a linked tree, the slot folder.
 int tree_sync_folders(HeldTree* tree);
-// The old backup's blocks, kept from being freed during the save, go now.
+// The old backup's and old tree's blocks, kept from being freed during the
+// save, go now, on a thread of their own.
 void tree_free_old_files(HeldTree* tree);
 // Whether the loaded file itself still holds the bytes the load read,
 // whatever its name now names: what a copy of the tree in memory, with its

@@ -9,8 +9,9 @@
 // The save is timed from the call of menu_save (the click on Save) to the
 // idle poll at which the "Saved File" box stands on the screen, where the
 // terminal back end presents it: new file, its sync, backup, replace, folder
-// sync and reload with its log. Beside it, the whole call, up to the box
-// closed by Enter. Counts the bytes the save writes into the slot folder.
+// sync and reload with its log. Beside it, the whole call, to the box closed
+// by Enter and the idle poll after it. Counts the bytes the save writes into
+// the slot folder.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -90,6 +91,7 @@ bool one_save(double* to_box, double* whole) {
               .key(hl::kEnter));
   const double start = now_seconds();
   menu_save();
+  pc::bios_key_waiting();  // the idle poll after the box, where its work is left
   const double end = now_seconds();
   *to_box = box_at - start;
   *whole = end - start;
@@ -184,7 +186,7 @@ void report(const RatioReporter& reporter) {
            "(spread %.2f)   durable-save floor %.2f ms (spread %.2f)   save / floor = %s\n",
            label.c_str(), g_tree_size[size.mb], c("to_box_ms"), c("to_box_spread"), c("floor_ms"),
            c("floor_spread"), floor_ratio(c("to_box/floor")).c_str());
-    printf("%s tree: whole menu_save call (box closed) %.2f ms = %.2f x floor;   save / copy with "
+    printf("%s tree: whole menu_save call (box closed, its idle poll) %.2f ms = %.2f x floor;   save / copy with "
            "one fsync (%.2f ms) = %s;   bytes written into the slot / tree = %.3f (write(2) bytes / "
            "tree = %.3f)\n",
            label.c_str(), c("whole_call_ms"), c("whole_call_ms") / c("floor_ms"), c("copy_fsync_ms"),

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -197,13 +198,20 @@ bool durable_save_floor_once(const char* tree, const char* backup, int log_fd, i
   bool named;
   int out = new_file_in(folder, fresh, &named);
   if (out < 0) return false;
-  bool ok = pass_through(tree, out) == bytes && fsync(out) == 0 && link(tree, backup) == 0 &&
-            name_new_file(out, named, fresh) && rename(fresh.c_str(), tree) == 0;
+  bool ok = pass_through(tree, out) == bytes;
+  // As the program's reload does, the read back runs while the new file's
+  // fsync does, from the page cache; the rename waits for the fsync.
+  int sync_error = 0;
+  std::thread sync([out, &sync_error] { sync_error = fsync(out) == 0 ? 0 : errno; });
+  ok = ok && pass_fd(out, -1) == bytes && write_record_lines(log_fd, records);
+  sync.join();
+  ok = ok && sync_error == 0 && link(tree, backup) == 0 && name_new_file(out, named, fresh) &&
+       rename(fresh.c_str(), tree) == 0;
   if (close(out) != 0) ok = false;
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ok = ok && dir >= 0 && fsync(dir) == 0;
   if (dir >= 0) close(dir);
-  return ok && read_once_with_log_lines(tree, bytes, log_fd, records);
+  return ok;
 }
 
 void Interleaved::add(size_t arm, double seconds) {

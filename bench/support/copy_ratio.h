@@ -32,12 +32,13 @@ bool copy_with_fsync_once(const char* from, const char* to, long long bytes);
 bool read_once_with_log_lines(const char* path, long long bytes, int log_fd, int records);
 // The same log lines after a child `cat` has copied `path` to /dev/null.
 bool cat_with_log_lines(const char* path, int log_fd, int records);
-// One durable save by the least it can do, on the tree `tree` in its own
-// folder: stream the tree into a new unnamed file of that folder, fsync it,
-// give the old tree a second name `backup` (which must be free), name the
-// new file and rename it over the tree, fsync the folder, then read the tree
-// back writing one line per record (`records` of them) into `log_fd` with
-// one write(2) each. Whether all of it worked.
+// One durable save and its reload by the least they can do, on the tree
+// `tree` in its own folder: stream the tree into a new unnamed file of that
+// folder; fsync it on a thread while the new file is read back with one line
+// per record (`records` of them) written into `log_fd`, one write(2) each;
+// then give the old tree a second name `backup` (which must be free), name
+// the new file and rename it over the tree, fsync the folder. Whether all
+// of it worked.
 bool durable_save_floor_once(const char* tree, const char* backup, int log_fd, int records,
                              long long bytes);
 

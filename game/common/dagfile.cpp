@@ -3,6 +3,7 @@
 #include "game/common/dagfile.h"
 
 #include <cstring>
+#include <utility>
 
 #include "common/fileutil.h"
 #include "common/genutil.h"
@@ -554,8 +555,24 @@ short DAG_FILE::load_in_place(pc::HeldTree* file, const short flags) {
   return 1;
 }
 
-short DAG_FILE::load_held(pc::HeldTree* tree, const short flags) {
-  FILE* f = pc::tree_load_stream(tree);
+short DAG_FILE::load_for(pc::HeldTree* tree, bool new_file, const short flags) {
+  return load_held(tree, flags, new_file);
+}
+
+void DAG_FILE::take_reload(DAG_FILE& reloaded) {
+  std::swap(header, reloaded.header);
+  std::swap(records, reloaded.records);
+  std::swap(num_records, reloaded.num_records);
+  std::swap(extra_data, reloaded.extra_data);
+  std::swap(extra_size, reloaded.extra_size);
+  // Read from the held file: no other file's records are kept now.
+  source = nullptr;
+  reloaded.source = nullptr;
+  stamp = pc::tree_stamp(held);
+}
+
+short DAG_FILE::load_held(pc::HeldTree* tree, const short flags, bool new_file) {
+  FILE* f = new_file ? pc::tree_new_file_load_stream(tree) : pc::tree_load_stream(tree);
   if (!f) {
     df_err_code = DF_ERR_NOT_OPEN;
     return 0;
@@ -581,7 +598,7 @@ short DAG_FILE::load_held(pc::HeldTree* tree, const short flags) {
   // Stamped before the first byte was read and compared after the last: a
   // file changed while it was read is no tree a save may copy from.
   if (pc::tree_loaded(tree, f) != 0) return fail(DF_ERR_CHANGED_WHILE_READ);
-  stamp = pc::tree_stamp(tree);
+  if (!new_file) stamp = pc::tree_stamp(tree);
   pc::file_close(f);
   df_err_code = DF_ERR_NONE;
   return 1;

@@ -113,6 +113,16 @@ class DAG_FILE {
   short load_in_place(pc::HeldTree* file, const short flags);
   // The file the records in memory were read from.
   pc::HeldTree* records_file() const { return source ? source : held; }
+  // Loads into this container, one that holds no tree of its own, the
+  // sealed new file of `tree` (pc::tree_new_file_load_stream) while the new
+  // file's sync runs, or with `new_file` false the file `tree` holds; the
+  // container holding `tree` takes it with take_reload once the new file
+  // has replaced the tree.
+  short load_for(pc::HeldTree* tree, bool new_file, const short flags);
+  // The header, records and extra bytes of `reloaded` (the load_for of this
+  // container's held tree, whose new file is now the tree) become this
+  // container's, with the held file's stamp; `reloaded` gets the former ones.
+  void take_reload(DAG_FILE& reloaded);
   // `source_path` must be the file loaded, unchanged; `target_path` another file.
   short save(const char* source_path, const char* target_path, const short flags);
   // The tree into the held tree's new file (pc::tree_new_file), undecoded
@@ -128,7 +138,7 @@ class DAG_FILE {
 
  private:
   short write_beside(FILE* target, const short flags);
-  short load_held(pc::HeldTree* tree, const short flags);
+  short load_held(pc::HeldTree* tree, const short flags, bool new_file = false);
   // The steps of load after the header; DF_ERR_NONE or the code it fails with.
   int16_t load_records(FILE* f, const int64_t file_size, const short flags, int64_t* end);
   int16_t load_extra(FILE* f, const int64_t file_size, const int64_t at);

@@ -631,37 +631,68 @@ bool replace_tree(pc::HeldTree* tree, const SaveReport& report) {
   return true;
 }
 
-// The container must describe the file now on disk: later saves copy the
-// undecoded records from the positions of this load. The save is reported
-// before a failed reload is.
-bool reload_and_report(pc::HeldTree* tree, bool synced, const SaveReport& report) {
-  const bool reloaded = dagfile.reload(DF_LOAD_ITEMS_AND_CHARACTERS) != 0;
-  const int16_t reload_error = df_err_code;
-  if (reloaded) remember_loaded_records();
+// The tree as the reload reads it from the new file while that file's sync
+// runs: the editor's container once the new file is the tree. The container
+// must describe the file then on disk: later saves copy the undecoded
+// records from the positions of this load.
+DAG_FILE reloaded;
+
+// The records the editor held before the save and the blocks of the tree
+// of two saves ago go once the player has the screen back.
+void free_old_files() {
+  reloaded.destroy();
+  pc::tree_free_old_files(dagfile.held);
+}
+
+// The new file, now the tree, is what the editor holds. The save is
+// reported before a failed reload is.
+bool take_reload_and_report(pc::HeldTree* tree, bool reload_worked, int16_t reload_error, bool synced,
+                            const SaveReport& report) {
+  dagfile.take_reload(reloaded);
+  if (reload_worked) remember_loaded_records();
   pc::tree_unlock(tree);
 
   if (synced)
     report.saved();
   else
     report.failed(error_text(DF_ERR_WRITE));
-  // The tree of two saves ago is freed once the player has the answer.
-  pc::tree_free_old_files(tree);
+  pc::when_idle(free_old_files);
   kept_edits_saved(synced);
 
-  if (!reloaded) {
+  if (!reload_worked) {
     forget_loaded_tree();
     report.reload_failed(error_text(reload_error));
   }
   return synced;
 }
 
-// The steps between taking the slot's lock and giving it back.
+// The steps between taking the slot's lock and giving it back. The new file
+// takes the tree's name only once it is durable; the reload reads it
+// meanwhile, from the page cache.
 SaveOutcome save_steps(pc::HeldTree* tree, const SaveReport& report) {
   if (!write_new_file(tree, report)) return SaveOutcome::kNotSaved;
-  if (!back_up_old_tree(tree, report) || !keep_first_tree(tree, report)) return SaveOutcome::kNoBackup;
-  if (!replace_tree(tree, report)) return SaveOutcome::kNotSaved;
-  return reload_and_report(tree, pc::tree_sync_folders(tree) == 0, report) ? SaveOutcome::kSaved
-                                                                           : SaveOutcome::kNotSaved;
+  bool reload_worked = reloaded.load_for(tree, true, DF_LOAD_ITEMS_AND_CHARACTERS) != 0;
+  int16_t reload_error = df_err_code;
+  SaveOutcome failed = SaveOutcome::kNotSaved;
+  if (pc::tree_new_file_synced(tree) != 0) {
+    pc::tree_discard_new_file(tree);
+    report.failed(error_text(DF_ERR_WRITE));
+  } else if (!back_up_old_tree(tree, report) || !keep_first_tree(tree, report)) {
+    failed = SaveOutcome::kNoBackup;
+  } else if (replace_tree(tree, report)) {
+    // Some file systems (a FAT through FUSE) show a written file whole only
+    // once it is closed or renamed: where the new file did not read back,
+    // the tree is read as it now stands, after the replace.
+    if (!reload_worked) {
+      reload_worked = reloaded.load_for(tree, false, DF_LOAD_ITEMS_AND_CHARACTERS) != 0;
+      reload_error = df_err_code;
+    }
+    return take_reload_and_report(tree, reload_worked, reload_error, pc::tree_sync_folders(tree) == 0, report)
+               ? SaveOutcome::kSaved
+               : SaveOutcome::kNotSaved;
+  }
+  reloaded.destroy();
+  return failed;
 }
 
 int16_t save_loaded_tree() {

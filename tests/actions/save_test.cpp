@@ -335,6 +335,132 @@ bool holds_the_edit(const SaveTree& t, const std::string& original, const std::s
          tree.substr(t.body_offset(1) + kItemNameAt, 7) == std::string("Edited\0", 7);
 }
 
+// What the player does not wait for.
+
+constexpr const char* kBackup0 = "save0/SAVETREE.BAK";
+
+// A sync of the new file that fails (it runs beside the reload) fails the
+// save: the tree and the edit in memory stay; once the disk takes syncs
+// again the same session saves.
+TEST(Save, ARefusedSyncOfTheNewFileFailsTheSaveAndTheRetrySaves) {
+  ScratchDir dir;
+  const SaveTree t = typical_tree();
+  const std::string original = t.bytes();
+  make_slot("save0", original);
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check([] { pc::testing::fail_file_op(FileOp::kSync, "savetree.dat.relkit-new"); });
+  press(s, form::kSave).check([original] {
+    CHILD_CHECK(screen_shows("Could not save file 'save0\\savetree.dat'"));
+    CHILD_CHECK(screen_shows("     Failed writing data to file"));
+    CHILD_CHECK_EQ(read_file(kTree0), original);
+    CHILD_CHECK(folder_listing("save0") == std::vector<std::string>{"SAVETREE.DAT"});
+  });
+  s.key(hl::kEnter).check([] {
+    CHILD_CHECK_EQ(file_loaded, 1);
+    CHILD_CHECK(screen_shows("Edited"));
+    pc::testing::clear_file_faults();
+  });
+  save_and_confirm(s);
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_TRUE(holds_the_edit(t, original, read_file(kTree0)));
+  EXPECT_EQ(read_file("save0/SAVETREE.BAK"), original);
+  EXPECT_EQ(folder_listing("save0"),
+            (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
+}
+
+// The reload reads the new file while its sync runs, before the file takes
+// the tree's name: halfway through it, the slot holds the old tree alone.
+// What it read is what the next save copies from.
+TEST(Save, TheReloadReadsTheNewFileBeforeItIsTheTree) {
+  ScratchDir dir;
+  const SaveTree t = typical_tree();
+  const std::string original = t.bytes();
+  make_slot("save0", original);
+  static std::string seen;  // lives in the child
+  static std::vector<std::string> listed;
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  // Armed at the check after the new file is written, so the copy of the
+  // records from the loaded file cannot set it off.
+  static int checks = 0;
+  s.check([] {
+    pc::testing::run_at_step("check", [] {
+      if (++checks != 2) return;
+      pc::testing::run_after_reading("savetree.dat", 100, [] {
+        seen = read_file(kTree0);
+        listed = folder_listing("save0");
+      });
+    });
+  });
+  save_and_confirm(s).check([original] {
+    CHILD_CHECK_EQ(seen, original);
+    CHILD_CHECK(listed == std::vector<std::string>{"SAVETREE.DAT"});
+  });
+  retype(s, form::kName, "Second");
+  save_and_confirm(s);
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  const std::string tree = read_file(kTree0);
+  EXPECT_TRUE(only_name_differs(t, 1, original, tree));
+  EXPECT_EQ(tree.substr(t.body_offset(1) + kItemNameAt, 7), std::string("Second\0", 7));
+  EXPECT_TRUE(holds_the_edit(t, original, read_file("save0/SAVETREE.BAK")));
+}
+
+// Whether this process has the file `st` describes open.
+bool held_open(const struct stat& st) {
+  for (const std::string& fd : folder_listing("/proc/self/fd")) {
+    struct stat there;
+    if (stat(("/proc/self/fd/" + fd).c_str(), &there) == 0 && there.st_dev == st.st_dev &&
+        there.st_ino == st.st_ino)
+      return true;
+  }
+  return false;
+}
+
+// The tree of two saves ago (the backup a save replaces) is freed once the
+// box is answered and the screen without it is shown, from the idle poll
+// after it, not while the player waits for either: work left for the idle
+// poll before the box closed sees it still open at the first idle poll
+// without the box.
+static struct stat two_saves_ago;  // these live in the child
+static int open_when_box_gone = -1;
+void look_once_the_box_is_gone() {
+  if (screen_shows("Saved File"))
+    pc::when_idle(look_once_the_box_is_gone);
+  else
+    open_when_box_gone = held_open(two_saves_ago);
+}
+
+TEST(Save, TheTreeOfTwoSavesAgoIsFreedOnceTheScreenIsBack) {
+  ScratchDir dir;
+  make_slot("save0", typical_tree().bytes());
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "First");
+  save_and_confirm(s).check([] { CHILD_CHECK_EQ(stat(kBackup0, &two_saves_ago), 0); });
+  retype(s, form::kName, "Second");
+  press(s, form::kSave).check([] {
+    CHILD_CHECK(screen_shows("Saved File"));
+    struct stat now;
+    CHILD_CHECK(stat(kBackup0, &now) == 0 && now.st_ino != two_saves_ago.st_ino);
+    CHILD_CHECK(held_open(two_saves_ago));
+    pc::when_idle(look_once_the_box_is_gone);
+  });
+  s.key(hl::kEnter).check([] {
+    CHILD_CHECK(!screen_shows("Saved File"));
+    CHILD_CHECK_EQ(open_when_box_gone, 1);
+    // Closed on a thread of its own: waited for.
+    for (int i = 0; i < 10000 && held_open(two_saves_ago); ++i) usleep(1000);
+    CHILD_CHECK(!held_open(two_saves_ago));
+  });
+  end_editor(s);
+  expect_ended_normally(run_editor(no_setup, s));
+}
+
 struct Planted {
   const char* name;
   const char* link;       // planted before the editor starts

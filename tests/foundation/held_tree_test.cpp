@@ -237,4 +237,68 @@ INSTANTIATE_TEST_SUITE_P(Entries, HeldBeside,
                                            BesideCase{"APath", "../outside", EINVAL}),
                          CaseName());
 
+// The held file read to its end through the load's spans, as a load
+// leaves it; whether it held `expected` and was stamped.
+bool load_whole(pc::HeldTree* tree, FILE* stream, const std::string& expected) {
+  std::string read;
+  for (;;) {
+    size_t got = 0;
+    const unsigned char* span = pc::tree_load_span(stream, (long long)read.size(), 4096, &got);
+    if (!span || got == 0) break;
+    read.append(reinterpret_cast<const char*>(span), got);
+  }
+  return read == expected && pc::tree_loaded(tree, stream) == 0;
+}
+
+// A save at the file layer: the new file written and sealed, read back by
+// its own load stream while its sync runs, then put in the tree's place. A
+// new file whose sync failed never takes the tree's name; once syncs work
+// again a new one does, and what its reload read is the held file's state.
+TEST_F(HeldTreeTest, OnlyASyncedNewFileReplacesTheTreeAndItsReloadIsTheLoadedState) {
+  const std::string old_bytes(5000, 'o'), new_bytes(7000, 'n');
+  write_file("slot/tree.dat", old_bytes);
+  pc::HeldTree* tree = pc::tree_hold("slot\\tree.dat");
+  ASSERT_NE(tree, nullptr);
+  FILE* stream = pc::tree_load_stream(tree);
+  ASSERT_TRUE(load_whole(tree, stream, old_bytes));
+  pc::file_close(stream);
+  for (const bool sync_refused : {true, false}) {
+    SCOPED_TRACE(sync_refused ? "sync refused" : "synced");
+    if (sync_refused) pc::testing::fail_file_op(pc::testing::FileOp::kSync, "slot/tree.dat.relkit-new");
+    FILE* out = pc::tree_new_file(tree);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(fwrite(new_bytes.data(), 1, new_bytes.size(), out), new_bytes.size());
+    ASSERT_EQ(pc::tree_seal_new_file(tree, out), 0);
+    FILE* reload = pc::tree_new_file_load_stream(tree);
+    ASSERT_NE(reload, nullptr);
+    EXPECT_TRUE(load_whole(tree, reload, new_bytes));
+    pc::file_close(reload);
+    EXPECT_EQ(pc::tree_new_file_synced(tree), sync_refused ? -1 : 0);
+    EXPECT_EQ(pc::tree_replace(tree), sync_refused ? -1 : 0);
+    if (sync_refused) {
+      EXPECT_EQ(read_file("slot/tree.dat"), old_bytes);
+      EXPECT_EQ(pc::tree_state(tree), pc::TreeState::kWritable) << "the old load still holds";
+      pc::tree_discard_new_file(tree);
+      pc::testing::clear_file_faults();
+      continue;
+    }
+    EXPECT_EQ(read_file("slot/tree.dat"), new_bytes);
+    EXPECT_EQ(pc::tree_state(tree), pc::TreeState::kWritable);
+    // The bytes the reload hashed are the held file's: new times over the
+    // same bytes are no change, one byte changed under the old times is.
+    const struct timespec later[2] = {{0, UTIME_OMIT}, {12345, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "slot/tree.dat", later, 0), 0);
+    EXPECT_EQ(pc::tree_state(tree), pc::TreeState::kWritable);
+    std::string changed = new_bytes;
+    changed[3000] = 'x';
+    struct stat before;
+    ASSERT_EQ(stat("slot/tree.dat", &before), 0);
+    write_file("slot/tree.dat", changed);
+    const struct timespec same[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, "slot/tree.dat", same, 0), 0);
+    EXPECT_EQ(pc::tree_state(tree), pc::TreeState::kChanged);
+  }
+  pc::tree_release(tree);
+}
+
 }  // namespace
