@@ -3,6 +3,7 @@
 #include "game/editor/tree_json.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
@@ -60,84 +61,127 @@ std::shared_ptr<Record> fields_copy(const Record& record) {
 
 // ---- Export ----------------------------------------------------------------------
 
-ordered_json shown_value(int64_t raw, const std::string* text) {
-  ordered_json o;
-  o["raw"] = raw;
-  if (text) o["text"] = utf8(*text);
-  return o;
+// JSON text written straight into the output, a record at a time: keys are
+// ours, numbers integers, and strings UTF-8 (code page 437 converted has no
+// control character, but one would be escaped). What the library writes
+// for the same values, without building them first.
+void put_string(std::string& out, const std::string& text) {
+  out += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (uint8_t(c) < 0x20) {
+      out += "\\u00";
+      out += kHexDigits[uint8_t(c) >> 4];
+      out += kHexDigits[uint8_t(c) & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
 }
 
-ordered_json name_value(const char* name) {
-  ordered_json o;
-  o["raw"] = hex_bytes(name, ITEM_NAME_SIZE);
-  o["text"] = utf8(NameText(name).text);
-  return o;
+void put_number(std::string& out, int64_t value) {
+  char text[24];
+  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-ordered_json item_json(int16_t index, ITEM_RECORD& item) {
-  ordered_json r;
-  r["index"] = index;
-  r["type"] = item.type;
+// An object's members, each after its key.
+class Members {
+ public:
+  explicit Members(std::string& out) : out_(out) { out_ += '{'; }
+  ~Members() { out_ += '}'; }
+  std::string& key(const char* name) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+    return out_;
+  }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+// {"raw": n} with, where the form shows text, "text" beside it.
+void put_shown(std::string& out, int64_t raw, const std::string* text) {
+  Members m(out);
+  put_number(m.key("raw"), raw);
+  if (text) put_string(m.key("text"), utf8(*text));
+}
+
+void put_name(std::string& out, const char* name) {
+  Members m(out);
+  put_string(m.key("raw"), hex_bytes(name, ITEM_NAME_SIZE));
+  put_string(m.key("text"), utf8(NameText(name).text));
+}
+
+void put_item(std::string& out, int16_t index, ITEM_RECORD& item) {
+  Members r(out);
+  put_number(r.key("index"), index);
+  put_number(r.key("type"), item.type);
   for (const ShownItemField& f : shown_item_fields) {
+    std::string& at = r.key(f.key);
     switch (f.shown) {
       case ItemShown::name:
-        r[f.key] = name_value(item.name);
+        put_name(at, item.name);
         break;
       case ItemShown::kind: {
-        ordered_json o;
-        o["raw"] = {item.group, item.subgroup};
-        o["text"] = utf8(item_text(item, f.shown));
-        r[f.key] = o;
+        Members m(at);
+        std::string& raw = m.key("raw");
+        raw += '[';
+        put_number(raw, item.group);
+        raw += ',';
+        put_number(raw, item.subgroup);
+        raw += ']';
+        put_string(m.key("text"), utf8(item_text(item, f.shown)));
         break;
       }
-      case ItemShown::enchantments: {
-        ordered_json slots = ordered_json::array();
+      case ItemShown::enchantments:
+        at += '[';
         for (int e = 0; e < f.elements; ++e) {
+          if (e) at += ',';
           const std::string text = item_text(item, f.shown, e);
-          slots.push_back(shown_value(item.enchantments[e], &text));
+          put_shown(at, item.enchantments[e], &text);
         }
-        r[f.key] = slots;
+        at += ']';
         break;
-      }
       case ItemShown::computed_cost: {
-        ordered_json o;
-        o["value"] = item.compute_cost();
-        o["computed"] = true;
-        r[f.key] = o;
+        Members m(at);
+        put_number(m.key("value"), item.compute_cost());
+        m.key("computed") += "true";
         break;
       }
       default: {
         const std::string text = f.formatted ? item_text(item, f.shown) : "";
-        r[f.key] = shown_value(field_value(item, layout_of(f.stored)), f.formatted ? &text : nullptr);
+        put_shown(at, field_value(item, layout_of(f.stored)), f.formatted ? &text : nullptr);
       }
     }
   }
-  return r;
 }
 
-ordered_json char_json(int16_t index, const CHAR_RECORD& character) {
-  ordered_json r;
-  r["index"] = index;
-  r["type"] = character.type;
+void put_character(std::string& out, int16_t index, const CHAR_RECORD& character) {
+  Members r(out);
+  put_number(r.key("index"), index);
+  put_number(r.key("type"), character.type);
   for (const ShownCharField& f : shown_char_fields) {
     if (f.shown == CharShown::name)
-      r[f.key] = name_value(character.name);
+      put_name(r.key(f.key), character.name);
     else
-      r[f.key] = shown_value(field_value(character, layout_of(f.stored), f.element), nullptr);
+      put_shown(r.key(f.key), field_value(character, layout_of(f.stored), f.element), nullptr);
   }
-  return r;
-}
-
-std::string dumped(const ordered_json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 // Text gathered and written in large pieces.
 class Output {
  public:
   explicit Output(FILE* out) : out_(out) { pending_.reserve(kPiece + 4096); }
-  void put(const std::string& text) {
-    pending_ += text;
+  std::string& text() { return pending_; }
+  // Writes what is gathered once it is a piece.
+  void pass() {
     if (pending_.size() >= kPiece) flush();
   }
   bool finish() {
@@ -161,22 +205,30 @@ class Output {
 
 bool export_tree(DAG_FILE& tree, const std::string* slot_name, uint64_t content_hash, FILE* out) {
   Output o(out);
-  o.put("{\n  \"format\": " + dumped(kTreeJsonFormat) + ",\n  \"version\": " +
-        std::to_string(kTreeJsonVersion) + ",\n  \"slot_name\": " +
-        (slot_name ? dumped(utf8(*slot_name)) : std::string("null")) +
-        ",\n  \"content_hash\": " + dumped(hash_text(content_hash)) + ",\n  \"records\": [");
+  std::string& text = o.text();
+  text += "{\n  \"format\": ";
+  put_string(text, kTreeJsonFormat);
+  text += ",\n  \"version\": ";
+  put_number(text, kTreeJsonVersion);
+  text += ",\n  \"slot_name\": ";
+  if (slot_name) put_string(text, utf8(*slot_name));
+  else text += "null";
+  text += ",\n  \"content_hash\": ";
+  put_string(text, hash_text(content_hash));
+  text += ",\n  \"records\": [";
   const char* separator = "\n    ";
   for (int16_t i = 0; i < tree.num_records; ++i) {
     BASE_RECORD* r = decoded_in(tree, i);
     if (!r) continue;
-    o.put(separator);
+    text += separator;
     separator = ",\n    ";
     if (r->type == RECORD_ITEM)
-      o.put(dumped(item_json(i, static_cast<ITEM_RECORD&>(*r))));
+      put_item(text, i, static_cast<ITEM_RECORD&>(*r));
     else
-      o.put(dumped(char_json(i, static_cast<CHAR_RECORD&>(*r))));
+      put_character(text, i, static_cast<CHAR_RECORD&>(*r));
+    o.pass();
   }
-  o.put("\n  ]\n}\n");
+  text += "\n  ]\n}\n";
   return o.finish();
 }
 
