@@ -289,14 +289,19 @@ RELKIT_AVX2 void take_stripes_wide(uint64_t* acc, size_t* stripes, const unsigne
   take_stripes_with<WideLanes>(acc, stripes, p, count);
 }
 // GCC 12 takes the deliberately undefined first operand inside the AVX-512
-// intrinsics (_mm512_undefined_epi32) for an uninitialised variable.
+// intrinsics (_mm512_undefined_epi32) for an uninitialised variable; clang
+// has no such warning and would warn about the unknown name.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 RELKIT_AVX512 void take_stripes_widest(uint64_t* acc, size_t* stripes, const unsigned char* p, size_t count) {
   path_taken.store(HashPath::kAvx512, std::memory_order_relaxed);
   take_stripes_with<WidestLanes>(acc, stripes, p, count);
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 unsigned detected_features() {
   static const unsigned features = [] {

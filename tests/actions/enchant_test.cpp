@@ -278,8 +278,12 @@ TEST_P(ChooserWheel, StepsAsTheArrowKeysDo) {
   sscanf(opened_for_wheel.c_str(), "%d %d", &selected_before, &top_before);
   sscanf(by_wheel.c_str(), "%d %d", &selected, &top);
   EXPECT_EQ(selected - selected_before, c.presses);
-  if (c.steps > 0) EXPECT_GE(top, top_before) << "never backwards";
-  if (c.steps < 0) EXPECT_LE(top, top_before) << "never backwards";
+  if (c.steps > 0) {
+    EXPECT_GE(top, top_before) << "never backwards";
+  }
+  if (c.steps < 0) {
+    EXPECT_LE(top, top_before) << "never backwards";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

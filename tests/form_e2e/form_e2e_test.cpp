@@ -644,7 +644,9 @@ TEST(AsleepInATerminal, TheWheelStepsAnOpenListAsTheArrowKeysDoAndNothingElse) {
     for (int k = 0; k < c.presses; ++k) s.key(c.key);
     ASSERT_TRUE(s.wait_until_asleep());
     const std::string by_keys = list();
-    if (c.presses > 0) EXPECT_NE(by_keys, opened) << c.name;
+    if (c.presses > 0) {
+      EXPECT_NE(by_keys, opened) << c.name;
+    }
     s.key(VTERM_KEY_ESCAPE);  // closes it as it was opened
     ASSERT_TRUE(s.wait_for_text(48, 5, "\u2193")) << s.screen_text();
 

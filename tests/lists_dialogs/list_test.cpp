@@ -522,7 +522,9 @@ TEST_P(WheelTest, StepsAsTheArrowKeysDo) {
   EXPECT_EQ(wheel.thumb_value, keys.thumb_value);
   EXPECT_EQ(wheel.thumb_row, keys.thumb_row) << "the thumb";
   EXPECT_EQ(wheel.rows, screen_text(5, 5, 20, 12)) << "the rows and the bar drawn";
-  if (c.steps > 0) EXPECT_GE(wheel.top, c.selected_before - 11) << "never backwards";
+  if (c.steps > 0) {
+    EXPECT_GE(wheel.top, c.selected_before - 11) << "never backwards";
+  }
   EXPECT_EQ(wheel.selected - c.selected_before, c.presses);
 }
 

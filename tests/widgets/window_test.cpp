@@ -351,7 +351,9 @@ TEST_F(WindowTest, AKeyEndsADragWhoseReleaseNeverCame) {
     EXPECT_EQ(r.code, 1) << c.name;
     EXPECT_EQ(window.x, c.x) << c.name;
     EXPECT_EQ(window.y, c.y) << c.name;
-    if (c.x == 10) EXPECT_EQ(screen_bytes(), drawn) << c.name << ": drawn where it was";
+    if (c.x == 10) {
+      EXPECT_EQ(screen_bytes(), drawn) << c.name << ": drawn where it was";
+    }
     pass(window);
     EXPECT_EQ(keyboard.key_char, c.key_char) << c.name;
     EXPECT_EQ(keyboard.key_code, c.key_code) << c.name;
