@@ -1,5 +1,6 @@
 #include "common/gui_gen/dialog.h"
 
+#include <climits>
 #include <cstdio>
 
 void format_message(char (&buffer)[256], const char* format, va_list args) {
@@ -10,16 +11,17 @@ void format_message(char (&buffer)[256], const char* format, va_list args) {
   vsnprintf(buffer, sizeof buffer, format, args);
 }
 
-// Cuts each line of a dialog's message where the window's inner area ends:
-// the label draws without clipping and would run over the frame and on into
-// the next row, outside the rectangle the dialog restores.
-static void fit_lines(char (&message)[256], const WINDOW_TYPE* window, const LABEL_TYPE* label) {
-  const int cells = window->x + window->width - 2 - label->x + 1;
+void cut_to_box(char* text, int cells, int lines) {
+  if (lines <= 0) {
+    *text = '\0';
+    return;
+  }
   const int room = cells < 0 ? 0 : cells;
-  char* out = message;
-  int column = 0;
-  for (const char* p = message; *p; ++p) {
+  char* out = text;
+  int column = 0, line = 1;
+  for (const char* p = text; *p; ++p) {
     if (*p == '\n') {
+      if (++line > lines) break;
       column = 0;
       *out++ = *p;
     } else if (column++ < room) {
@@ -27,6 +29,13 @@ static void fit_lines(char (&message)[256], const WINDOW_TYPE* window, const LAB
     }
   }
   *out = '\0';
+}
+
+// Cuts each line of a dialog's message where the window's inner area ends:
+// the label draws without clipping and would run over the frame and on into
+// the next row, outside the rectangle the dialog restores.
+static void fit_lines(char (&message)[256], const WINDOW_TYPE* window, const LABEL_TYPE* label) {
+  cut_to_box(message, window->x + window->width - 2 - label->x + 1, INT_MAX);
 }
 
 // What each dialog's open begins with: the window moved and titled, the

@@ -1,8 +1,10 @@
 // The standard dialogs, sized and placed from their message.
 #include "common/guitext/standard_dialogs.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <string>
 
 #include "common/gui_gen/dialog.h"
 #include "common/gui_gen/modal.h"
@@ -44,24 +46,38 @@ static int16_t keep_on_screen(int16_t w) {
   return w > widest ? widest : w;
 }
 
-// Columns: the window W + 5 wide from `centre` - W / 2, the label two in.
-static void place_across(WINDOW_TYPE* window, LABEL_TYPE* label, int16_t w, int16_t centre) {
-  window->x = int16_t(centre - w / 2);
+// Columns: the window W + 5 wide from `centre` - W / 2, the label two in;
+// where the right edge would pass the screen's, the window stands against
+// it (as `fits` would move it). Returns how far the window stands from its
+// centred place: the parts placed by the centre follow it by as much.
+static int16_t place_across(WINDOW_TYPE* window, LABEL_TYPE* label, int16_t w, int16_t centre) {
+  const int16_t centred = int16_t(centre - w / 2);
   window->width = int16_t(w + 5);
+  const int16_t last = int16_t(get_screenwidth() + 1 - window->width);
+  window->x = centred > last ? last : centred;
   label->x = int16_t(window->x + 2);
+  return int16_t(window->x - centred);
 }
 
 // Rows: the window N + `rows` high (frame, gaps and buttons), with no more
 // lines than the screen leaves, centred; the label two rows below its top.
-static void place_down(WINDOW_TYPE* window, LABEL_TYPE* label, int16_t lines, int16_t rows) {
+// Returns the number of lines the window holds.
+static int16_t place_down(WINDOW_TYPE* window, LABEL_TYPE* label, int16_t lines, int16_t rows) {
   int16_t screen_height = get_screenheight();
   int16_t n = lines > screen_height - rows ? int16_t(screen_height - rows) : lines;
   window->height = int16_t(n + rows);
   window->y = int16_t((screen_height - n - rows) / 2 + 1);
   label->y = int16_t(window->y + 2);
+  return n;
 }
 
-static void show_message(bool error, const char* title, const DialogMessage& message) {
+// The text cut to the window's inner width from the label and to the
+// `lines` it holds: the label draws every character it is given.
+static void fit_label(char* text, const WINDOW_TYPE* window, int16_t lines) {
+  cut_to_box(text, window->width - 3, lines);
+}
+
+static void show_message(bool error, const char* title, DialogMessage& message) {
   MESSAGE_TEXT d;
   WINDOW_TEXT* window = static_cast<WINDOW_TEXT*>(d.window);
   LABEL_TEXT* label = static_cast<LABEL_TEXT*>(d.label);
@@ -72,9 +88,10 @@ static void show_message(bool error, const char* title, const DialogMessage& mes
     label->init("", err_colors);
     ok->init(8, 1, "Ok", nullptr, nullptr, gray_colors);
   }
-  place_across(window, label, keep_on_screen(limit_width(message.w, 15)), 39);
-  ok->x = 37;
-  place_down(window, label, message.n, 8);
+  const int16_t w = keep_on_screen(limit_width(message.w, 15));
+  const int16_t shift = place_across(window, label, w, 39);
+  ok->x = int16_t(37 + shift);
+  fit_label(message.text, window, place_down(window, label, message.n, 8));
   ok->y = int16_t(window->y + window->height - 4);
   d.open(window->x, window->y, title, "%s", message.text);
 }
@@ -100,12 +117,14 @@ void text_window(const char* title, const char* text) {
   WINDOW_TEXT* window = static_cast<WINDOW_TEXT*>(d.window);
   // A click on the frame closes it as anywhere else; it does not drag it.
   window->movable = 0;
-  place_across(window, d.label, keep_on_screen(limit_width(int16_t(w_strlen(text) + 2), 15)), 39);
-  d.ok_button->x = 37;
-  place_down(window, d.label, w_strhgt(text), 8);
+  const int16_t w = keep_on_screen(limit_width(int16_t(w_strlen(text) + 2), 15));
+  const int16_t shift = place_across(window, d.label, w, 39);
+  d.ok_button->x = int16_t(37 + shift);
+  std::string shown = text;
+  fit_label(&shown[0], window, place_down(window, d.label, w_strhgt(text), 8));
   d.ok_button->y = int16_t(window->y + window->height - 4);
   window->change_title(title);
-  d.label->change_text(text);
+  d.label->change_text(shown.c_str());
   window->draw();
   run_modal(
       *window,
@@ -138,9 +157,10 @@ int16_t prompt_window(const char* title, const char* format, ...) {
     b->border_attr = 0x20;
   }
 
-  place_across(window, d.label, keep_on_screen(limit_width(message.w, 15)), 40);
-  d.yes_button->x = 32;
-  d.no_button->x = 48;
+  const int16_t w = keep_on_screen(limit_width(message.w, 15));
+  const int16_t shift = place_across(window, d.label, w, 40);
+  d.yes_button->x = int16_t(32 + shift);
+  d.no_button->x = int16_t(48 + shift);
   // A window narrower than the buttons with their shadows (W below 19) would
   // leave them on the screen outside the rectangle it restores: there they
   // stand at the window's own edges instead.
@@ -149,7 +169,7 @@ int16_t prompt_window(const char* title, const char* format, ...) {
     d.yes_button->x = int16_t(window->x + 2);
     d.no_button->x = int16_t(right - 1 - d.no_button->width);
   }
-  place_down(window, d.label, message.n, 8);
+  fit_label(message.text, window, place_down(window, d.label, message.n, 8));
   d.yes_button->y = d.no_button->y = int16_t(window->y + window->height - 4);
   return d.open(window->x, window->y, title, "%s", message.text);
 }
@@ -169,12 +189,16 @@ int16_t input_window(char* buffer, const int length, const char* title, const ch
   int field_length = length < 0 ? 0 : length > 79 ? 79 : length;
   int w = limit_width(message.w, 20);
   if (title_length + field_length + 4 > w) w = title_length + field_length + 4;
-  place_across(window, d.label, keep_on_screen(int16_t(w)), 40);
-  d.ok_button->x = 32;
-  d.cancel_button->x = 45;
+  w = keep_on_screen(int16_t(w));
+  // A field longer than the widest window leaves is cut to what it leaves,
+  // with the same two cells before the frame.
+  if (title_length + field_length + 4 > w) field_length = std::max(0, w - title_length - 4);
+  const int16_t shift = place_across(window, d.label, int16_t(w), 40);
+  d.ok_button->x = int16_t(32 + shift);
+  d.cancel_button->x = int16_t(45 + shift);
   field->x = int16_t(window->x + title_length + 6);
-  place_down(window, d.label, message.n, 9);
+  fit_label(message.text, window, place_down(window, d.label, message.n, 9));
   d.ok_button->y = d.cancel_button->y = int16_t(window->y + window->height - 3);
   field->y = int16_t(d.ok_button->y - 3);
-  return d.open(window->x, window->y, title, buffer, length, "%s", message.text);
+  return d.open(window->x, window->y, title, buffer, field_length, "%s", message.text);
 }

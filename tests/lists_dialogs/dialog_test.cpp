@@ -516,3 +516,200 @@ TEST_F(DialogTest, LinesWiderThanTheWindowAreCutAtItsInnerEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Every dialog whole on the screen ---------------------------------------------
+
+std::string lines_of(int n, int width) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) {
+    std::string line(size_t(width), char('a' + i % 26));
+    line[0] = char('0' + i / 10 % 10);
+    line[1] = char('0' + i % 10);
+    s += line;
+    if (i < n) s += '\n';
+  }
+  return s;
+}
+
+const std::string kLongPath =
+    "C:\\GAMES\\DAGGER\\SAVE3\\" + std::string(120, 'D') + "\\SAVETREE.DAT";
+
+struct WholeCase {
+  const char* name;
+  char kind;  // m message, e error, p prompt, i input, t text window
+  std::string message;
+  int length;   // input only
+  Frame frame;  // where the box stands: the design's place wherever that fits
+  int caption;  // the columns of the first and second buttons' captions,
+  int second;   // moved with the box (0: none)
+};
+PRINTS_AS_ITS_NAME(WholeCase)
+
+const WholeCase kWholeCases[] = {
+    // What fitted stands where it stood.
+    {"ShortMessage", 'm', "0123456789", 0, {32, 21, 20, 9}, 40, 0},
+    {"ShortError", 'e', "0123456789", 0, {32, 21, 20, 9}, 40, 0},
+    {"ShortPrompt", 'p', "0123456789", 0, {33, 21, 20, 9}, 37, 47},
+    {"ShortInput", 'i', "0123456789", 15, {25, 21, 36, 10}, 35, 46},
+    {"ShortText", 't', "0123456789", 0, {32, 21, 20, 9}, 40, 0},
+    {"Width72Message", 'm', std::string(72, 'x'), 0, {2, 21, 79, 9}, 40, 0},
+    {"Width72Error", 'e', std::string(72, 'x'), 0, {2, 21, 79, 9}, 40, 0},
+    {"Width72Text", 't', std::string(72, 'x'), 0, {2, 21, 79, 9}, 40, 0},
+    // From here the design's column would put the right edge past 80.
+    {"Width72Prompt", 'p', std::string(72, 'x'), 0, {2, 21, 79, 9}, 33, 49},
+    {"Width72Input", 'i', std::string(72, 'x'), 15, {2, 21, 79, 10}, 34, 45},
+    {"Width73Message", 'm', std::string(73, 'x'), 0, {1, 21, 80, 9}, 39, 0},
+    {"Width73Error", 'e', std::string(73, 'x'), 0, {1, 21, 80, 9}, 39, 0},
+    {"Width73Prompt", 'p', std::string(73, 'x'), 0, {1, 21, 80, 9}, 32, 48},
+    {"Width73Input", 'i', std::string(73, 'x'), 15, {1, 21, 80, 10}, 33, 44},
+    {"Width73Text", 't', std::string(73, 'x'), 0, {1, 21, 80, 9}, 39, 0},
+    {"Width75Message", 'm', std::string(75, 'x'), 0, {1, 21, 80, 9}, 39, 0},
+    {"Width75Prompt", 'p', std::string(75, 'x'), 0, {1, 21, 80, 9}, 32, 48},
+    {"Width75Text", 't', std::string(75, 'x'), 0, {1, 21, 80, 9}, 39, 0},
+    {"Width76Error", 'e', std::string(76, 'x'), 0, {1, 21, 80, 9}, 39, 0},
+    {"Width76Input", 'i', std::string(76, 'x'), 15, {1, 21, 80, 10}, 33, 44},
+    {"Width76Text", 't', std::string(76, 'x'), 0, {1, 21, 80, 9}, 39, 0},
+    {"Width200Message", 'm', std::string(200, 'x'), 0, {1, 21, 80, 9}, 39, 0},
+    {"Width200Prompt", 'p', std::string(200, 'x'), 0, {1, 21, 80, 9}, 32, 48},
+    {"Width200Input", 'i', std::string(200, 'x'), 15, {1, 21, 80, 10}, 33, 44},
+    {"Width200Text", 't', std::string(200, 'x'), 0, {1, 21, 80, 9}, 39, 0},
+    {"LongPathError", 'e', "Could not save file '" + kLongPath + "'", 0, {1, 21, 80, 9}, 39, 0},
+    {"LongPathPrompt", 'p', "Replace '" + kLongPath + "'? [Y/N]", 0, {1, 21, 80, 9}, 32, 48},
+    {"LongPathText", 't', "Could not save file '" + kLongPath + "'", 0, {1, 21, 80, 9}, 39, 0},
+    {"SeveralLinesError", 'e',
+     "Could not save file '" + std::string(90, 'p') + "'\n     Bad header", 0, {1, 21, 80, 10}, 39, 0},
+    {"SeveralLinesInput", 'i', "Short\n" + std::string(90, 'q') + "\nlast", 15, {1, 20, 80, 12}, 33, 44},
+    {"SeveralLinesText", 't', lines_of(5, 30) + "\n" + std::string(90, 'r') + "\nlast", 0,
+     {1, 18, 80, 15}, 39, 0},
+    // More lines than the screen holds: the box is the screen's height.
+    {"SixtyLinesMessage", 'm', lines_of(60, 2), 0, {32, 1, 20, 50}, 40, 0},
+    {"SixtyLinesPrompt", 'p', lines_of(60, 2), 0, {33, 1, 20, 50}, 37, 47},
+    {"SixtyLinesInput", 'i', lines_of(60, 2), 15, {25, 1, 36, 50}, 35, 46},
+    {"SixtyWideLinesText", 't', lines_of(60, 100), 0, {1, 1, 80, 50}, 39, 0},
+    // A field longer than the widest box leaves.
+    {"InputLength70", 'i', "Name?", 70, {1, 21, 80, 10}, 33, 44},
+    {"InputLength200", 'i', "Name?", 200, {1, 21, 80, 10}, 33, 44},
+};
+
+class WholeTest : public WidgetTest, public ::testing::WithParamInterface<WholeCase> {};
+
+// The cells that differ between two buffers outside a rectangle, and past
+// the screen's 50 rows anywhere.
+std::string changed_outside(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                            const Frame& f) {
+  std::string s;
+  for (size_t i = 0; i + 1 < a.size() && i + 1 < b.size(); i += 2) {
+    int c = int(i / 2 % 80) + 1, r = int(i / 2 / 80) + 1;
+    bool inside = c >= f.x && c < f.x + f.w && r >= f.y && r < f.y + f.h;
+    if (!inside && (a[i] != b[i] || a[i + 1] != b[i + 1]))
+      s += "(" + std::to_string(c) + "," + std::to_string(r) + ") ";
+  }
+  return s;
+}
+
+std::vector<uint8_t> whole_buffer() {
+  return std::vector<uint8_t>(textvga_ptr, textvga_ptr + pc::kTextBufferBytes);
+}
+
+// Where the frame's double lines are missing.
+std::string broken_frame(const Frame& f) {
+  std::string s;
+  auto expect = [&](int c, int r, uint8_t ch) {
+    if (c < 1 || c > 80 || r < 1 || r > 50 || hl::cell(c, r).ch != ch)
+      s += "(" + std::to_string(c) + "," + std::to_string(r) + ") ";
+  };
+  int right = f.x + f.w - 1, bottom = f.y + f.h - 1;
+  expect(f.x, f.y, 0xC9);
+  expect(right, f.y, 0xBB);
+  expect(f.x, bottom, 0xC8);
+  expect(right, bottom, 0xBC);
+  for (int r = f.y + 1; r < bottom; ++r) {
+    expect(f.x, r, 0xBA);
+    expect(right, r, 0xBA);
+  }
+  for (int c = f.x + 1; c < right; ++c) expect(c, bottom, 0xCD);
+  return s;
+}
+
+// Line `k` (from 1) of a text, as a label `cells` wide shows it.
+std::string line_shown(const std::string& text, int k, int cells) {
+  size_t start = 0;
+  for (int i = 1; i < k && start != std::string::npos; ++i) {
+    start = text.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  std::string line = start == std::string::npos ? "" : text.substr(start, text.find('\n', start) - start);
+  line.resize(size_t(cells), ' ');
+  return line;
+}
+
+TEST_P(WholeTest, StaysWholeOnTheScreen) {
+  const WholeCase& c = GetParam();
+  const Frame& f = c.frame;
+  fill_pattern();
+  for (int i = 80 * 50 * 2; i < pc::kTextBufferBytes; ++i) textvga_ptr[i] = uint8_t(i * 7);
+  const std::vector<uint8_t> before = whole_buffer();
+  // The box is as high as the lines it holds, with 8 rows more (9 with the field).
+  const int held = f.h - (c.kind == 'i' ? 9 : 8);
+  Frame seen;
+  std::string broken, outside, first_line, last_line, after_last, buttons;
+  hl::Script s;
+  s.check([&] {
+     seen = find_frame();
+     broken = broken_frame(f);
+     outside = changed_outside(whole_buffer(), before, f);
+     first_line = hl::text(f.x + 2, f.y + 2, f.w - 3);
+     last_line = hl::text(f.x + 2, f.y + 1 + held, f.w - 3);
+     after_last = hl::text(f.x + 1, f.y + 2 + held, f.w - 2);
+     buttons = hl::text(f.x + 1, f.y + f.h - (c.kind == 'i' ? 3 : 4), f.w - 2);
+   }).key(c.kind == 'p' ? hl::char_key('y') : uint16_t(hl::kEnter));
+  hl::run(s);
+  char buffer[256] = "";
+  switch (c.kind) {
+    case 'm': msg_window("Title", "%s", c.message.c_str()); break;
+    case 'e': error_window("Title", "%s", c.message.c_str()); break;
+    case 'p': EXPECT_EQ(prompt_window("Title", "%s", c.message.c_str()), 1); break;
+    case 'i':
+      EXPECT_EQ(input_window(buffer, c.length, "Title", "%s", c.message.c_str()), 1);
+      break;
+    default: text_window("Title", c.message.c_str());
+  }
+  EXPECT_TRUE(hl::script_finished());
+  EXPECT_EQ(seen, f);
+  EXPECT_EQ(broken, "") << "the frame's cells missing or off the screen";
+  EXPECT_EQ(outside, "") << "cells written outside the box";
+  EXPECT_EQ(first_line, line_shown(c.message, 1, f.w - 3)) << "cut at the inner edge";
+  EXPECT_EQ(last_line, line_shown(c.message, held, f.w - 3)) << "the last line the box holds";
+  EXPECT_EQ(after_last, std::string(size_t(f.w - 2), ' ')) << "no line below the last held";
+  for (const char* caption : {c.kind == 'p' ? "Yes" : "Ok", c.kind == 'p' ? "No" : "",
+                              c.kind == 'i' ? "Cancel" : ""})
+    EXPECT_NE(buttons.find(caption), std::string::npos) << caption << " in " << buttons;
+  EXPECT_EQ(int(buttons.find(c.kind == 'p' ? "Yes" : "Ok")) + f.x + 1, c.caption);
+  if (c.second) {
+    EXPECT_EQ(int(buttons.find(c.kind == 'p' ? "No" : "Cancel")) + f.x + 1, c.second);
+  }
+  EXPECT_TRUE(whole_buffer() == before) << "restored: " << differences(whole_buffer(), before);
+}
+
+// A field longer than the widest box leaves holds what that box shows: two
+// cells before the frame, as a field that fits has.
+TEST_F(DialogTest, InputFieldLongerThanTheScreenIsCutToTheBox) {
+  fill_screen(0x07);
+  char buffer[81];
+  memset(buffer, 'v', 80);
+  buffer[80] = '\0';
+  std::string strip;
+  hl::Script s;
+  s.check([&] { strip = hl::text(18, 25, 63); }).key(hl::kEnd).type("w").key(hl::kEnter);
+  hl::run(s);
+  EXPECT_EQ(input_window(buffer, 70, "Rename", "Name?"), 1);
+  EXPECT_TRUE(hl::script_finished());
+  EXPECT_EQ(strip, " " + std::string(58, 'v') + "   \xBA") << "the strip from column 18, the frame at 80";
+  EXPECT_EQ(std::string(buffer), std::string(58, 'v')) << "no room for the typed w";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, WholeTest, ::testing::ValuesIn(kWholeCases), CaseName());
+
+}  // namespace
