@@ -45,6 +45,20 @@ std::string numbered_lines(int n) {
   return s;
 }
 
+// Opens the dialog of `kind` (m message, e error, p prompt, i input with a
+// field of `length`, t the box for a long text) on `message`, titled
+// "Title"; a prompt is expected to be answered yes, an input accepted.
+void open_dialog(char kind, const std::string& message, int length) {
+  char buffer[256] = "";
+  switch (kind) {
+    case 'm': msg_window("Title", "%s", message.c_str()); break;
+    case 'e': error_window("Title", "%s", message.c_str()); break;
+    case 'p': EXPECT_EQ(prompt_window("Title", "%s", message.c_str()), 1); break;
+    case 'i': EXPECT_EQ(input_window(buffer, length, "Title", "%s", message.c_str()), 1); break;
+    default: text_window("Title", message.c_str());
+  }
+}
+
 // ---- Size and position ---------------------------------------------------------
 
 struct SizeCase {
@@ -89,13 +103,7 @@ TEST_P(SizeTest, SizedAndCentred) {
      first_line = hl::text(seen.x + 2, seen.y + 2, 2);
    }).key(c.kind == 'p' ? hl::char_key('y') : uint16_t(hl::kEnter));
   hl::run(s);
-  char buffer[100] = "";
-  switch (c.kind) {
-    case 'm': msg_window("Title", "%s", c.message.c_str()); break;
-    case 'e': error_window("Title", "%s", c.message.c_str()); break;
-    case 'p': EXPECT_EQ(prompt_window("Title", "%s", c.message.c_str()), 1); break;
-    default: EXPECT_EQ(input_window(buffer, c.length, "Title", "%s", c.message.c_str()), 1);
-  }
+  open_dialog(c.kind, c.message, c.length);
   EXPECT_TRUE(hl::script_finished());
   EXPECT_EQ(seen, c.frame);
   if (!c.message.empty()) {
@@ -666,16 +674,7 @@ TEST_P(WholeTest, StaysWholeOnTheScreen) {
      buttons = hl::text(f.x + 1, f.y + f.h - (c.kind == 'i' ? 3 : 4), f.w - 2);
    }).key(c.kind == 'p' ? hl::char_key('y') : uint16_t(hl::kEnter));
   hl::run(s);
-  char buffer[256] = "";
-  switch (c.kind) {
-    case 'm': msg_window("Title", "%s", c.message.c_str()); break;
-    case 'e': error_window("Title", "%s", c.message.c_str()); break;
-    case 'p': EXPECT_EQ(prompt_window("Title", "%s", c.message.c_str()), 1); break;
-    case 'i':
-      EXPECT_EQ(input_window(buffer, c.length, "Title", "%s", c.message.c_str()), 1);
-      break;
-    default: text_window("Title", c.message.c_str());
-  }
+  open_dialog(c.kind, c.message, c.length);
   EXPECT_TRUE(hl::script_finished());
   EXPECT_EQ(seen, f);
   EXPECT_EQ(broken, "") << "the frame's cells missing or off the screen";
