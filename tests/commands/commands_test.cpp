@@ -418,6 +418,36 @@ TEST(Import, OfATreeFileSavesItInItsOwnFolder) {
   EXPECT_EQ(folder_listing("."), (std::vector<std::string>{"copies", "edit.json"}));
 }
 
+// The import saves as the editor does: the tree keeps its mode, and a tree
+// that is a link stays one, its target taking the new tree.
+TEST(Import, KeepsTheTreesModeAndItsLink) {
+  ScratchDir dir;
+  Game game;
+  chmod("SAVE0/SAVETREE.DAT", 0604);
+  mkdir("elsewhere", 0755);
+  write_file("elsewhere/tree.dat", typical_tree());
+  chmod("elsewhere/tree.dat", 0640);
+  make_slot("SAVE1", "");
+  unlink("SAVE1/SAVETREE.DAT");
+  symlink("../elsewhere/tree.dat", "SAVE1/SAVETREE.DAT");
+  for (const char* slot : {"0", "1"}) {
+    ordered_json doc = ordered_json::parse(relkit({"export", slot}).out);
+    Game::record(doc, 1)["cost"]["raw"] = 5;
+    write_file("edit.json", doc.dump());
+    const ChildResult r = relkit({"import", slot, "edit.json"});
+    EXPECT_EQ(r.status, 0) << slot << r.err;
+  }
+  struct stat st {};
+  ASSERT_EQ(stat("SAVE0/SAVETREE.DAT", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  ASSERT_EQ(lstat("SAVE1/SAVETREE.DAT", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat("elsewhere/tree.dat", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_NE(read_file("elsewhere/tree.dat"), typical_tree().bytes());
+  EXPECT_NE(read_file("SAVE0/SAVETREE.DAT"), game.tree);
+}
+
 TEST(Import, ForceTakesAFileExportedFromAnotherStateOfTheSave) {
   ScratchDir dir;
   Game game;
