@@ -22,6 +22,17 @@ bool form_shown(VtermSession& s) {
   return s.text(4, 47, 6) == "<none>" && !s.cursor_visible();
 }
 
+// Every cell's text and colours, to tell a screen put back exactly.
+std::string whole_screen(VtermSession& s) {
+  std::string out;
+  for (int row = 1; row <= 50; ++row)
+    for (int column = 1; column <= 80; ++column) {
+      e2e::CellView c = s.cell(column, row);
+      out += c.text + char('A' + c.foreground.index % 26) + char('A' + c.background.index % 26);
+    }
+  return out;
+}
+
 // The cursor's cell, counted from 1.
 std::pair<int, int> cursor_cell(VtermSession& s) {
   VTermPos p = s.cursor();
@@ -217,12 +228,17 @@ TEST(AsleepInATerminal, AButtonsPauseEndsAndAPressDraggedOffIsCancelled) {
   ASSERT_TRUE(s.wait_for_text(71, 42, "\u2502 Exit")) << "drawn pressed, one column right\n"
                                                        << s.screen_text();
   ASSERT_TRUE(s.wait_until_asleep());
-  for (int row = 41; row >= 30; --row) s.mouse_move(60, row);  // dragged off
+  // Dragged off, down over rows that hold no widget: a path across another
+  // button would press that one and give it the focus wherever the program
+  // happened to see the pointer on it.
+  for (int row = 43; row <= 46; ++row) s.mouse_move(73, row);
   ASSERT_TRUE(s.wait_for_text(70, 42, "\u2502 Exit \u2502\u2588")) << s.screen_text();
   ASSERT_TRUE(s.wait_until_asleep());
+  const std::string dragged_off = whole_screen(s);
   s.mouse_button(1, false);
   ASSERT_TRUE(s.wait_until_asleep());
   EXPECT_FALSE(s.exited()) << "the cancelled press ran the button";
+  EXPECT_EQ(whole_screen(s), dragged_off) << "the release did something\n" << s.screen_text();
   s.key(VTERM_KEY_ENTER);
   ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
   EXPECT_EQ(s.exit_status(), 1);
@@ -298,17 +314,6 @@ TEST(AsleepInATerminal, AHoverThatEndedUnderADialogIsPutRightBeforeItSleeps) {
 }
 
 // ---- Help, the status line and the wheel ---------------------------
-
-// Every cell's text and colours, to tell a screen put back exactly.
-std::string whole_screen(VtermSession& s) {
-  std::string out;
-  for (int row = 1; row <= 50; ++row)
-    for (int column = 1; column <= 80; ++column) {
-      e2e::CellView c = s.cell(column, row);
-      out += c.text + char('A' + c.foreground.index % 26) + char('A' + c.background.index % 26);
-    }
-  return out;
-}
 
 const char* const kStatusRowAtStart =
     "No save loaded: click Load, or Tab to it and press Enter.            F1 Help";
@@ -491,6 +496,8 @@ struct TriedKey {
 };
 
 TEST(EditorInATerminal, TheKeysPeopleTryFirstWork) {
+  std::string shown;  // the screen before Ctrl+L, and its cursor
+  std::pair<int, int> cursor;
   const TriedKey rows[] = {
       {"Ctrl+S saves as the Save button",
        [](VtermSession& s) { s.character('s', VTERM_MOD_CTRL); },
@@ -532,30 +539,33 @@ TEST(EditorInATerminal, TheKeysPeopleTryFirstWork) {
          ASSERT_TRUE(s.wait_until([&] { return s.find("Unsaved Changes"); })) << s.screen_text();
          s.type("y");
        }},
-      {"Ctrl+L draws the whole screen again", [](VtermSession& s) {
+      {"Ctrl+L draws the whole screen again", [&](VtermSession& s) {
+         shown = whole_screen(s);
+         cursor = cursor_cell(s);
          // Another program wrote over the screen.
          s.inject("\x1b[H\x1b[2Jscribbled over");
          s.character('l', VTERM_MOD_CTRL);
        },
-       [](VtermSession& s) {
-         // The whole screen comes again: the frame's last row as well.
-         ASSERT_TRUE(s.wait_until([&] {
-           return !s.find("scribbled over") && s.find("Relkit v0.1b") &&
-                  s.text(1, 50, 3) == "\u255a\u2550\u2550";
-         })) << s.screen_text();
+       [&](VtermSession& s) {
+         // The whole screen comes again, every cell and the field's cursor,
+         // and nothing more is sent once the program sleeps.
+         auto put_back = [&] {
+           return whole_screen(s) == shown && s.cursor_visible() && cursor_cell(s) == cursor;
+         };
+         ASSERT_TRUE(s.wait_until(put_back)) << s.screen_text();
          ASSERT_TRUE(s.wait_until_asleep());
-         EXPECT_EQ(s.text(16, 3, 11), "Silver %itx");
+         EXPECT_TRUE(put_back()) << s.screen_text();
          // In a box as well: the help box comes again whole.
          s.key(VTermKey(VTERM_KEY_FUNCTION(1)));
          ASSERT_TRUE(s.wait_until([&] { return s.find("Relkit Help"); })) << s.screen_text();
          ASSERT_TRUE(s.wait_until_asleep());
+         const std::string help = whole_screen(s);
+         EXPECT_TRUE(s.find("Ctrl+L                draw the whole screen again")) << s.screen_text();
          s.inject("\x1b[H\x1b[2Jscribbled over");
          s.character('l', VTERM_MOD_CTRL);
-         ASSERT_TRUE(s.wait_until([&] {
-           return !s.find("scribbled over") && s.find("Relkit Help") &&
-                  s.find("Ctrl+L                draw the whole screen again") &&
-                  s.text(1, 50, 3) == "\u255a\u2550\u2550";
-         })) << s.screen_text();
+         ASSERT_TRUE(s.wait_until([&] { return whole_screen(s) == help; })) << s.screen_text();
+         ASSERT_TRUE(s.wait_until_asleep());
+         EXPECT_EQ(whole_screen(s), help) << s.screen_text();
          s.key(VTERM_KEY_ESCAPE);
          ASSERT_TRUE(s.wait_until([&] { return !s.find("Relkit Help"); })) << s.screen_text();
          s.character('x', VTERM_MOD_ALT);

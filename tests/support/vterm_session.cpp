@@ -86,6 +86,20 @@ Launch program_in(const std::string& program, const std::string& directory,
   return l;
 }
 
+namespace {
+
+// The state letter of a process ('R' running or ready, 'S' asleep, ...);
+// 0 when it is gone.
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  size_t close = line.rfind(')');  // the name may hold blanks and brackets
+  return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
+}
+
+}  // namespace
+
 long long voluntary_switches(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   const std::string key = "voluntary_ctxt_switches:";
@@ -473,6 +487,19 @@ bool VtermSession::wait_for_stop(int timeout_ms) {
   return wait_until([&] { return stopped_; }, timeout_ms);
 }
 
+// Asleep is more than a count that stood still: a program that was woken
+// and waits for the processor, or is preempted in the middle of a pass,
+// changes no count either. So it must be in an interruptible sleep with
+// every byte sent to it read, and every byte it wrote taken in.
+bool VtermSession::asleep_now() {
+  if (process_state(pid_) != 'S') return false;
+  int unread = 0;
+  if (slave_ >= 0 && ioctl(slave_, FIONREAD, &unread) == 0 && unread > 0) return false;
+  int unseen = 0;
+  if (master_ >= 0 && ioctl(master_, FIONREAD, &unseen) == 0 && unseen > 0) return false;
+  return true;
+}
+
 bool VtermSession::wait_until_asleep(int quiet_ms, int timeout_ms) {
   uint64_t start = now_ms(), deadline = start + uint64_t(timeout_ms);
   long long last = voluntary_switches(pid_);
@@ -486,7 +513,7 @@ bool VtermSession::wait_until_asleep(int quiet_ms, int timeout_ms) {
     if (switches != last) {
       last = switches;
       since = now;
-    } else if (now - since >= uint64_t(quiet_ms)) {
+    } else if (now - since >= uint64_t(quiet_ms) && asleep_now()) {
       return true;
     }
     if (now >= deadline) return false;
@@ -509,7 +536,7 @@ bool VtermSession::wait_until_asleep(int quiet_ms, int timeout_ms, double* fell_
     if (switches != last) {
       last = switches;
       since = *fell_asleep = seen;
-    } else if (seen - since >= quiet_ms / 1e3) {
+    } else if (seen - since >= quiet_ms / 1e3 && asleep_now()) {
       return true;
     }
     if (seen >= deadline) return false;

@@ -105,7 +105,8 @@ class VtermSession {
   // Takes in output until none has come for `quiet_ms`, or `timeout_ms` passed.
   void settle(int quiet_ms = 100, int timeout_ms = 2000);
   // Until the program has slept through `quiet_ms` without waking (its count
-  // of voluntary context switches unchanged); output is taken in meanwhile.
+  // of voluntary context switches unchanged) and still sleeps, with all the
+  // input sent to it read and all its output taken in meanwhile.
   bool wait_until_asleep(int quiet_ms = 200, int timeout_ms = 5000);
   // The same, sampling the count without pause while it changes: `*fell_asleep`
   // gets the time (monotonic seconds) of the last change seen, when the
@@ -125,6 +126,7 @@ class VtermSession {
   static void output_callback(const char* bytes, size_t length, void* self);
   static int on_settermprop(VTermProp prop, VTermValue* value, void* self);
   bool take_output(int wait_ms);  // true when something came
+  bool asleep_now();              // sleeping, all its input read, all its output taken
   void check_child();
   [[noreturn]] void run_as_shell(const Launch& launch, std::vector<char*>& argv,
                                  std::vector<char*>& envp, int report_fd);
