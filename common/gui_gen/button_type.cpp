@@ -49,6 +49,7 @@ int16_t BUTTON_TYPE::check() {
         draw_border();
       }
     }
+    return GUI_NOTHING;  // no press or release to act on
   }
   if (!inside(mouse.buttonx(), mouse.buttony())) return GUI_NOTHING;
   if (mouse.event == MOUSE_PRESSED && !pressed) {

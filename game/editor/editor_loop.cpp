@@ -41,6 +41,46 @@ void wire_buttons() {
   for (const Action& a : actions) a.button.callback = a.run;
 }
 
+// The action of this pass's hot key, if it took one.
+void run_hot_key() {
+  // Every hot key has a key code or is a control character: a typed
+  // character, or a pass without a key, needs none of the tests below.
+  if (keyboard.key_code == 0 && (keyboard.key_char <= 0 || keyboard.key_char >= 0x20)) return;
+  if (keyboard.get_alt_key(pc::scan::kX))
+    menu_exit();
+  else if (keyboard.get_pgup_state())
+    menu_next();
+  else if (keyboard.get_pgdn_state())
+    menu_prev();
+  else if (keyboard.get_up_state())
+    menu_nextmag();
+  else if (keyboard.get_down_state())
+    menu_prevmag();
+  else if (keyboard.get_alt_key(pc::scan::kS))
+    menu_sell();
+  else if (keyboard.get_alt_key(pc::scan::kF))
+    menu_fix();
+  else if (keyboard.get_alt_key(pc::scan::kU))
+    menu_undo();
+  else if (keyboard.get_alt_key(pc::scan::kC))
+    menu_character();
+  else if (keyboard.get_alt_key(pc::scan::kD))
+    menu_changes();
+  else if (keyboard.key_char == kCtrlC)
+    menu_copy();
+  else if (keyboard.key_char == kCtrlV)
+    menu_paste();
+  else if (keyboard.key_code == pc::scan::kF1)
+    menu_help();
+  // The keys people try first, beside the design's: as Save, Load and Exit.
+  else if (keyboard.key_char == kCtrlS)
+    menu_save();
+  else if (keyboard.key_char == kCtrlO)
+    menu_load();
+  else if (keyboard.key_char == kCtrlQ || keyboard.key_code == pc::scan::kF10)
+    menu_exit();
+}
+
 }  // namespace
 
 void relkit_init() {
@@ -81,39 +121,7 @@ void relkit_pass() {
     }
   }
 
-  if (keyboard.get_alt_key(pc::scan::kX))
-    menu_exit();
-  else if (keyboard.get_pgup_state())
-    menu_next();
-  else if (keyboard.get_pgdn_state())
-    menu_prev();
-  else if (keyboard.get_up_state())
-    menu_nextmag();
-  else if (keyboard.get_down_state())
-    menu_prevmag();
-  else if (keyboard.get_alt_key(pc::scan::kS))
-    menu_sell();
-  else if (keyboard.get_alt_key(pc::scan::kF))
-    menu_fix();
-  else if (keyboard.get_alt_key(pc::scan::kU))
-    menu_undo();
-  else if (keyboard.get_alt_key(pc::scan::kC))
-    menu_character();
-  else if (keyboard.get_alt_key(pc::scan::kD))
-    menu_changes();
-  else if (keyboard.key_char == kCtrlC)
-    menu_copy();
-  else if (keyboard.key_char == kCtrlV)
-    menu_paste();
-  else if (keyboard.key_code == pc::scan::kF1)
-    menu_help();
-  // The keys people try first, beside the design's: as Save, Load and Exit.
-  else if (keyboard.key_char == kCtrlS)
-    menu_save();
-  else if (keyboard.key_char == kCtrlO)
-    menu_load();
-  else if (keyboard.key_char == kCtrlQ || keyboard.key_code == pc::scan::kF10)
-    menu_exit();
+  run_hot_key();
 
   // An action sets redraw (or, as a save, is a button's); typing and
   // choosing only change the shown item.

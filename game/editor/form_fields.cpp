@@ -475,18 +475,22 @@ struct FormVerdict {
 // Row `row` of the stand-in set again from the record and, when edited,
 // from the form; whether it then differs from the version.
 bool row_differs(size_t row, ITEM_RECORD& record, const ITEM_RECORD& version) {
-  const FormField& f = form_fields()[row];
+  const RowSpans& spans = row_spans()[row];
   ITEM_RECORD& stand_in = verdict.stand_in;
   auto& other = const_cast<ITEM_RECORD&>(version);
-  for_each_span(row, [&](auto member, size_t at, size_t n) {
-    memcpy(member(stand_in) + at, member(record) + at, n);
-  });
-  if (field_edited(row)) f.rule->store(f, stand_in);
-  bool differs = false;
-  for_each_span(row, [&](auto member, size_t at, size_t n) {
-    differs = differs || memcmp(member(stand_in) + at, member(other) + at, n) != 0;
-  });
-  return differs;
+  for (int i = 0; i < spans.count; ++i) {
+    const Span& s = spans.span[i];
+    memcpy(s.member(stand_in) + s.at, s.member(record) + s.at, s.size);
+  }
+  if (field_edited(row)) {
+    const FormField& f = form_fields()[row];
+    f.rule->store(f, stand_in);
+  }
+  for (int i = 0; i < spans.count; ++i) {
+    const Span& s = spans.span[i];
+    if (memcmp(s.member(stand_in) + s.at, s.member(other) + s.at, s.size) != 0) return true;
+  }
+  return false;
 }
 
 // Whether the record differs from the version outside every row's bytes.
