@@ -111,6 +111,27 @@ bool loaded_version(int16_t index, BASE_RECORD& stand_in) {
   return file_loaded && loaded_records.copy_into(index, stand_in) != 0;
 }
 
+namespace {
+
+// What the changed records are, as the prompt names them: the items, the
+// character (or characters), or both.
+const char* changed_kinds() {
+  int items = 0, characters = 0;
+  for (int16_t i = 0; i < dagfile.num_records && i < MAX_RECORDS; ++i) {
+    if (!record_changed[i]) continue;
+    const BASE_RECORD* record = dagfile.records[i];
+    if (record && record->type == RECORD_CHARACTER)
+      ++characters;
+    else
+      ++items;
+  }
+  if (characters == 0) return "the items";
+  if (items == 0) return characters == 1 ? "the character" : "the characters";
+  return characters == 1 ? "the items and the character" : "the items and the characters";
+}
+
+}  // namespace
+
 int16_t may_discard_changes(const char* question) {
   const int16_t changed = changed_records();
   if (changed == 0 && !kept_edits_taken()) return 1;
@@ -122,9 +143,9 @@ int16_t may_discard_changes(const char* question) {
                          "%s without saving [Y/N]?",
                          question);
   return prompt_window("Unsaved Changes",
-                       "The changes to the items are not saved.\n%d record%s changed.\n\n"
+                       "The changes to %s are not saved.\n%d record%s changed.\n\n"
                        "%s without saving [Y/N]?",
-                       int(changed), changed == 1 ? "" : "s", question);
+                       changed_kinds(), int(changed), changed == 1 ? "" : "s", question);
 }
 
 int16_t menu_undo() {

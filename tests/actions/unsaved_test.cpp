@@ -118,6 +118,66 @@ TEST(Leaving, NothingIsAskedWithoutASave) {
   EXPECT_EQ(r.status, 1) << r.err;
 }
 
+// The prompt names what changed: the items (the design's words), the
+// character edited on its sheet, both; and how many records in all.
+struct KindsCase {
+  const char* name;
+  bool item, first_character, second_character;
+  const char* says;
+};
+PRINTS_AS_ITS_NAME(KindsCase)
+
+class NamedChanges : public ::testing::TestWithParam<KindsCase> {};
+
+TEST_P(NamedChanges, ThePromptNamesWhatChanged) {
+  ScratchDir dir;
+  const KindsCase& c = GetParam();
+  SaveTree tree = tree_to_edit();
+  tree.add_character(60);  // a second character, after the items
+  const std::string original = tree.bytes();
+  make_slot("save0", original, "Slot zero");
+  hl::Script s;
+  load_slot(s, 0);
+  if (c.item) retype(s, form::kName, "Renamed");
+  if (c.first_character || c.second_character) {
+    alt(s, 'c');
+    if (c.first_character) retype(s, sheet::kGold, "1");
+    if (c.second_character) {
+      press(s, sheet::kNext);
+      retype(s, sheet::kGold, "2");
+    }
+    press(s, sheet::kClose);
+  }
+  const int records = int(c.item) + int(c.first_character) + int(c.second_character);
+  alt(s, 'x').check([c, records] {
+    CHILD_CHECK(asking());
+    CHILD_CHECK(screen_shows(c.says));
+    const std::string count =
+        std::to_string(records) + (records == 1 ? " record changed." : " records changed.");
+    CHILD_CHECK(screen_shows(count.c_str()));
+    CHILD_CHECK(screen_shows(kLeaveQuestion));
+  });
+  s.type("y");
+  ChildResult r = run_editor(no_setup, s);
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(read_file(kTree0), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NamedChanges,
+    ::testing::Values(
+        KindsCase{"AnItem", true, false, false, kNotSaved},
+        KindsCase{"TheCharacter", false, true, false, "The changes to the character are not saved."},
+        KindsCase{"TheSecondCharacter", false, false, true,
+                  "The changes to the character are not saved."},
+        KindsCase{"BothCharacters", false, true, true, "The changes to the characters are not saved."},
+        KindsCase{"AnItemAndTheCharacter", true, true, false,
+                  "The changes to the items and the character are not saved."},
+        KindsCase{"AnItemAndBothCharacters", true, true, true,
+                  "The changes to the items and the characters are not saved."}),
+    CaseName());
+
 // No goes back to the form with every edit in place; Escape and Enter do
 // not answer; once saved, leaving asks nothing.
 TEST(Leaving, NoKeepsEveryEditAndASaveEndsTheQuestion) {
