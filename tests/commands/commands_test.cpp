@@ -261,6 +261,39 @@ const RefusedLine kRefusedLines[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Lines, RefusedCommand, ::testing::ValuesIn(kRefusedLines), CaseName());
 
+// A command refused for what the machine lacks: the lack made good, the same
+// command line works.
+struct Remedied {
+  const char* name;
+  std::vector<std::string> args;
+  std::function<void()> remedy;
+};
+PRINTS_AS_ITS_NAME(Remedied)
+
+class RefusedThenRemedied : public ::testing::TestWithParam<Remedied> {};
+
+TEST_P(RefusedThenRemedied, WorksTheSecondTime) {
+  const Remedied& c = GetParam();
+  ScratchDir dir;
+  make_slot("SAVE0", typical_tree());
+  const ChildResult refused = relkit(c.args);
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  c.remedy();
+  const ChildResult again = relkit(c.args);
+  EXPECT_EQ(again.status, 0) << again.err;
+}
+
+const Remedied kRemedies[] = {
+    {"export_into_a_missing_folder", {"export", "0", "-o", "no/out.json"},
+     [] { mkdir("no", 0755); }},
+    {"export_of_an_empty_slot", {"export", "SAVE4"}, [] { make_slot("SAVE4", typical_tree()); }},
+    {"import_of_a_missing_file", {"import", "0", "edit.json"},
+     [] { write_file("edit.json", relkit({"export", "0"}).out); }},
+    {"diff_with_a_missing_tree", {"diff", "0", "copy.dat"},
+     [] { write_file("copy.dat", typical_tree()); }},
+};
+INSTANTIATE_TEST_SUITE_P(Lines, RefusedThenRemedied, ::testing::ValuesIn(kRemedies), CaseName());
+
 // ---- Import ----------------------------------------------------------------------
 
 // The tree the imports start from: the typical tree (the character Hero at
