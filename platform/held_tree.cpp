@@ -1511,15 +1511,18 @@ HeldTree* tree_hold_beside(HeldTree* t, const char* name) {
   k->slot_dir = ::fcntl(t->slot_dir, F_DUPFD_CLOEXEC, 0);
   k->target_dir = k->slot_dir < 0 ? -1 : ::fcntl(t->slot_dir, F_DUPFD_CLOEXEC, 0);
   // Never through a link (ELOOP), never blocking on a FIFO.
-  int fd = k->target_dir < 0 ? -1 : ::openat(t->slot_dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = k->target_dir < 0 ? -1
+                                   : ::openat(t->slot_dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat st, tree;
-  int error = errno;
-  if (fd >= 0 && (!fd_stamp(fd, &st) || !S_ISREG(st.st_mode)))
+  int error = 0;
+  if (fd < 0)
+    error = errno;
+  else if (!fd_stamp(fd, &st) || !S_ISREG(st.st_mode))
     error = ENOENT;
-  else if (fd >= 0 && st.st_uid != geteuid() && (!fd_stamp(t->file_fd, &tree) || st.st_uid != tree.st_uid))
+  else if (st.st_uid != geteuid() && (!fd_stamp(t->file_fd, &tree) || st.st_uid != tree.st_uid))
     error = EACCES;
-  else if (fd >= 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
-    error = 0;
+  else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    error = errno;
   if (error) {
     if (fd >= 0) ::close(fd);
     tree_release(k.release());
