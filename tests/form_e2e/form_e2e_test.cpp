@@ -134,7 +134,7 @@ TEST(EditorInATerminal, TabAndTheMouseMoveThroughTheForm) {
   EXPECT_EQ(s.text(16, 3, 11), "Long Sword ");
 
   s.key(VTERM_KEY_ESCAPE);  // gives the focus up
-  ASSERT_TRUE(s.wait_until([&] { return !s.cursor_visible(); }, 3000)) << s.screen_text();
+  ASSERT_TRUE(s.wait_until([&] { return !s.cursor_visible(); })) << s.screen_text();
   end(s);
 }
 
@@ -196,7 +196,7 @@ TEST(AsleepInATerminal, ALoneEscapeIsDecidedByTheProgramsOwnTimer) {
   ASSERT_TRUE(s.wait_until([&] { return s.cursor_visible(); })) << s.screen_text();
   ASSERT_TRUE(s.wait_until_asleep());
   s.key(VTERM_KEY_ESCAPE);  // nothing follows it: after 40 ms it is a lone Escape
-  ASSERT_TRUE(s.wait_until([&] { return !s.cursor_visible(); }, 3000)) << s.screen_text();
+  ASSERT_TRUE(s.wait_until([&] { return !s.cursor_visible(); })) << s.screen_text();
   EXPECT_TRUE(s.wait_until_asleep()) << "the decided Escape left a timer running";
   end(s);
 }

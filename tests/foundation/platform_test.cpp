@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstring>
 #include <functional>
@@ -137,13 +138,26 @@ TEST(Clock, TicksAreWallTimeFarFromZero) {
 
 TEST(Clock, RealTicksFollowTheWallClock) {
   ChildResult r = run_in_child([] {
+    auto monotonic_ms = [] {
+      timespec ts;
+      clock_gettime(CLOCK_MONOTONIC, &ts);
+      return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+    };
+    const uint64_t before = monotonic_ms();
     uint32_t a = pc::bios_ticks();
     pc::DosDate d;
     pc::get_date(&d);
     child_check(d.year >= 2024, "a real year");
     usleep(300000);
     uint32_t b = pc::bios_ticks();
-    child_check(b - a >= 4 && b - a <= 12, "0.3 s is about 5 ticks: " + std::to_string(b - a));
+    // 18.2 a second of the time that passed, however much longer than the
+    // 0.3 s asked for the sleep took on a loaded machine.
+    const uint64_t took = monotonic_ms() - before;
+    const uint32_t most = uint32_t(took * 182 / 10000) + 1;
+    child_check(b - a >= 4 && b - a <= most, "0.3 s is at least 4 ticks, and " +
+                                                 std::to_string(took) + " ms at most " +
+                                                 std::to_string(most) + ": " +
+                                                 std::to_string(b - a));
   });
   EXPECT_EQ(r.status, 0) << r.err;
 }

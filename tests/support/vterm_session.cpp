@@ -452,9 +452,24 @@ bool VtermSession::take_output(int wait_ms) {
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) break;
     last_output_at_ = now_seconds();
-    bytes_received_ += size_t(n);
-    if (kept_output_) kept_output_->append(buffer, size_t(n));
-    vterm_input_write(vt_, buffer, size_t(n));
+    std::string bytes = held_back_ + std::string(buffer, size_t(n));
+    held_back_.clear();
+    if (!marker_.empty()) {
+      size_t at = bytes.find(marker_);
+      if (at != std::string::npos) {
+        bytes.erase(at, marker_.size());
+        marker_.clear();
+      } else {
+        // The marker may come split across reads: its start waits for the rest.
+        size_t keep = std::min(bytes.size(), marker_.size() - 1);
+        while (keep > 0 && bytes.compare(bytes.size() - keep, keep, marker_, 0, keep) != 0) --keep;
+        held_back_ = bytes.substr(bytes.size() - keep);
+        bytes.resize(bytes.size() - keep);
+      }
+    }
+    bytes_received_ += bytes.size();
+    if (kept_output_) kept_output_->append(bytes);
+    vterm_input_write(vt_, bytes.data(), bytes.size());
     any = true;
   }
   return any;
@@ -547,6 +562,24 @@ void VtermSession::settle(int quiet_ms, int timeout_ms) {
   uint64_t deadline = now_ms() + uint64_t(timeout_ms);
   while (now_ms() < deadline && take_output(quiet_ms)) check_child();
   check_child();
+  // A quiet while proves nothing on a loaded machine, where the terminal's
+  // queue may pass bytes on late: a marker written behind everything the
+  // program wrote comes out after all of it.
+  if (slave_ < 0 || master_ < 0) return;
+  marker_ = "\x1b_relkit-settled-" + std::to_string(++markers_sent_) + "\x1b\\";
+  const std::string marker = marker_;
+  if (write(slave_, marker.data(), marker.size()) != ssize_t(marker.size())) {
+    marker_.clear();
+    return;
+  }
+  while (!marker_.empty() && now_ms() < deadline + 5000) take_output(10);
+  marker_.clear();
+  if (!held_back_.empty()) {  // never was the marker's start
+    bytes_received_ += held_back_.size();
+    if (kept_output_) kept_output_->append(held_back_);
+    vterm_input_write(vt_, held_back_.data(), held_back_.size());
+    held_back_.clear();
+  }
 }
 
 }  // namespace e2e

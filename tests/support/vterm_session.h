@@ -102,7 +102,9 @@ class VtermSession {
   bool wait_for_text(int column, int row, const std::string& text, int timeout_ms = 5000);
   bool wait_for_exit(int timeout_ms = 5000);
   bool wait_for_stop(int timeout_ms = 5000);
-  // Takes in output until none has come for `quiet_ms`, or `timeout_ms` passed.
+  // Takes in output until none has come for `quiet_ms`, or `timeout_ms` passed,
+  // and then all the program wrote so far: behind a marker written to the
+  // terminal after it (which the screen never sees).
   void settle(int quiet_ms = 100, int timeout_ms = 2000);
   // Until the program has slept through `quiet_ms` without waking (its count
   // of voluntary context switches unchanged) and still sleeps, with all the
@@ -145,6 +147,9 @@ class VtermSession {
   size_t bytes_received_ = 0;
   double last_output_at_ = 0;
   std::string* kept_output_ = nullptr;
+  std::string marker_;      // written behind the program's output, awaited by settle
+  std::string held_back_;   // received bytes that may be the marker's start
+  int markers_sent_ = 0;
   bool exited_ = false, stopped_ = false;
   int exit_status_ = -1, exit_signal_ = 0;
   termios initial_settings_{};
