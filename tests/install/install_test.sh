@@ -65,7 +65,8 @@ case "$1" in
     ;;
   manual)
     check_page "$2"
-    for section in NAME SYNOPSIS DESCRIPTION "THE FORM" "KEYS AND MOUSE" FILES "EXIT STATUS" ENVIRONMENT BUGS; do
+    for section in NAME SYNOPSIS DESCRIPTION "THE FORM" "KEYS AND MOUSE" FILES "EXIT STATUS" ENVIRONMENT BUGS \
+      AUTHORS COPYRIGHT; do
       grep -q "^\.SH \"\?$section\"\?$" "$2" || fail "no section $section"
     done
     ;;
