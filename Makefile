@@ -42,17 +42,22 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target run_benchmarks
 
 # The program alone, without tests and benchmarks: installing needs what the
-# demo needs and installs no packages.
+# demo needs and installs no packages. The binary holds no path of this
+# folder, so the package has the same bytes wherever it is built.
 install-build:
 	@tools/deps.sh demo
 	cmake -S . -B $(INSTALL_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DRELKIT_TESTS=OFF -DRELKIT_BENCH=OFF
+	  -DRELKIT_TESTS=OFF -DRELKIT_BENCH=OFF -DRELKIT_REPRODUCIBLE=ON
 	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target relkit relkit_docs
 
 install: install-build
 	cmake --install $(INSTALL_BUILD) --prefix $(PREFIX) --strip
 
-package: install-build
+# What the package needs beyond the program (dpkg-shlibdeps for its Depends)
+# is asked for before anything is built.
+package:
+	@tools/deps.sh package
+	$(MAKE) install-build
 	cd $(INSTALL_BUILD) && cpack -G DEB
 
 clean:

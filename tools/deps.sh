@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# tools/deps.sh demo|bench|test: checks that what `make demo` (the program
-# alone), `make bench` (the program and its benchmarks) or `make test` (the
-# program, its tests, benchmarks and fuzz target) needs is on this machine. Says nothing when all is there; else names the missing
-# Debian packages in one line with the command that installs them, and exits
+# tools/deps.sh demo|bench|test|package: checks that what `make demo` (the
+# program alone), `make bench` (the program and its benchmarks), `make test`
+# (the program, its tests, benchmarks and fuzz target) or `make package` (the
+# program and its Debian package) needs is on this machine. Says nothing when
+# all is there; else names the missing Debian packages in one line with the command that installs them, and exits
 # 1. It installs them itself only when run as root and asked to
 # (RELKIT_INSTALL_DEPS=1, or CI set as CI services set it).
 #
@@ -13,9 +14,9 @@ set -euo pipefail
 
 set_name=${1:-}
 case $set_name in
-  demo | bench | test) ;;
+  demo | bench | test | package) ;;
   *)
-    echo "usage: tools/deps.sh demo|bench|test" >&2
+    echo "usage: tools/deps.sh demo|bench|test|package" >&2
     exit 2
     ;;
 esac
@@ -26,9 +27,33 @@ need_module() { pkg-config --exists "$1" 2>/dev/null || missing+=("$2"); }
 # A header-only library, asked of the compiler CMake will use.
 need_header() { echo "#include <$1>" | "${CXX:-c++}" -E -x c++ - >/dev/null 2>&1 || missing+=("$2"); }
 
-# The program: a C++ compiler, CMake, Ninja, pkg-config, ncurses and nlohmann's JSON.
+# libFuzzer's runtime, as the installed clang would link it: every runtime
+# file clang names for -fsanitize=fuzzer must be there (whatever its version,
+# architecture or folder layout), else the runtime package of clang's major
+# version is missing. Without clang, Debian's default clang and its runtime.
+need_fuzzer_runtime() {
+  if ! command -v clang++ >/dev/null 2>&1; then
+    missing+=(clang libclang-rt-dev)
+    return
+  fi
+  local version runtimes file package=libclang-rt-dev
+  version=$(clang++ -dumpversion 2>/dev/null || true)
+  [ -z "${version%%.*}" ] || package="libclang-rt-${version%%.*}-dev"
+  runtimes=$(clang++ -fsanitize=fuzzer -### -x c++ /dev/null -o /dev/null 2>&1 |
+    grep -o '"[^"]*libclang_rt\.fuzzer[^"]*"' | tr -d '"' || true)
+  if [ -z "$runtimes" ]; then
+    missing+=("$package")
+    return
+  fi
+  while IFS= read -r file; do
+    [ -f "$file" ] || { missing+=("$package"); return; }
+  done <<<"$runtimes"
+}
+
+# The program: a C++ compiler, CMake, Ninja, make, pkg-config, ncurses and nlohmann's JSON.
 need_command c++ g++
 need_command cmake cmake
+need_command make make
 need_command ninja ninja-build
 need_command pkg-config pkg-config
 if command -v pkg-config >/dev/null 2>&1; then
@@ -48,20 +73,21 @@ if [ "$set_name" = bench ] || [ "$set_name" = test ]; then
 fi
 
 if [ "$set_name" = test ]; then
-  need_command clang++ clang
-  # libFuzzer's runtime comes in a package of its own.
-  if command -v clang++ >/dev/null 2>&1; then
-    fuzzer=$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null || true)
-    [ -f "$fuzzer" ] || missing+=(libclang-rt-14-dev)
-  fi
+  need_fuzzer_runtime
   need_command groff groff-base
   need_command man man-db
-  need_command dpkg-deb dpkg
-  need_command dpkg-shlibdeps dpkg-dev
   need_command lintian lintian
   # A real FAT image mounted through FUSE, for the save on FAT.
   need_command mkfs.vfat dosfstools
   need_command fusefat fusefat
+fi
+
+# The package's Depends come from dpkg-shlibdeps, which CPack runs on the
+# binaries it finds with file(1).
+if [ "$set_name" = test ] || [ "$set_name" = package ]; then
+  need_command dpkg-deb dpkg
+  need_command dpkg-shlibdeps dpkg-dev
+  need_command file file
 fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0
@@ -74,7 +100,8 @@ if [ "$(id -u)" -eq 0 ] && { [ "${RELKIT_INSTALL_DEPS:-}" = 1 ] || [ -n "${CI:-}
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}" </dev/null
-  exit 0
+  # What the new tools answer (clang's version) is checked once more.
+  exec env -u RELKIT_INSTALL_DEPS -u CI bash "$0" "$set_name"
 fi
 
 sudo=""

@@ -1,28 +1,20 @@
 #!/usr/bin/env bash
-# probe SOURCE_DIR | demo SOURCE_DIR
+# probe SOURCE_DIR | demo SOURCE_DIR | tarball SOURCE_DIR
 # probe: tools/deps.sh on a machine made to lack things (a PATH without some
-#   commands, pkg-config pointed at a folder of chosen modules): what each of
-#   its three sets names, in one line, and that it installs nothing unasked.
+#   commands, pkg-config pointed at a folder of chosen modules, a clang of
+#   another version and architecture): what each of its four sets names, in
+#   one line, and that it installs nothing unasked.
 # demo: `make demo` on a copy of the sources where only the program's needs
 #   are met builds the program and the demo generator alone and starts it.
+# tarball: `make test` on a copy of the sources as a source tarball holds
+#   them (no .git), on a machine without git: it passes and nothing warns.
 set -euo pipefail
 source_dir=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A bin folder holding every command of this machine but the ones named.
-fake_bin() {
-  local dir=$1
-  shift
-  mkdir -p "$dir"
-  local f name
-  for f in /usr/bin/* /usr/sbin/*; do
-    name=${f##*/}
-    case " $* " in *" $name "*) continue ;; esac
-    [ -e "$dir/$name" ] || ln -s "$f" "$dir/$name"
-  done
-}
+source "$(dirname "$0")/fake_bin.sh"
 
 # A pkg-config folder holding only the modules named, as this machine has them.
 fake_modules() {
@@ -35,9 +27,41 @@ fake_modules() {
   done
 }
 
+# The sources as a source tarball holds them, into the folder $1: the files
+# git lists where git and a work tree are there, else every file but git's,
+# the demo folder and the build folders (those holding a CMakeCache.txt).
+copy_sources() {
+  local to=$1 entry
+  mkdir -p "$to"
+  if command -v git >/dev/null 2>&1 && git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    (cd "$source_dir" && git ls-files -z -co --exclude-standard | xargs -0 -I{} cp --parents -r {} "$to/")
+    return
+  fi
+  for entry in "$source_dir"/* "$source_dir"/.[!.]*; do
+    [ -e "$entry" ] || continue
+    case ${entry##*/} in .git | demo) continue ;; esac
+    [ -f "$entry/CMakeCache.txt" ] || cp -a "$entry" "$to/" || return 1
+  done
+}
+
 # What the test set asks beyond the program's needs.
-test_commands="clang clang++ groff man dpkg-deb dpkg-shlibdeps lintian mkfs.vfat fusefat apt-get"
-test_packages="libgtest-dev libbenchmark-dev libvterm-dev clang groff-base man-db dpkg dpkg-dev lintian dosfstools fusefat"
+test_commands="clang clang++ groff man dpkg-deb dpkg-shlibdeps file lintian mkfs.vfat fusefat apt-get"
+test_packages="libgtest-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev groff-base man-db lintian"
+test_packages+=" dosfstools fusefat dpkg dpkg-dev file"
+
+# A clang++ of another version and architecture in the folder $1: it says
+# version 17.0.1 and that libFuzzer's runtime is $2 (empty: it names none).
+fake_clang() {
+  mkdir -p "$1"
+  {
+    echo '#!/bin/sh'
+    echo 'case "$*" in'
+    echo '  *-dumpversion*) echo 17.0.1 ;;'
+    [ -z "$2" ] || echo "  *-###*) echo ' \"/usr/bin/ld\" \"-o\" \"/dev/null\" \"$2\" \"-lstdc++\"' >&2 ;;"
+    echo 'esac'
+  } >"$1/clang++"
+  chmod +x "$1/clang++"
+}
 
 # deps SET PATH [PKG_CONFIG_LIBDIR]: the status; standard output and error
 # in files. Without a pkg-config folder, pkg-config's own.
@@ -56,8 +80,13 @@ case "$1" in
     fake_modules "$scratch/program-modules" ncursesw
     fake_modules "$scratch/all-modules" ncursesw gtest benchmark vterm
     fake_modules "$scratch/bench-modules" ncursesw benchmark vterm
+    fake_bin "$scratch/no-make" make
+    fake_bin "$scratch/no-shlibdeps" dpkg-shlibdeps
     mkdir -p "$scratch/no-modules"
     real_path="/usr/bin:/usr/sbin"
+    runtime="$scratch/llvm-17/lib/clang/17/lib/aarch64-unknown-linux-gnu/libclang_rt.fuzzer.a"
+    fake_clang "$scratch/clang-17" "$runtime"
+    fake_clang "$scratch/clang-17-silent" ""
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo "
 
@@ -81,11 +110,23 @@ TheDemoNeedsNoTestPackage|demo|$scratch/no-test-tools|$scratch/program-modules|0
 TheTestsNameEveryMissingPackage|test|$scratch/no-test-tools|$scratch/program-modules|1|$test_packages
 TheDemoNamesMissingNcurses|demo|$scratch/no-test-tools|$scratch/no-modules|1|libncurses-dev
 WithoutPkgConfigNcursesCannotBeFound|demo|$scratch/no-pkg-config|$scratch/all-modules|1|pkg-config libncurses-dev
-TheTestsNameOnlyWhatIsMissing|test|$scratch/no-test-tools|$scratch/all-modules|1|clang groff-base man-db dpkg dpkg-dev lintian dosfstools fusefat
+TheTestsNameOnlyWhatIsMissing|test|$scratch/no-test-tools|$scratch/all-modules|1|clang libclang-rt-dev groff-base man-db lintian dosfstools fusefat dpkg dpkg-dev file
 TheBenchmarksNeedNoTestTool|bench|$scratch/no-test-tools|$scratch/bench-modules|0|
 TheBenchmarksNameTheirLibraries|bench|$scratch/no-test-tools|$scratch/program-modules|1|libbenchmark-dev libvterm-dev
 TheBenchmarksNameNcursesToo|bench|$scratch/no-test-tools|$scratch/no-modules|1|libncurses-dev libbenchmark-dev libvterm-dev
+TheDemoNamesMissingMake|demo|$scratch/no-make|$scratch/all-modules|1|make
+ThePackageNamesDpkgDevForTheDependencies|package|$scratch/no-shlibdeps|$scratch/program-modules|1|dpkg-dev
+ThePackageNeedsNoTestPackage|package|$scratch/no-test-tools|$scratch/program-modules|1|dpkg dpkg-dev file
+ThePackageOnAMachineWithItsTools|package|$real_path|$scratch/program-modules|0|
+AnotherClangLacksTheRuntimeItNames|test|$scratch/clang-17:$real_path|$scratch/all-modules|1|libclang-rt-17-dev
+AnotherClangThatNamesNoRuntime|test|$scratch/clang-17-silent:$real_path|$scratch/all-modules|1|libclang-rt-17-dev
 EOF
+
+    # The runtime that clang names put in place: the same probe passes.
+    mkdir -p "${runtime%/*}"
+    : >"$runtime"
+    [ "$(run_deps test "$scratch/clang-17:$real_path" "$scratch/all-modules")" = 0 ] ||
+      fail "the runtime in place, still: $(cat "$scratch/err")"
 
     # A missing module put in place: the same probe, run again, passes.
     [ "$(run_deps demo "$scratch/no-test-tools" "$scratch/no-modules")" = 1 ] || fail "ncurses not missed"
@@ -122,10 +163,7 @@ EOF
     [ "$(run_deps test "$real_path")" = 0 ] || fail "this machine lacks: $(cat "$scratch/err")"
     ;;
   demo)
-    # The sources as they are, not the build folders.
-    mkdir "$scratch/src"
-    (cd "$source_dir" && git ls-files -z -co --exclude-standard | xargs -0 -I{} cp --parents -r {} "$scratch/src/") ||
-      fail "could not copy the sources"
+    copy_sources "$scratch/src" || fail "could not copy the sources"
     fake_bin "$scratch/bin" $test_commands
     fake_modules "$scratch/modules" ncursesw
     status=0
@@ -140,6 +178,19 @@ EOF
     built=$(cd "$scratch/src/build" && find . -type f -perm -u+x ! -name '*.so' ! -path './CMakeFiles/*' | sort |
       tr '\n' ' ')
     [ "$built" = "./relkit ./tools/makedemo " ] || fail "make demo built: $built"
+    ;;
+  tarball)
+    # The copy's own make test runs this step too: there it stops.
+    [ -z "${RELKIT_IN_SOURCE_COPY:-}" ] || { echo "skipped: already a copy of the sources"; exit 77; }
+    copy_sources "$scratch/src" || fail "could not copy the sources"
+    [ ! -e "$scratch/src/.git" ] || fail "the copy holds git's folder"
+    fake_bin "$scratch/bin" git
+    status=0
+    env -i HOME="$HOME" PATH="$scratch/bin" RELKIT_IN_SOURCE_COPY=1 \
+      make -C "$scratch/src" test JOBS=4 </dev/null >"$scratch/make.log" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || fail "make test without git failed (status $status): $(tail -n 40 "$scratch/make.log")"
+    grep -q "100% tests passed" "$scratch/make.log" || fail "no test ran: $(tail -n 20 "$scratch/make.log")"
+    ! grep -E "[Ww]arning:|CMake Warning" "$scratch/make.log" >&2 || fail "the build warned"
     ;;
   *)
     fail "unknown step $1"

@@ -71,16 +71,46 @@ case "$1" in
     done
     ;;
   package)
-    # The program alone, as `make package` builds it: a test build would
-    # carry the sanitizers' libraries into the dependencies.
+    # The program alone, built by `make package` (a test build would carry
+    # the sanitizers' libraries into the dependencies), into scratch folders.
     command -v dpkg-deb >/dev/null && command -v cpack >/dev/null || exit 77
     command -v lintian >/dev/null || fail "no lintian (tools/deps.sh test installs it)"
-    cmake -S "$2" -B "$scratch/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRELKIT_TESTS=OFF \
-      -DRELKIT_BENCH=OFF >/dev/null || fail "configure"
-    cmake --build "$scratch/build" -j 4 --target relkit relkit_docs >/dev/null || fail "build"
-    (cd "$scratch" && cpack --config "$scratch/build/CPackConfig.cmake" -B "$scratch/out" >/dev/null) ||
-      fail "cpack"
-    deb=$(ls "$scratch"/out/*.deb)
+    source "$(dirname "$0")/fake_bin.sh"
+    fake_bin "$scratch/no-shlibdeps" dpkg-shlibdeps
+    make_package() { # PATH BUILD_DIR: the status; the output in BUILD_DIR.log
+      local status=0
+      env -i HOME="$HOME" PATH="$1" make -C "$2" package INSTALL_BUILD="$3" JOBS=4 </dev/null >"$3.log" 2>&1 ||
+        status=$?
+      echo "$status"
+    }
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo "
+
+    # Without dpkg-shlibdeps the package would have no Depends: make package
+    # names the package that brings it and builds nothing.
+    [ "$(make_package "$scratch/no-shlibdeps" "$2" "$scratch/build")" != 0 ] ||
+      fail "make package without dpkg-shlibdeps passed"
+    grep -qxF "Missing for make package: dpkg-dev; install them with: ${sudo}apt-get install dpkg-dev" \
+      "$scratch/build.log" || fail "make package did not name dpkg-dev: $(cat "$scratch/build.log")"
+    [ ! -e "$scratch/build" ] || fail "make package built without dpkg-shlibdeps"
+    # With it back, the same command builds the package, and nothing warns.
+    [ "$(make_package "$PATH" "$2" "$scratch/build")" = 0 ] || fail "make package: $(tail -n 30 "$scratch/build.log")"
+    ! grep -E "[Ww]arning:|CMake Warning" "$scratch/build.log" >&2 || fail "the package's build warned"
+    deb=$(ls "$scratch"/build/*.deb)
+    # cpack run by hand stops as well, naming the package.
+    (cd "$scratch/build" && env PATH="$scratch/no-shlibdeps" cpack -G DEB -B "$scratch/refused" \
+      >"$scratch/refused.log" 2>&1) && fail "cpack without dpkg-shlibdeps passed"
+    grep -q "apt-get install dpkg-dev" "$scratch/refused.log" || fail "cpack said: $(cat "$scratch/refused.log")"
+    ! ls "$scratch"/refused/*.deb >/dev/null 2>&1 || fail "cpack built a package without dpkg-shlibdeps"
+
+    # Reproducible: a second build in another folder gives the same bytes,
+    # every time stamp the date of the changelog's latest entry.
+    [ "$(make_package "$PATH" "$2" "$scratch/again")" = 0 ] || fail "make package again: $(tail -n 30 "$scratch/again.log")"
+    cmp "$deb" "$scratch"/again/*.deb || fail "two builds of the package differ"
+    released=$(sed -n 's/^ -- .*  //p' "$2/doc/changelog" | head -n 1)
+    stamp=$(date -u -d "$released" '+%Y-%m-%d %H:%M')
+    stamps=$(TZ=UTC dpkg-deb -c "$deb" | awk '{print $4, $5}' | sort -u)
+    [ "$stamps" = "$stamp" ] || fail "time stamps in the package: $stamps, not the changelog's $stamp"
     [ "${deb##*/}" = "relkit_0.1~b_$(dpkg --print-architecture).deb" ] || fail "file name ${deb##*/}"
     control() { dpkg-deb -f "$deb" "$1"; }
     [ "$(control Package)" = relkit ] || fail "package name $(control Package)"
