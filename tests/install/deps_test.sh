@@ -187,8 +187,9 @@ EOF
     fake_bin "$scratch/bin" git
     status=0
     env -i HOME="$HOME" PATH="$scratch/bin" RELKIT_IN_SOURCE_COPY=1 \
-      make -C "$scratch/src" test </dev/null >"$scratch/make.log" 2>&1 || status=$?
-    [ "$status" -eq 0 ] || fail "make test without git failed (status $status): $(tail -n 40 "$scratch/make.log")"
+      make -C "$scratch/src" test JOBS=4 </dev/null >"$scratch/make.log" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || fail "make test without git failed (status $status): $(tail -n 20 "$scratch/make.log")
+$(grep -A 30 -e '\*\*\*Failed' -e '\*\*\*Timeout' -e 'error:' "$scratch/make.log" | head -n 200)"
     grep -q "100% tests passed" "$scratch/make.log" || fail "no test ran: $(tail -n 20 "$scratch/make.log")"
     ! grep -E "[Ww]arning:|CMake Warning" "$scratch/make.log" >&2 || fail "the build warned"
     ;;
