@@ -104,7 +104,9 @@ void BM_SaveNewFileFlags6(benchmark::State& state) {
   open_fresh_log();
   if (!dagfile.load(tree_path(0).c_str(), 6)) state.SkipWithError(df_err_msg[df_err_code]);
   for (auto _ : state) {
-    if (!dagfile.save_new_file(6)) state.SkipWithError(df_err_msg[df_err_code]);
+    // Written, and synced as a save waits for it before the rename.
+    if (!dagfile.save_new_file(6) || pc::tree_new_file_synced(dagfile.held) != 0)
+      state.SkipWithError(df_err_msg[df_err_code]);
     state.PauseTiming();
     pc::tree_discard_new_file(dagfile.held);
     state.ResumeTiming();

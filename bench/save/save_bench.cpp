@@ -88,7 +88,8 @@ bool one_save(double* to_box, double* whole) {
                 box_at = now_seconds();
                 box_seen = box_on_screen("Saved File");
               })
-              .key(hl::kEnter));
+              .key(hl::kEnter)
+              .idle());
   const double start = now_seconds();
   menu_save();
   pc::bios_key_waiting();  // the idle poll after the box, where its work is left
