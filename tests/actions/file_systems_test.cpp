@@ -32,14 +32,6 @@ const char* const kSaved = "Successfully saved file 'save0\\savetree.dat'";
 const char* const kCouldNotSave = "Could not save file 'save0\\savetree.dat'";
 const char* const kChanged = "The file changed on disk since it was loaded";
 
-std::string edited_to(const SaveTree& t, const std::string& tree, const char* name) {
-  std::string out = tree;
-  std::string field(name);
-  field.resize(field.size() + 1, '\0');
-  out.replace(t.body_offset(1) + kItemNameAt, field.size(), field);
-  return out;
-}
-
 std::string here() {
   char buf[4096];
   return getcwd(buf, sizeof buf) ? buf : "";
@@ -98,23 +90,22 @@ class WithoutFeatures : public ::testing::TestWithParam<Missing> {
 // backup the tree before it, and no file of ours stays beside them.
 TEST_P(WithoutFeatures, TheSaveSucceedsTwiceAndLeavesNoStray) {
   ScratchDir dir;
-  const SaveTree t = typical_tree();
-  const std::string original = t.bytes();
+  const std::string original = typical_tree().bytes();
   make_slot("save0", original);
   chmod(kTree0, 0640);
   hl::Script s;
   load_slot(s, 0);
   retype(s, form::kName, "First");
-  save_and_confirm(s).check([t, original] {
-    CHILD_CHECK(read_file(kTree0) == edited_to(t, original, "First"));
+  save_and_confirm(s).check([original] {
+    CHILD_CHECK(read_file(kTree0) == with_item_name(original, "First"));
     CHILD_CHECK(read_file("save0/SAVETREE.BAK") == original);
   });
   retype(s, form::kName, "Second");
   save_and_confirm(s);
   end_editor(s);
   expect_ended_normally(run_editor(refuse_missing, s));
-  EXPECT_TRUE(read_file(kTree0) == edited_to(t, original, "Second")) << kTree0;
-  EXPECT_TRUE(read_file("save0/SAVETREE.BAK") == edited_to(t, original, "First")) << "save0/SAVETREE.BAK";
+  EXPECT_TRUE(read_file(kTree0) == with_item_name(original, "Second")) << kTree0;
+  EXPECT_TRUE(read_file("save0/SAVETREE.BAK") == with_item_name(original, "First")) << "save0/SAVETREE.BAK";
   EXPECT_TRUE(read_file("save0/SAVETREE.DAT.relkit-orig") == original) << "the first tree";
   EXPECT_EQ(folder_listing("save0"),
             (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
@@ -124,17 +115,16 @@ TEST_P(WithoutFeatures, TheSaveSucceedsTwiceAndLeavesNoStray) {
 // the whole new tree; the save once the cause is gone succeeds and takes it.
 TEST_P(WithoutFeatures, ARefusedStepLeavesTheWholeNewTreeAsTheTemporary) {
   ScratchDir dir;
-  const SaveTree t = typical_tree();
-  const std::string original = t.bytes();
+  const std::string original = typical_tree().bytes();
   make_slot("save0", original);
   hl::Script s;
   load_slot(s, 0);
   retype(s, form::kName, "Edited");
   s.check([] { pc::testing::fail_file_op(FileOp::kRename, "savetree.dat.relkit-new"); });
   press(s, form::kSave).check([] { CHILD_CHECK(screen_shows(kCouldNotSave)); });
-  s.key(hl::kEnter).check([t, original] {
+  s.key(hl::kEnter).check([original] {
     CHILD_CHECK(read_file(kTree0) == original);
-    CHILD_CHECK(read_file("save0/SAVETREE.TMP") == edited_to(t, original, "Edited"));
+    CHILD_CHECK(read_file("save0/SAVETREE.TMP") == with_item_name(original, "Edited"));
     pc::testing::clear_file_faults();
     refuse_missing();
     pc::testing::fail_file_op(FileOp::kCopy, "savetree.bak");
@@ -142,16 +132,16 @@ TEST_P(WithoutFeatures, ARefusedStepLeavesTheWholeNewTreeAsTheTemporary) {
   });
   retype(s, form::kName, "Again");
   press(s, form::kSave).check([] { CHILD_CHECK(screen_shows("Failed to create backup....Continue [Y/N]?")); });
-  s.type("n").check([t, original] {
+  s.type("n").check([original] {
     CHILD_CHECK(read_file(kTree0) == original);
-    CHILD_CHECK(read_file("save0/SAVETREE.TMP") == edited_to(t, edited_to(t, original, "Edited"), "Again"));
+    CHILD_CHECK(read_file("save0/SAVETREE.TMP") == with_item_name(with_item_name(original, "Edited"), "Again"));
     pc::testing::clear_file_faults();
     refuse_missing();
   });
   save_and_confirm(s);
   end_editor(s);
   expect_ended_normally(run_editor(refuse_missing, s));
-  EXPECT_TRUE(read_file(kTree0) == edited_to(t, edited_to(t, original, "Edited"), "Again")) << kTree0;
+  EXPECT_TRUE(read_file(kTree0) == with_item_name(with_item_name(original, "Edited"), "Again")) << kTree0;
   EXPECT_TRUE(read_file("save0/SAVETREE.BAK") == original) << "save0/SAVETREE.BAK";
   EXPECT_TRUE(read_file("save0/SAVETREE.DAT.relkit-orig") == original) << "the first tree";
   EXPECT_EQ(folder_listing("save0"),
@@ -162,8 +152,7 @@ TEST_P(WithoutFeatures, ARefusedStepLeavesTheWholeNewTreeAsTheTemporary) {
 // line naming it by its absolute path, nothing else left.
 TEST_P(WithoutFeatures, TheRescueKeepsTheEdits) {
   ScratchDir dir;
-  const SaveTree t = typical_tree();
-  const std::string original = t.bytes();
+  const std::string original = typical_tree().bytes();
   make_slot("Save0", original);
   chmod("Save0/SAVETREE.DAT", 0640);
   hl::Script s;
@@ -173,9 +162,9 @@ TEST_P(WithoutFeatures, TheRescueKeepsTheEdits) {
   ChildResult r = run_editor(refuse_missing, s);
   expect_status(r, 128 + SIGHUP);
   const std::string rescue = "Save0/SAVETREE.DAT.relkit-rescue";
-  EXPECT_TRUE(read_file(rescue) == edited_to(t, original, "Edited")) << rescue;
+  EXPECT_TRUE(read_file(rescue) == with_item_name(original, "Edited")) << rescue;
   EXPECT_TRUE(read_file("Save0/SAVETREE.DAT") == original) << "Save0/SAVETREE.DAT";
-  EXPECT_NE(r.err.find("kept in " + here() + "/" + rescue + " (copy it"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("kept in " + absolute(rescue) + " (copy it"), std::string::npos) << r.err;
   EXPECT_EQ(folder_listing("Save0"), (std::vector<std::string>{"SAVETREE.DAT", "SAVETREE.DAT.relkit-rescue"}));
 }
 
@@ -427,7 +416,7 @@ TEST(TwoSlotsLinkedToOneFile, CannotBeSavedAtOnce) {
   s.key(hl::kEnter);
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
-  EXPECT_TRUE(read_file("shared/game.dat") == edited_to(t, t.bytes(), "Edited")) << "shared/game.dat";
+  EXPECT_TRUE(read_file("shared/game.dat") == with_item_name(t.bytes(), "Edited")) << "shared/game.dat";
 }
 
 // ---- Strays of ours --------------------------------------------------------------
@@ -589,9 +578,8 @@ class KilledAt : public ::testing::TestWithParam<Kill> {
 // left (a rescue that was named is the player's).
 TEST_P(KilledAt, ThenALoadAndASaveLeaveNoEntryOfOursAndTheTreesWhole) {
   ScratchDir dir;
-  const SaveTree t = typical_tree();
-  const std::string original = t.bytes();
-  const std::string edited = edited_to(t, original, "Edited");
+  const std::string original = typical_tree().bytes();
+  const std::string edited = with_item_name(original, "Edited");
   make_slot("save0", original);
   hl::Script s;
   load_slot(s, 0);
@@ -641,17 +629,16 @@ INSTANTIATE_TEST_SUITE_P(Steps, KilledAt, ::testing::ValuesIn(kills()), CaseName
 // tree; once the tree may be replaced again, the next save succeeds.
 TEST(RefusedReplace, OfAnImmutableTreeLeavesTheTemporaryWhole) {
   ScratchDir dir;
-  const SaveTree t = typical_tree();
-  const std::string original = t.bytes();
+  const std::string original = typical_tree().bytes();
   make_slot("save0", original);
   if (!runs("chattr +i save0/SAVETREE.DAT")) GTEST_SKIP() << "skipped: chattr +i is refused here";
   hl::Script s;
   load_slot(s, 0);
   retype(s, form::kName, "Edited");
   press(s, form::kSave).check([] { CHILD_CHECK(screen_shows(kCouldNotSave)); });
-  s.key(hl::kEnter).check([t, original] {
+  s.key(hl::kEnter).check([original] {
     CHILD_CHECK(read_file(kTree0) == original);
-    CHILD_CHECK(read_file("save0/SAVETREE.TMP") == edited_to(t, original, "Edited"));
+    CHILD_CHECK(read_file("save0/SAVETREE.TMP") == with_item_name(original, "Edited"));
     CHILD_CHECK(runs("chattr -i save0/SAVETREE.DAT"));
   });
   save_and_confirm(s);
@@ -659,7 +646,7 @@ TEST(RefusedReplace, OfAnImmutableTreeLeavesTheTemporaryWhole) {
   const ChildResult r = run_editor(no_setup, s);
   runs("chattr -i save0/SAVETREE.DAT");
   expect_ended_normally(r);
-  EXPECT_TRUE(read_file(kTree0) == edited_to(t, original, "Edited"));
+  EXPECT_TRUE(read_file(kTree0) == with_item_name(original, "Edited"));
   EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
 }
 
@@ -673,8 +660,7 @@ TEST(RefusedReplace, OfALinkedTreeOnAnotherFileSystemLeavesTheTemporaryInTheSlot
   stat(".", &here_st);
   stat(other, &there_st);
   const std::string target = std::string(other) + "/game.dat";
-  const SaveTree t = typical_tree();
-  const std::string original = t.bytes();
+  const std::string original = typical_tree().bytes();
   write_file(target, original);
   mkdir("save0", 0755);
   ASSERT_EQ(symlink(target.c_str(), kTree0), 0);
@@ -688,9 +674,9 @@ TEST(RefusedReplace, OfALinkedTreeOnAnotherFileSystemLeavesTheTemporaryInTheSlot
     pc::testing::fail_file_op(FileOp::kLink, "savetree.bak");
   });
   press(s, form::kSave).check([] { CHILD_CHECK(screen_shows("Failed to create backup....Continue [Y/N]?")); });
-  s.type("n").check([t, original] {
+  s.type("n").check([original] {
     CHILD_CHECK(read_file(g_target) == original);
-    CHILD_CHECK(read_file("save0/SAVETREE.TMP") == edited_to(t, original, "Edited"));
+    CHILD_CHECK(read_file("save0/SAVETREE.TMP") == with_item_name(original, "Edited"));
     pc::testing::clear_file_faults();
   });
   save_and_confirm(s);
@@ -702,7 +688,7 @@ TEST(RefusedReplace, OfALinkedTreeOnAnotherFileSystemLeavesTheTemporaryInTheSlot
   rmdir(other);
   expect_ended_normally(r);
   EXPECT_NE(here_st.st_dev, there_st.st_dev) << "two file systems";
-  EXPECT_TRUE(saved == edited_to(t, original, "Edited"));
+  EXPECT_TRUE(saved == with_item_name(original, "Edited"));
   EXPECT_EQ(left, std::vector<std::string>{"game.dat"});
   EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
 }
@@ -763,8 +749,7 @@ TEST(RealFat, SavesTwiceAndKeepsTheEditsOnASignal) {
   FatImage fat;
   if (!fat.ok()) GTEST_SKIP() << "skipped: " << fat.why();
   ASSERT_EQ(chdir("fat"), 0);
-  const SaveTree t = typical_tree();
-  const std::string original = t.bytes();
+  const std::string original = typical_tree().bytes();
   make_slot("SAVE0", original);
   hl::Script s;
   load_slot(s, 0);
@@ -776,13 +761,13 @@ TEST(RealFat, SavesTwiceAndKeepsTheEditsOnASignal) {
   s.signal(SIGHUP);
   ChildResult r = run_editor(no_setup, s);
   expect_status(r, 128 + SIGHUP);
-  EXPECT_TRUE(read_file("SAVE0/SAVETREE.DAT") == edited_to(t, original, "Second")) << "SAVE0/SAVETREE.DAT";
-  EXPECT_TRUE(read_file("SAVE0/SAVETREE.BAK") == edited_to(t, original, "First")) << "SAVE0/SAVETREE.BAK";
-  const std::string second = edited_to(t, original, "Second");
-  EXPECT_TRUE(read_file("SAVE0/SAVETREE.DAT.relkit-rescue") == edited_to(t, second, "Third"));
+  EXPECT_TRUE(read_file("SAVE0/SAVETREE.DAT") == with_item_name(original, "Second")) << "SAVE0/SAVETREE.DAT";
+  EXPECT_TRUE(read_file("SAVE0/SAVETREE.BAK") == with_item_name(original, "First")) << "SAVE0/SAVETREE.BAK";
+  const std::string second = with_item_name(original, "Second");
+  EXPECT_TRUE(read_file("SAVE0/SAVETREE.DAT.relkit-rescue") == with_item_name(second, "Third"));
   EXPECT_TRUE(read_file("SAVE0/SAVETREE.DAT.relkit-orig") == original) << "the first tree, a copy on FAT";
   // FAT keeps no letter case of its own: the names are compared without it.
-  EXPECT_NE(lower(r.err).find(lower("kept in " + here() + "/SAVE0/SAVETREE.DAT.relkit-rescue")), std::string::npos)
+  EXPECT_NE(lower(r.err).find(lower("kept in " + absolute("SAVE0/SAVETREE.DAT.relkit-rescue"))), std::string::npos)
       << r.err;
   std::vector<std::string> names;
   for (const std::string& name : folder_listing("SAVE0")) names.push_back(lower(name));

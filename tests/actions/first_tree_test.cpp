@@ -23,23 +23,6 @@ constexpr const char* kFirst = "save0/SAVETREE.DAT.relkit-orig";
 constexpr const char* kBackup = "save0/SAVETREE.BAK";
 constexpr const char* kAsked = "Failed to keep SAVETREE.DAT.relkit-orig....Continue [Y/N]?";
 
-std::string with_name(const std::string& tree, const std::string& name) {
-  std::string edited = tree;
-  edited.replace(typical_tree().body_offset(1) + kItemNameAt, name.size() + 1, name + std::string(1, '\0'));
-  return edited;
-}
-
-bool exists(const char* path) {
-  struct stat st;
-  return lstat(path, &st) == 0;
-}
-
-struct stat lstat_of(const char* path) {
-  struct stat st {};
-  lstat(path, &st);
-  return st;
-}
-
 hl::Script& rename_and_save(hl::Script& s, const char* name) {
   retype(s, form::kName, name);
   return save_and_confirm(s);
@@ -84,16 +67,16 @@ TEST_P(FirstTree, IsTheTreeBeforeTheFirstSaveAndNoLaterSaveReplacesIt) {
   });
   rename_and_save(s, "Second").check([original] {
     CHILD_CHECK(read_file(kFirst) == original);
-    CHILD_CHECK(read_file(kBackup) == with_name(original, "First"));
+    CHILD_CHECK(read_file(kBackup) == with_item_name(original, "First"));
   });
   rename_and_save(s, "Third");
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
 
-  const std::string second = with_name(with_name(original, "First"), "Second");
+  const std::string second = with_item_name(with_item_name(original, "First"), "Second");
   EXPECT_TRUE(read_file(kFirst) == original) << first_difference(read_file(kFirst), original);
   EXPECT_TRUE(read_file(kBackup) == second);
-  EXPECT_TRUE(read_file(kTree0) == with_name(second, "Third"));
+  EXPECT_TRUE(read_file(kTree0) == with_item_name(second, "Third"));
   const struct stat kept = lstat_of(kFirst);
   EXPECT_EQ(read_file("first-stamp"),
             std::to_string(kept.st_ino) + " " + std::to_string(kept.st_mtim.tv_nsec))
@@ -144,7 +127,7 @@ TEST(FirstTree, OfALinkedTreeIsKeptInTheSlotFolder) {
   EXPECT_TRUE(read_file(kFirst) == original);
   EXPECT_TRUE(S_ISREG(lstat_of(kFirst).st_mode));
   EXPECT_EQ(folder_listing("elsewhere"), std::vector<std::string>{"game.dat"});
-  EXPECT_TRUE(read_file("elsewhere/game.dat") == with_name(original, "First"));
+  EXPECT_TRUE(read_file("elsewhere/game.dat") == with_item_name(original, "First"));
 }
 
 // ---- Whatever stands under the name stays -------------------------------------------
@@ -171,7 +154,7 @@ TEST_P(SomethingUnderTheName, StaysAndTheSaveGoesOn) {
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
   p.check();
-  EXPECT_TRUE(read_file(kTree0) == with_name(original, "First"));
+  EXPECT_TRUE(read_file(kTree0) == with_item_name(original, "First"));
   EXPECT_EQ(folder_listing("outside"), std::vector<std::string>{}) << "nothing made through a link";
 }
 
@@ -229,16 +212,16 @@ TEST_P(FirstTreeStepFails, IsAskedAboutAndTheRetryKeepsIt) {
   if (c.box) s.key(hl::kEnter);
   s.check([original] {
     const std::string tree = read_file(kTree0);
-    CHILD_CHECK(tree == (step->saved ? with_name(original, "First") : original));
+    CHILD_CHECK(tree == (step->saved ? with_item_name(original, "First") : original));
     CHILD_CHECK(!exists(kFirst));
     pc::testing::clear_file_faults();
   });
-  const std::string before_retry = c.saved ? with_name(original, "First") : original;
+  const std::string before_retry = c.saved ? with_item_name(original, "First") : original;
   rename_and_save(s, "Second");
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
   EXPECT_TRUE(read_file(kFirst) == before_retry) << first_difference(read_file(kFirst), before_retry);
-  EXPECT_TRUE(read_file(kTree0) == with_name(before_retry, "Second"));
+  EXPECT_TRUE(read_file(kTree0) == with_item_name(before_retry, "Second"));
   EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT",
                                                               "SAVETREE.DAT.relkit-orig"}));
 }
@@ -271,7 +254,7 @@ TEST(FirstTreeStepFails, StoppedAtTheQuestionLeavesTheNewTreeAsTheTemporaryFile)
   leave_without_saving(s);
   expect_ended_normally(run_editor(no_setup, s));
   EXPECT_TRUE(read_file(kTree0) == original);
-  EXPECT_TRUE(read_file("save0/SAVETREE.TMP") == with_name(original, "First"));
+  EXPECT_TRUE(read_file("save0/SAVETREE.TMP") == with_item_name(original, "First"));
   EXPECT_TRUE(read_file(kBackup) == original);
   EXPECT_NE(read_file("relkit.log").find("Could not keep the first tree as SAVETREE.DAT.relkit-orig"),
             std::string::npos);

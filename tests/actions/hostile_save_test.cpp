@@ -30,12 +30,6 @@ using pc::testing::FileOp;
 const char* const kCouldNotSave = "Could not save file 'save0\\savetree.dat'";
 const char* const kSaved = "Successfully saved file 'save0\\savetree.dat'";
 
-struct stat lstat_of(const std::string& path) {
-  struct stat st {};
-  lstat(path.c_str(), &st);
-  return st;
-}
-
 bool holds_edit(const SaveTree& t, const std::string& tree) {
   return tree.size() > t.body_offset(1) + kItemNameAt + 7 &&
          tree.substr(t.body_offset(1) + kItemNameAt, 7) == std::string("Edited\0", 7);

@@ -56,19 +56,11 @@ std::string make_game() {
   return tree;
 }
 
-// The tree with the first item's name retyped as `name` (at most 31
-// characters), as the form writes it.
-std::string with_name(const std::string& tree, const std::string& name) {
-  std::string edited = tree;
-  edited.replace(typical_tree().body_offset(1) + kItemNameAt, name.size() + 1, name + std::string(1, '\0'));
-  return edited;
-}
-
 // The game, and beside slot 0's tree a file of kept edits: the tree with
 // its first item renamed "Edited". The tree as it was.
 std::string make_game_with_kept_edit() {
   const std::string original = make_game();
-  write_file(kRescue, with_name(original, "Edited"));
+  write_file(kRescue, with_item_name(original, "Edited"));
   return original;
 }
 
@@ -92,11 +84,6 @@ hl::Script& expect_offer(hl::Script& s) {
 
 hl::Script& expect_no_offer(hl::Script& s) {
   return s.check([] { CHILD_CHECK(!screen_shows("Kept Edits")); });
-}
-
-bool exists(const char* path) {
-  struct stat st;
-  return lstat(path, &st) == 0;
 }
 
 // ---- After a hangup, the next start ----------------------------------------------
@@ -153,7 +140,7 @@ TEST_P(OfferedAtTheNextLoad, TakesTheKeptTreeOrLeavesItsFileAlone) {
   expect_ended_normally(run_editor(in_utc, s));
 
   const bool saved = c.then == Then::kSave;
-  const std::string tree = taken && saved ? with_name(original, "Edited") : original;
+  const std::string tree = taken && saved ? with_item_name(original, "Edited") : original;
   EXPECT_TRUE(read_file(kTree0) == tree) << first_difference(read_file(kTree0), tree);
   if (saved) {
     EXPECT_TRUE(read_file(kBackup) == original);
@@ -259,7 +246,7 @@ TEST(OfferedAtTheNextLoad, ASignalWhileTheyAreTakenKeepsThemAgain) {
   ScratchDir dir;
   const SaveTree t = typical_tree();
   const std::string original = make_game();
-  std::string kept = with_name(original, "Edited");
+  std::string kept = with_item_name(original, "Edited");
   kept[t.body_offset(2) + 5] = char(kept[t.body_offset(2) + 5] ^ 0x5A);  // the game's own bytes
   write_file(kRescue, kept);
   hl::Script s;
@@ -269,7 +256,7 @@ TEST(OfferedAtTheNextLoad, ASignalWhileTheyAreTakenKeepsThemAgain) {
   expect_status(run_editor(no_setup, s), 128 + SIGHUP);
   EXPECT_TRUE(read_file(kRescue) == kept) << "left as it was";
   const std::string again = read_file("save0/SAVETREE.DAT.relkit-rescue-2");
-  EXPECT_TRUE(again == with_name(kept, "Again")) << first_difference(again, with_name(kept, "Again"));
+  EXPECT_TRUE(again == with_item_name(kept, "Again")) << first_difference(again, with_item_name(kept, "Again"));
   EXPECT_TRUE(read_file(kTree0) == original);
 }
 
@@ -297,7 +284,7 @@ TEST_P(SeveralKept, TheNewestIsOffered) {
   const std::string original = make_game();
   for (const Kept& k : c.kept) {
     const std::string path = std::string("save0/") + k.name;
-    write_file(path, with_name(original, k.item));
+    write_file(path, with_item_name(original, k.item));
     set_time(path, k.time);
   }
   static std::string offered, item;
@@ -364,7 +351,7 @@ TEST_P(NotKeptEdits, IsNeitherOfferedNorTouched) {
   ScratchDir dir;
   const NotOurs& p = GetParam();
   const std::string original = make_game();
-  const std::string planted = with_name(original, "Planted");
+  const std::string planted = with_item_name(original, "Planted");
   ASSERT_EQ(mkdir("elsewhere", 0755), 0);
   write_file("elsewhere/kept", planted);
   const std::string entry = std::string("save0/") + p.entry;
@@ -418,7 +405,7 @@ TEST_P(KeptFileRefused, SaysWhyAndLeavesTheSlotsTreeLoaded) {
   c.plant(original);
   set_time(kRescue, kKeptAt);
   if (c.older_offered) {
-    write_file("save0/SAVETREE.DAT.relkit-rescue-2", with_name(original, "Older"));
+    write_file("save0/SAVETREE.DAT.relkit-rescue-2", with_item_name(original, "Older"));
     set_time("save0/SAVETREE.DAT.relkit-rescue-2", kKeptAt - 3600);
   }
   static const char* why;
@@ -441,7 +428,7 @@ TEST_P(KeptFileRefused, SaysWhyAndLeavesTheSlotsTreeLoaded) {
   save_and_confirm(s);
   end_editor(s);
   expect_ended_normally(run_editor(in_utc, s));
-  EXPECT_TRUE(read_file(kTree0) == with_name(original, "Saved"));
+  EXPECT_TRUE(read_file(kTree0) == with_item_name(original, "Saved"));
   EXPECT_TRUE(exists(kRescue)) << "not ours to remove";
 }
 
@@ -489,7 +476,7 @@ TEST(TakenKeptEdits, ARemovalRefusedIsRetriedAtTheNextSave) {
   });
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
-  EXPECT_TRUE(read_file(kTree0) == with_name(original, "Edited"));
+  EXPECT_TRUE(read_file(kTree0) == with_item_name(original, "Edited"));
   EXPECT_TRUE(read_file(kFirst) == original);
 }
 
@@ -527,7 +514,7 @@ TEST_P(TakenSaveFails, KeepsEverythingAndTheRetrySaves) {
   ScratchDir dir;
   const SaveStep& f = GetParam();
   const std::string original = make_game_with_kept_edit();
-  const std::string kept = with_name(original, "Edited");
+  const std::string kept = with_item_name(original, "Edited");
   hl::Script s;
   load_slot(s, 0).key(hl::char_key('y')).check([&f] { pc::testing::fail_file_op(f.op, f.suffix, f.after_bytes); });
   press(s, form::kSave).check([&f, original, kept] {
@@ -580,7 +567,7 @@ TEST(TakenKeptEdits, AKeptFileChangedAfterItWasTakenIsNotSaved) {
   hl::Script s;
   load_slot(s, 0).key(hl::char_key('y')).check([original] {
     wait_for_clock_past(kRescue);
-    write_file(kRescue, with_name(original, "Changed"));
+    write_file(kRescue, with_item_name(original, "Changed"));
   });
   press(s, form::kSave).check([] {
     CHILD_CHECK(screen_shows("Could not save file 'save0\\savetree.dat'"));

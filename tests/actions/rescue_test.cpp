@@ -36,21 +36,8 @@ std::string make_game() {
   return tree;
 }
 
-// The tree with the first item's name retyped as "Edited", as the form
-// writes it: the new name and its end mark, the bytes after it kept.
-std::string with_name_edited(const std::string& tree) {
-  std::string edited = tree;
-  edited.replace(typical_tree().body_offset(1) + kItemNameAt, 7, std::string("Edited\0", 7));
-  return edited;
-}
-
-std::string full(const std::string& relative) {
-  char here[4096];
-  return std::string(getcwd(here, sizeof here)) + "/" + relative;
-}
-
 std::string kept_note(const std::string& rescue) {
-  return "relkit: the unsaved edits are kept in " + full(rescue) +
+  return "relkit: the unsaved edits are kept in " + absolute(rescue) +
          " (copy it over SAVETREE.DAT with the game closed)\n";
 }
 
@@ -91,7 +78,7 @@ TEST_P(EndedWithEdits, KeepsThemBesideTheTreeAndTouchesNothingElse) {
                                       "SAVETREE.DAT.relkit-rescue"}));
   EXPECT_EQ(item_name_in(kRescue, 1), "Edited");
   // Apart from the edit, the rescue is the tree as loaded.
-  EXPECT_TRUE(read_file(kRescue) == with_name_edited(original));
+  EXPECT_TRUE(read_file(kRescue) == with_item_name(original, "Edited"));
   struct stat st, tree;
   ASSERT_EQ(stat(kRescue, &st), 0);
   ASSERT_EQ(stat("save0/SAVETREE.DAT", &tree), 0);
@@ -102,7 +89,7 @@ TEST_P(EndedWithEdits, KeepsThemBesideTheTreeAndTouchesNothingElse) {
   EXPECT_NE(r.err.find(kept_note(kRescue)), std::string::npos) << r.err;
   const std::string log = read_file("relkit.log");
   EXPECT_NE(log.find("Ended by signal " + std::to_string(c.signal_number)), std::string::npos) << log;
-  EXPECT_NE(log.find("Kept the unsaved edits in " + full(kRescue)), std::string::npos) << log;
+  EXPECT_NE(log.find("Kept the unsaved edits in " + absolute(kRescue)), std::string::npos) << log;
   EXPECT_NE(log.find("Closing log file..."), std::string::npos) << log;
 }
 
@@ -270,8 +257,8 @@ TEST_P(RescueStepFails, LeavesNothingBehindAndTheRetryKeepsTheEdits) {
     pc::testing::clear_file_faults();
     const int16_t retried = keep_unsaved_edits(kept, sizeof kept);
     CHILD_CHECK_EQ(retried, 1);
-    CHILD_CHECK_EQ(std::string(kept), full(kRescue));
-    CHILD_CHECK(read_file(kRescue) == with_name_edited(original));
+    CHILD_CHECK_EQ(std::string(kept), absolute(kRescue));
+    CHILD_CHECK(read_file(kRescue) == with_item_name(original, "Edited"));
     CHILD_CHECK(read_file("save0/SAVETREE.DAT") == original);
     CHILD_CHECK(read_file(kBackup) == kOldBackup);
   });
@@ -301,7 +288,7 @@ TEST(Rescue, AFolderThatCannotBeSyncedStillKeepsTheEdits) {
   ChildResult r = run_editor(no_setup, s);
   expect_status(r, 128 + SIGHUP);
   EXPECT_EQ(item_name_in(kRescue, 1), "Edited");
-  EXPECT_NE(read_file("relkit.log").find("The folder of " + full(kRescue) + " could not be synced"),
+  EXPECT_NE(read_file("relkit.log").find("The folder of " + absolute(kRescue) + " could not be synced"),
             std::string::npos);
 }
 
@@ -376,7 +363,7 @@ TEST(Rescue, ATreeRenamedOverStillGivesTheLoadedBytes) {
   ChildResult r = run_editor(no_setup, s);
   expect_status(r, 128 + SIGHUP);
   EXPECT_EQ(read_file("save0/SAVETREE.DAT"), newer);
-  EXPECT_TRUE(read_file(kRescue) == with_name_edited(original));
+  EXPECT_TRUE(read_file(kRescue) == with_item_name(original, "Edited"));
   EXPECT_NE(r.err.find(kept_note(kRescue)), std::string::npos) << r.err;
 }
 
@@ -490,8 +477,8 @@ TEST_P(SaveRefusedAsChanged, OffersToKeepTheEditsWhereTheLoadedBytesAreStillTher
   if (c.answer == 'y') listing.push_back("SAVETREE.DAT.relkit-rescue");
   EXPECT_EQ(folder_listing("save0"), listing);
   if (c.answer == 'y') {
-    EXPECT_TRUE(read_file(kRescue) == with_name_edited(original));
-    EXPECT_NE(read_file("relkit.log").find("Kept the unsaved edits in " + full(kRescue)), std::string::npos);
+    EXPECT_TRUE(read_file(kRescue) == with_item_name(original, "Edited"));
+    EXPECT_NE(read_file("relkit.log").find("Kept the unsaved edits in " + absolute(kRescue)), std::string::npos);
   }
 }
 
@@ -533,7 +520,7 @@ TEST(KeptOnARefusedSave, AKeepThatFailsIsReportedAndTheNextOneKeepsTheEdits) {
   leave_without_saving(s);
   expect_ended_normally(run_editor(no_setup, s));
   EXPECT_EQ(read_file(kTree0), newer);
-  EXPECT_TRUE(read_file(kRescue) == with_name_edited(original));
+  EXPECT_TRUE(read_file(kRescue) == with_item_name(original, "Edited"));
 }
 
 }  // namespace

@@ -318,12 +318,6 @@ TEST(Save, AReloadThatFailsIsReportedAndStopsFurtherSaves) {
 
 // ---- The files around the tree on a real disk ----------------------------
 
-struct stat stat_of(const std::string& path) {
-  struct stat st {};
-  lstat(path.c_str(), &st);
-  return st;
-}
-
 hl::Script& edit_and_save(hl::Script& s) {
   load_slot(s, 0);
   retype(s, form::kName, "Edited");
@@ -490,14 +484,14 @@ TEST_P(PlantedLink, LeavesTheOutsideFileByteForByte) {
   EXPECT_TRUE(holds_the_edit(t, original, read_file(kTree0)));
   EXPECT_EQ(read_file("save0/SAVETREE.BAK"), original);
   for (const char* name : {"save0/SAVETREE.DAT", "save0/SAVETREE.BAK", "relkit.log"})
-    EXPECT_TRUE(S_ISREG(stat_of(name).st_mode)) << name;
+    EXPECT_TRUE(S_ISREG(lstat_of(name).st_mode)) << name;
   EXPECT_EQ(read_file("relkit.log").find("Opened Log File relkit.log"), 14u);
   // A link under a name the program does not own stays a link.
   std::vector<std::string> expected = {"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"};
   const std::string planted = p.link;
   if (planted.rfind("save0/", 0) == 0 && planted != "save0/SAVETREE.BAK") {
     expected.push_back(planted.substr(6));
-    EXPECT_TRUE(S_ISLNK(stat_of(planted).st_mode));
+    EXPECT_TRUE(S_ISLNK(lstat_of(planted).st_mode));
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(folder_listing("save0"), expected);
@@ -532,20 +526,20 @@ TEST_P(ModeKept, OnTheTreeAndTheBackup) {
   if (root) {
     ASSERT_EQ(chown(kTree0, 1234, 2345), 0);
   }
-  const struct stat old_tree = stat_of(kTree0);
+  const struct stat old_tree = lstat_of(kTree0);
   hl::Script s;
   if (k.link_refused) s.check([] { pc::testing::fail_file_op(FileOp::kLink, "savetree.bak"); });
   edit_and_save(s);
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
-  const struct stat tree = stat_of(kTree0), backup = stat_of("save0/SAVETREE.BAK");
+  const struct stat tree = lstat_of(kTree0), backup = lstat_of("save0/SAVETREE.BAK");
   EXPECT_TRUE(holds_the_edit(t, original, read_file(kTree0)));
   EXPECT_EQ(read_file("save0/SAVETREE.BAK"), original);
   EXPECT_EQ(tree.st_mode & 07777, k.mode);
   EXPECT_EQ(backup.st_mode & 07777, k.mode);
   // The hard link makes the old tree itself the backup; the copy is a file of
   // its own. The first tree kept is a second name of the old tree too.
-  const struct stat first = stat_of("save0/SAVETREE.DAT.relkit-orig");
+  const struct stat first = lstat_of("save0/SAVETREE.DAT.relkit-orig");
   EXPECT_EQ(backup.st_ino == old_tree.st_ino, !k.link_refused);
   EXPECT_EQ(first.st_ino, old_tree.st_ino);
   EXPECT_EQ(first.st_mode & 07777, k.mode);
@@ -595,7 +589,7 @@ TEST(Save, TheTemporaryFileIsPrivateWhileItIsWritten) {
   save_and_confirm(s).check([] { CHILD_CHECK(g_temporary_seen); });
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
-  EXPECT_EQ(stat_of(kTree0).st_mode & 07777, 0600u);
+  EXPECT_EQ(lstat_of(kTree0).st_mode & 07777, 0600u);
 }
 
 // Root passes every permission check, so the bits are the only guard.
@@ -616,7 +610,7 @@ TEST(Save, AWriteProtectedTreeIsNotSavedOver) {
   leave_without_saving(s);
   expect_ended_normally(run_editor(no_setup, s));
   EXPECT_EQ(read_file(kTree0), original);
-  EXPECT_EQ(stat_of(kTree0).st_mode & 07777, 0444u);
+  EXPECT_EQ(lstat_of(kTree0).st_mode & 07777, 0444u);
   EXPECT_EQ(folder_listing("save0"), std::vector<std::string>{"SAVETREE.DAT"});
 }
 
@@ -691,20 +685,20 @@ TEST(Save, ALinkedTreeIsSavedWhereTheLinkPoints) {
   // The backup is the old tree itself, not a second link to the target,
   // which would hold the new tree.
   edit_and_save(s).check([original] {
-    CHILD_CHECK(S_ISREG(stat_of("save0/SAVETREE.BAK").st_mode));
+    CHILD_CHECK(S_ISREG(lstat_of("save0/SAVETREE.BAK").st_mode));
     CHILD_CHECK_EQ(read_file("save0/SAVETREE.BAK"), original);
   });
   retype(s, form::kName, "Edited");
   save_and_confirm(s);  // a second save through the same link
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
-  EXPECT_TRUE(S_ISLNK(stat_of(kTree0).st_mode));
+  EXPECT_TRUE(S_ISLNK(lstat_of(kTree0).st_mode));
   EXPECT_TRUE(holds_the_edit(t, original, read_file("elsewhere/game.dat")));
-  EXPECT_EQ(stat_of("elsewhere/game.dat").st_mode & 07777, 0600u);
+  EXPECT_EQ(lstat_of("elsewhere/game.dat").st_mode & 07777, 0600u);
   EXPECT_EQ(folder_listing("elsewhere"), (std::vector<std::string>{"game.dat", "game.tmp"}));
   EXPECT_EQ(read_file("elsewhere/game.tmp"), "the player's own file");
   EXPECT_TRUE(holds_the_edit(t, original, read_file("save0/SAVETREE.BAK")));
-  EXPECT_TRUE(S_ISREG(stat_of("save0/SAVETREE.BAK").st_mode));
+  EXPECT_TRUE(S_ISREG(lstat_of("save0/SAVETREE.BAK").st_mode));
   EXPECT_EQ(read_file("save0/SAVETREE.DAT.relkit-orig"), original);
   EXPECT_EQ(folder_listing("save0"),
             (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
@@ -770,7 +764,7 @@ TEST(Save, ASaveWhoseReplaceFailedAfterTheBackupIsRetriedAtOnce) {
     CHILD_CHECK(screen_shows("Could not save file 'save0\\savetree.dat'"));
     CHILD_CHECK_EQ(read_file("save0/SAVETREE.BAK"), read_file(kTree0));
     // A copy of its own: the game rewriting the tree in place leaves it alone.
-    CHILD_CHECK(stat_of("save0/SAVETREE.BAK").st_ino != stat_of(kTree0).st_ino);
+    CHILD_CHECK(lstat_of("save0/SAVETREE.BAK").st_ino != lstat_of(kTree0).st_ino);
   });
   s.key(hl::kEnter).check([] { pc::testing::clear_file_faults(); });
   save_and_confirm(s);

@@ -156,3 +156,10 @@ SaveTree typical_tree(int16_t stat5) {
       .add_last(std::string("\x10\x20\x30 trailing bytes", 18));
   return t;
 }
+
+std::string with_item_name(const std::string& tree, const std::string& name) {
+  static const size_t at = typical_tree().body_offset(1) + kItemNameAt;
+  std::string edited = tree;
+  edited.replace(at, name.size() + 1, name + std::string(1, '\0'));
+  return edited;
+}

@@ -130,3 +130,8 @@ class SaveTree {
 // records between the items, an item with a remainder, the last record and
 // extra bytes. Items at indices 1, 3, 4 and 6.
 SaveTree typical_tree(int16_t stat5 = 50);
+
+// `tree`, laid out as the typical tree, with its first item's name retyped
+// as `name` (at most 31 characters) as the form writes it: the new name and
+// its end mark, the bytes after them kept.
+std::string with_item_name(const std::string& tree, const std::string& name);

@@ -37,6 +37,22 @@ void write_file(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+struct stat lstat_of(const std::string& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string absolute(const std::string& relative) {
+  char here[PATH_MAX];
+  return std::string(getcwd(here, sizeof here) ? here : "") + "/" + relative;
+}
+
 void wait_for_clock_past(const std::string& path) {
   struct stat target;
   if (stat(path.c_str(), &target) != 0) return;

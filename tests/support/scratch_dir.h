@@ -2,6 +2,8 @@
 // use in it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 // A fresh empty folder, made the current directory while the object lives.
@@ -19,6 +21,12 @@ class ScratchDir {
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+// What stands under `path`, its link itself where it is one (all zeros where
+// nothing does), and whether anything does.
+struct stat lstat_of(const std::string& path);
+bool exists(const std::string& path);
+// `relative` as an absolute path from the current folder.
+std::string absolute(const std::string& relative);
 
 // Waits until the file system's clock has passed the change time of `path`,
 // so that a change made now shows in the change time (the kernel stamps
