@@ -104,11 +104,7 @@ TEST_P(WithoutFeatures, TheSaveSucceedsTwiceAndLeavesNoStray) {
   save_and_confirm(s);
   end_editor(s);
   expect_ended_normally(run_editor(refuse_missing, s));
-  EXPECT_TRUE(read_file(kTree0) == with_item_name(original, "Second")) << kTree0;
-  EXPECT_TRUE(read_file("save0/SAVETREE.BAK") == with_item_name(original, "First")) << "save0/SAVETREE.BAK";
-  EXPECT_TRUE(read_file("save0/SAVETREE.DAT.relkit-orig") == original) << "the first tree";
-  EXPECT_EQ(folder_listing("save0"),
-            (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
+  expect_saved_slot("save0", with_item_name(original, "Second"), with_item_name(original, "First"), original);
 }
 
 // A refused replace and a backup refused and answered N leave SAVETREE.TMP,
@@ -141,11 +137,7 @@ TEST_P(WithoutFeatures, ARefusedStepLeavesTheWholeNewTreeAsTheTemporary) {
   save_and_confirm(s);
   end_editor(s);
   expect_ended_normally(run_editor(refuse_missing, s));
-  EXPECT_TRUE(read_file(kTree0) == with_item_name(with_item_name(original, "Edited"), "Again")) << kTree0;
-  EXPECT_TRUE(read_file("save0/SAVETREE.BAK") == original) << "save0/SAVETREE.BAK";
-  EXPECT_TRUE(read_file("save0/SAVETREE.DAT.relkit-orig") == original) << "the first tree";
-  EXPECT_EQ(folder_listing("save0"),
-            (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
+  expect_saved_slot("save0", with_item_name(with_item_name(original, "Edited"), "Again"), original, original);
 }
 
 // The rescue on a signal: the edits kept whole under the rescue name, the

@@ -360,9 +360,7 @@ TEST(Save, ARefusedSyncOfTheNewFileFailsTheSaveAndTheRetrySaves) {
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
   EXPECT_TRUE(holds_the_edit(t, original, read_file(kTree0)));
-  EXPECT_EQ(read_file("save0/SAVETREE.BAK"), original);
-  EXPECT_EQ(folder_listing("save0"),
-            (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
+  expect_saved_slot("save0", with_item_name(original, "Edited"), original, original);
 }
 
 // The reload reads the new file while its sync runs, before the file takes
@@ -771,10 +769,7 @@ TEST(Save, ASaveWhoseReplaceFailedAfterTheBackupIsRetriedAtOnce) {
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
   EXPECT_TRUE(holds_the_edit(t, original, read_file(kTree0)));
-  EXPECT_EQ(read_file("save0/SAVETREE.BAK"), original);
-  EXPECT_EQ(read_file("save0/SAVETREE.DAT.relkit-orig"), original);
-  EXPECT_EQ(folder_listing("save0"),
-            (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
+  expect_saved_slot("save0", with_item_name(original, "Edited"), original, original);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "game/common/dagfile.h"
 #include "tests/support/child.h"
 #include "tests/support/scratch_dir.h"
@@ -70,6 +72,16 @@ void hold_folder_lock(const char* folder) {
   CHILD_CHECK(read(ready[0], &c, 1) == 1);
   close(ready[0]);
   close(ready[1]);
+}
+
+void expect_saved_slot(const std::string& folder, const std::string& tree, const std::string& backup,
+                       const std::string& first) {
+  const std::string in = folder + "/";
+  EXPECT_TRUE(read_file(in + "SAVETREE.DAT") == tree) << in << "SAVETREE.DAT";
+  EXPECT_TRUE(read_file(in + "SAVETREE.BAK") == backup) << in << "SAVETREE.BAK";
+  EXPECT_TRUE(read_file(in + "SAVETREE.DAT.relkit-orig") == first) << "the first tree";
+  EXPECT_EQ(folder_listing(folder),
+            (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT", "SAVETREE.DAT.relkit-orig"}));
 }
 
 void release_folder_lock() {

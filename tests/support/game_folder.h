@@ -21,6 +21,10 @@ void make_linked_slot(const std::string& tree_bytes, const char* slot_name = "Sl
 std::string item_name_in(const std::string& path, int16_t index);
 // File names in a folder, sorted.
 std::vector<std::string> folder_listing(const std::string& folder);
+// A slot folder after its saves: its tree, its backup and its first tree
+// hold these bytes, and nothing else stands beside them.
+void expect_saved_slot(const std::string& folder, const std::string& tree, const std::string& backup,
+                       const std::string& first);
 
 // Another program holding the lock of `folder`, as a second editor in the
 // middle of its save does (a slot's folder, or the one a linked tree's file
