@@ -294,6 +294,35 @@ TEST(FolderChangedDuringTheSave, IsRefusedJustBeforeTheReplacingRename) {
   }
 }
 
+// Another program's save renames its tree over the slot's after the checks:
+// refused just before the replacing rename, never reported saved, the other
+// program's tree left as it wrote it.
+TEST(TreeReplacedDuringTheSave, IsRefusedJustBeforeTheReplacingRename) {
+  ScratchDir dir;
+  g_tree = typical_tree().bytes();
+  slot_in("save0");
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check([] {
+    pc::testing::run_at_step("replace", [] {
+      write_file("save0/game.new", typical_tree(80).bytes());
+      CHILD_CHECK(rename("save0/game.new", kTree0) == 0);
+    });
+  });
+  press(s, form::kSave).check([] {
+    CHILD_CHECK(!screen_shows("Saved File"));
+    CHILD_CHECK(screen_shows(std::string("     ") + kChanged));
+  });
+  s.key(hl::kEnter);
+  leave_without_saving(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_TRUE(read_file(kTree0) == typical_tree(80).bytes());
+  // The backup was made before the change: the loaded tree, nothing else.
+  EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+  EXPECT_TRUE(read_file("save0/SAVETREE.BAK") == g_tree);
+}
+
 // A linked tree's link pointed at another file between the load and the
 // save: refused, the new target and the old one both as they were.
 TEST(LinkedTree, ALinkRepointedAfterTheLoadIsRefusedAndBothTargetsStay) {
@@ -319,6 +348,63 @@ TEST(LinkedTree, ALinkRepointedAfterTheLoadIsRefusedAndBothTargetsStay) {
   EXPECT_TRUE(read_file("games/first.dat") == first) << "games/first.dat";
   EXPECT_TRUE(read_file("games/second.dat") == second) << "games/second.dat";
   EXPECT_EQ(folder_listing("games"), (std::vector<std::string>{"first.dat", "second.dat"}));
+  EXPECT_EQ(folder_listing("save0"), std::vector<std::string>{"SAVETREE.DAT"});
+}
+
+// The link rewritten after the load, even to the same file by its absolute
+// path, is a slot changed since the load: refused, the file as it was.
+TEST(LinkedTree, ALinkRewrittenAfterTheLoadToTheSameFileIsRefused) {
+  ScratchDir dir;
+  const std::string first = typical_tree().bytes();
+  mkdir("save0", 0755);
+  mkdir("games", 0755);
+  write_file("games/first.dat", first);
+  ASSERT_EQ(symlink("../games/first.dat", kTree0), 0);
+  static std::string target;
+  target = absolute("games/first.dat");
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check([] {
+    CHILD_CHECK(symlink(target.c_str(), "save0/rewritten") == 0);
+    CHILD_CHECK(rename("save0/rewritten", kTree0) == 0);
+  });
+  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows(kChanged)); });
+  s.key(hl::kEnter);
+  leave_without_saving(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_TRUE(read_file("games/first.dat") == first) << "games/first.dat";
+  EXPECT_EQ(folder_listing("games"), std::vector<std::string>{"first.dat"});
+  EXPECT_EQ(folder_listing("save0"), std::vector<std::string>{"SAVETREE.DAT"});
+}
+
+// The folder the link leads into replaced after the load, the link's text as
+// it was: the slot now names another file. Refused, and neither the loaded
+// file nor the one the link names now is written.
+TEST(LinkedTree, ALinkWhoseFolderWasReplacedAfterTheLoadIsRefused) {
+  ScratchDir dir;
+  const std::string first = typical_tree().bytes();
+  const std::string second = typical_tree(80).bytes();
+  mkdir("save0", 0755);
+  mkdir("games", 0755);
+  write_file("games/first.dat", first);
+  ASSERT_EQ(symlink("../games/first.dat", kTree0), 0);
+  hl::Script s;
+  load_slot(s, 0);
+  retype(s, form::kName, "Edited");
+  s.check([second] {
+    CHILD_CHECK(rename("games", "games.old") == 0);
+    CHILD_CHECK(mkdir("games", 0755) == 0);
+    write_file("games/first.dat", second);
+  });
+  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows(kChanged)); });
+  s.key(hl::kEnter);
+  leave_without_saving(s);
+  expect_ended_normally(run_editor(no_setup, s));
+  EXPECT_TRUE(read_file("games.old/first.dat") == first) << "games.old/first.dat";
+  EXPECT_TRUE(read_file("games/first.dat") == second) << "games/first.dat";
+  EXPECT_EQ(folder_listing("games.old"), std::vector<std::string>{"first.dat"});
+  EXPECT_EQ(folder_listing("games"), std::vector<std::string>{"first.dat"});
   EXPECT_EQ(folder_listing("save0"), std::vector<std::string>{"SAVETREE.DAT"});
 }
 
