@@ -96,15 +96,20 @@ std::string date_time_text(long long ns) {
   return text;
 }
 
+// Lets the taken file go: none is taken afterwards.
+void forget_taken() {
+  pc::tree_release(taken);
+  taken = nullptr;
+  taken_name.clear();
+  taken_saved = false;
+}
+
 // Removes the file taken once its edits are saved; true when it is gone
 // (or its name now names another file, which is not ours to remove).
 bool remove_taken() {
   if (pc::tree_remove_held(taken) == 0 || errno == ENOENT || errno == ESTALE) {
     write_log_entry("Removed %s: its edits are saved", taken_name.c_str());
-    pc::tree_release(taken);
-    taken = nullptr;
-    taken_name.clear();
-    taken_saved = false;
+    forget_taken();
     return true;
   }
   return false;
@@ -191,10 +196,7 @@ void drop_kept_edits() {
   if (taken_saved && !remove_taken())
     write_log_entry("Could not remove %s: %s", taken_name.c_str(), strerror(errno));
   dagfile.source = nullptr;
-  pc::tree_release(taken);
-  taken = nullptr;
-  taken_name.clear();
-  taken_saved = false;
+  forget_taken();
 }
 
 std::vector<std::string> kept_edits_in_slots() {
