@@ -237,6 +237,12 @@ const DistrustCase kDistrusted[] = {
        ASSERT_EQ(symlink("../../elsewhere", kCopyFile), 0);
      },
      "Too many levels of symbolic links"},
+    {"AFifo",
+     [](const std::string&) {
+       unlink(kCopyFile);
+       ASSERT_EQ(mkfifo(kCopyFile, 0600), 0);
+     },
+     "Invalid argument"},
     {"AFolderOthersMayWrite",
      [](const std::string&) { ASSERT_EQ(chmod(kStateFolder, 0777), 0); }, "Operation not permitted"},
     {"AFolderOfAnotherUser",
