@@ -41,8 +41,6 @@ void forget_touched_records() {
   all_sorted = true;
 }
 
-bool record_touched(int16_t index) { return index >= 0 && index < MAX_RECORDS && touched[index]; }
-
 const int16_t* touched_records(int16_t* count) {
   if (!all_sorted) {
     std::sort(all, all + all_count);

@@ -12,8 +12,6 @@
 void touch_record(int16_t index);
 // After a load or a save: nothing written since.
 void forget_touched_records();
-// Whether record `index` was written since.
-bool record_touched(int16_t index);
 
 // The records touched in record order, `count` of them; valid until the
 // next touch or forget.
