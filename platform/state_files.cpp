@@ -171,13 +171,8 @@ int state_file_write(const char* name, const void* bytes, size_t size) {
   snprintf(temporary, sizeof temporary, "%.200s.new-%lu", name, process_id());
   // One left by an earlier process of this number: this process's name now.
   unlinkat(folder.get(), temporary, 0);
-  if (!write_new_file(folder.get(), temporary, path, bytes, size)) {
-    const int error = errno;
-    unlinkat(folder.get(), temporary, 0);
-    errno = error;
-    return -1;
-  }
-  if (file_layer::refused(file_layer::FileOp::kRename, path.c_str()) ||
+  if (!write_new_file(folder.get(), temporary, path, bytes, size) ||
+      file_layer::refused(file_layer::FileOp::kRename, path.c_str()) ||
       renameat(folder.get(), temporary, folder.get(), name) != 0) {
     const int error = errno;
     unlinkat(folder.get(), temporary, 0);
