@@ -65,11 +65,18 @@ TEST_P(FirstTree, IsTheTreeBeforeTheFirstSaveAndNoLaterSaveReplacesIt) {
     write_file("first-stamp", std::to_string(lstat_of(kFirst).st_ino) + " " +
                                   std::to_string(lstat_of(kFirst).st_mtim.tv_nsec));
   });
+  static long long written;
   rename_and_save(s, "Second").check([original] {
     CHILD_CHECK(read_file(kFirst) == original);
     CHILD_CHECK(read_file(kBackup) == with_item_name(original, "First"));
+    written = pc::testing::bytes_written_into("save0");
   });
-  rename_and_save(s, "Third");
+  // A later save writes the new tree, and the backup where it is a copy:
+  // the first tree is not made again.
+  rename_and_save(s, "Third").check([original] {
+    const long long tree = (long long)original.size();
+    CHILD_CHECK_EQ(pc::testing::bytes_written_into("save0") - written, links_refused ? 2 * tree : tree);
+  });
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
 
