@@ -323,90 +323,71 @@ TEST(TreeReplacedDuringTheSave, IsRefusedJustBeforeTheReplacingRename) {
   EXPECT_TRUE(read_file("save0/SAVETREE.BAK") == g_tree);
 }
 
-// A linked tree's link pointed at another file between the load and the
-// save: refused, the new target and the old one both as they were.
-TEST(LinkedTree, ALinkRepointedAfterTheLoadIsRefusedAndBothTargetsStay) {
+// ---- A linked tree's link changed after the load ---------------------------------
+
+// games/first.dat is the slot's tree through the link ../games/first.dat,
+// games/second.dat another tree.
+struct LinkChange {
+  const char* name;
+  void (*change)();  // after the load
+  std::vector<std::pair<const char*, int>> files;  // afterwards: 1 holds the first tree, 2 the second
+  std::vector<std::pair<const char*, std::vector<std::string>>> folders;  // afterwards
+};
+PRINTS_AS_ITS_NAME(LinkChange)
+
+const LinkChange kLinkChanges[] = {
+    {"PointedAtAnotherFile",
+     [] {
+       CHILD_CHECK(symlink("../games/second.dat", "save0/repointed") == 0);
+       CHILD_CHECK(rename("save0/repointed", kTree0) == 0);
+     },
+     {{"games/first.dat", 1}, {"games/second.dat", 2}},
+     {{"games", {"first.dat", "second.dat"}}}},
+    // Even the same file by its absolute path: the slot changed since the load.
+    {"RewrittenToTheSameFile",
+     [] {
+       CHILD_CHECK(symlink(absolute("games/first.dat").c_str(), "save0/rewritten") == 0);
+       CHILD_CHECK(rename("save0/rewritten", kTree0) == 0);
+     },
+     {{"games/first.dat", 1}, {"games/second.dat", 2}},
+     {{"games", {"first.dat", "second.dat"}}}},
+    // The link's text as it was, its folder another: it names another file.
+    {"ItsFolderReplaced",
+     [] {
+       CHILD_CHECK(rename("games", "games.old") == 0);
+       CHILD_CHECK(mkdir("games", 0755) == 0);
+       write_file("games/first.dat", typical_tree(80).bytes());
+     },
+     {{"games.old/first.dat", 1}, {"games.old/second.dat", 2}, {"games/first.dat", 2}},
+     {{"games.old", {"first.dat", "second.dat"}}, {"games", {"first.dat"}}}},
+};
+
+class LinkChanged : public ::testing::TestWithParam<LinkChange> {};
+
+// Refused: neither the loaded file nor the one the link names now is written.
+TEST_P(LinkChanged, TheSaveIsRefusedAndNoTargetIsWritten) {
   ScratchDir dir;
-  const std::string first = typical_tree().bytes();
-  const std::string second = typical_tree(80).bytes();
+  const LinkChange& c = GetParam();
+  const std::string trees[] = {"", typical_tree().bytes(), typical_tree(80).bytes()};
   mkdir("save0", 0755);
   mkdir("games", 0755);
-  write_file("games/first.dat", first);
-  write_file("games/second.dat", second);
+  write_file("games/first.dat", trees[1]);
+  write_file("games/second.dat", trees[2]);
   ASSERT_EQ(symlink("../games/first.dat", kTree0), 0);
   hl::Script s;
   load_slot(s, 0);
   retype(s, form::kName, "Edited");
-  s.check([] {
-    CHILD_CHECK(symlink("../games/second.dat", "save0/repointed") == 0);
-    CHILD_CHECK(rename("save0/repointed", kTree0) == 0);
-  });
+  s.check(c.change);
   press(s, form::kSave).check([] { CHILD_CHECK(screen_shows(kChanged)); });
   s.key(hl::kEnter);
   leave_without_saving(s);
   expect_ended_normally(run_editor(no_setup, s));
-  EXPECT_TRUE(read_file("games/first.dat") == first) << "games/first.dat";
-  EXPECT_TRUE(read_file("games/second.dat") == second) << "games/second.dat";
-  EXPECT_EQ(folder_listing("games"), (std::vector<std::string>{"first.dat", "second.dat"}));
+  for (const auto& [path, which] : c.files) EXPECT_TRUE(read_file(path) == trees[which]) << path;
+  for (const auto& [folder, names] : c.folders) EXPECT_EQ(folder_listing(folder), names) << folder;
   EXPECT_EQ(folder_listing("save0"), std::vector<std::string>{"SAVETREE.DAT"});
 }
 
-// The link rewritten after the load, even to the same file by its absolute
-// path, is a slot changed since the load: refused, the file as it was.
-TEST(LinkedTree, ALinkRewrittenAfterTheLoadToTheSameFileIsRefused) {
-  ScratchDir dir;
-  const std::string first = typical_tree().bytes();
-  mkdir("save0", 0755);
-  mkdir("games", 0755);
-  write_file("games/first.dat", first);
-  ASSERT_EQ(symlink("../games/first.dat", kTree0), 0);
-  static std::string target;
-  target = absolute("games/first.dat");
-  hl::Script s;
-  load_slot(s, 0);
-  retype(s, form::kName, "Edited");
-  s.check([] {
-    CHILD_CHECK(symlink(target.c_str(), "save0/rewritten") == 0);
-    CHILD_CHECK(rename("save0/rewritten", kTree0) == 0);
-  });
-  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows(kChanged)); });
-  s.key(hl::kEnter);
-  leave_without_saving(s);
-  expect_ended_normally(run_editor(no_setup, s));
-  EXPECT_TRUE(read_file("games/first.dat") == first) << "games/first.dat";
-  EXPECT_EQ(folder_listing("games"), std::vector<std::string>{"first.dat"});
-  EXPECT_EQ(folder_listing("save0"), std::vector<std::string>{"SAVETREE.DAT"});
-}
-
-// The folder the link leads into replaced after the load, the link's text as
-// it was: the slot now names another file. Refused, and neither the loaded
-// file nor the one the link names now is written.
-TEST(LinkedTree, ALinkWhoseFolderWasReplacedAfterTheLoadIsRefused) {
-  ScratchDir dir;
-  const std::string first = typical_tree().bytes();
-  const std::string second = typical_tree(80).bytes();
-  mkdir("save0", 0755);
-  mkdir("games", 0755);
-  write_file("games/first.dat", first);
-  ASSERT_EQ(symlink("../games/first.dat", kTree0), 0);
-  hl::Script s;
-  load_slot(s, 0);
-  retype(s, form::kName, "Edited");
-  s.check([second] {
-    CHILD_CHECK(rename("games", "games.old") == 0);
-    CHILD_CHECK(mkdir("games", 0755) == 0);
-    write_file("games/first.dat", second);
-  });
-  press(s, form::kSave).check([] { CHILD_CHECK(screen_shows(kChanged)); });
-  s.key(hl::kEnter);
-  leave_without_saving(s);
-  expect_ended_normally(run_editor(no_setup, s));
-  EXPECT_TRUE(read_file("games.old/first.dat") == first) << "games.old/first.dat";
-  EXPECT_TRUE(read_file("games/first.dat") == second) << "games/first.dat";
-  EXPECT_EQ(folder_listing("games.old"), std::vector<std::string>{"first.dat"});
-  EXPECT_EQ(folder_listing("games"), std::vector<std::string>{"first.dat"});
-  EXPECT_EQ(folder_listing("save0"), std::vector<std::string>{"SAVETREE.DAT"});
-}
+INSTANTIATE_TEST_SUITE_P(Links, LinkChanged, ::testing::ValuesIn(kLinkChanges), CaseName());
 
 // ---- A tree rewritten in place while the save or the rescue copies from it -------
 
