@@ -257,57 +257,60 @@ TEST_P(FolderChanged, TheRescueIsRefusedAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, FolderChanged, ::testing::ValuesIn(kFolderChanges), CaseName());
 
-// The folder replaced by a copy during the save, after the checks and the
-// backup, just before the replacing rename: never "saved", both trees as
-// they were, no new tree left in either folder.
-TEST(FolderChangedDuringTheSave, IsRefusedJustBeforeTheReplacingRename) {
-  for (const char* step : {"replace", "backup"}) {
-    SCOPED_TRACE(step);
-    ScratchDir dir;
-    g_tree = typical_tree().bytes();
-    slot_in("save0");
-    static const char* armed;
-    armed = step;
-    hl::Script s;
-    load_slot(s, 0);
-    retype(s, form::kName, "Edited");
-    s.check([] {
-      pc::testing::run_at_step(armed, [] {
-        pc::testing::clear_file_faults();
-        CHILD_CHECK(rename("save0", "save0.old") == 0);
-        slot_in("save0");
-      });
-    });
-    press(s, form::kSave).check([] {
-      CHILD_CHECK(!screen_shows("Saved File"));
-      CHILD_CHECK(screen_shows(std::string("     ") + kChanged));
-    });
-    s.key(hl::kEnter);
-    leave_without_saving(s);
-    expect_ended_normally(run_editor(no_setup, s));
-    EXPECT_TRUE(read_file(kTree0) == g_tree);
-    EXPECT_TRUE(read_file("save0.old/SAVETREE.DAT") == g_tree);
-    EXPECT_EQ(folder_listing("save0"), std::vector<std::string>{"SAVETREE.DAT"});
-    // The backup was made before the change: the old tree, nothing else.
-    EXPECT_EQ(folder_listing("save0.old"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
-    EXPECT_TRUE(read_file("save0.old/SAVETREE.BAK") == g_tree);
-  }
+// ---- The slot changed during the save, after the checks ---------------------------
+
+// What another program does at a step of the save, and what stands afterwards.
+struct DuringTheSave {
+  const char* name;
+  const char* step;  // the step it does it at
+  void (*change)();
+  std::vector<std::pair<const char*, int>> files;  // 1 holds the loaded tree, 2 the other program's
+  std::vector<std::pair<const char*, std::vector<std::string>>> folders;
+};
+PRINTS_AS_ITS_NAME(DuringTheSave)
+
+void replace_the_folder_by_a_copy() {
+  CHILD_CHECK(rename("save0", "save0.old") == 0);
+  slot_in("save0");
 }
 
-// Another program's save renames its tree over the slot's after the checks:
-// refused just before the replacing rename, never reported saved, the other
-// program's tree left as it wrote it.
-TEST(TreeReplacedDuringTheSave, IsRefusedJustBeforeTheReplacingRename) {
+// The backup was made before the change, in the folder the load held.
+const DuringTheSave kDuringTheSave[] = {
+    {"FolderReplacedByACopyAtTheBackup", "backup", replace_the_folder_by_a_copy,
+     {{kTree0, 1}, {"save0.old/SAVETREE.DAT", 1}, {"save0.old/SAVETREE.BAK", 1}},
+     {{"save0", {"SAVETREE.DAT"}}, {"save0.old", {"SAVETREE.BAK", "SAVETREE.DAT"}}}},
+    {"FolderReplacedByACopyAtTheReplace", "replace", replace_the_folder_by_a_copy,
+     {{kTree0, 1}, {"save0.old/SAVETREE.DAT", 1}, {"save0.old/SAVETREE.BAK", 1}},
+     {{"save0", {"SAVETREE.DAT"}}, {"save0.old", {"SAVETREE.BAK", "SAVETREE.DAT"}}}},
+    // Another program's save renames its tree over the slot's.
+    {"TreeRenamedOverAtTheReplace", "replace",
+     [] {
+       write_file("save0/game.new", typical_tree(80).bytes());
+       CHILD_CHECK(rename("save0/game.new", kTree0) == 0);
+     },
+     {{kTree0, 2}, {"save0/SAVETREE.BAK", 1}},
+     {{"save0", {"SAVETREE.BAK", "SAVETREE.DAT"}}}},
+};
+
+class ChangedDuringTheSave : public ::testing::TestWithParam<DuringTheSave> {};
+
+// Refused just before the replacing rename: never "saved", every tree as it
+// was, no new tree left in either folder.
+TEST_P(ChangedDuringTheSave, IsRefusedJustBeforeTheReplacingRename) {
   ScratchDir dir;
-  g_tree = typical_tree().bytes();
+  const DuringTheSave& c = GetParam();
+  const std::string trees[] = {"", typical_tree().bytes(), typical_tree(80).bytes()};
+  g_tree = trees[1];
   slot_in("save0");
+  static const DuringTheSave* armed;
+  armed = &c;
   hl::Script s;
   load_slot(s, 0);
   retype(s, form::kName, "Edited");
   s.check([] {
-    pc::testing::run_at_step("replace", [] {
-      write_file("save0/game.new", typical_tree(80).bytes());
-      CHILD_CHECK(rename("save0/game.new", kTree0) == 0);
+    pc::testing::run_at_step(armed->step, [] {
+      pc::testing::clear_file_faults();
+      armed->change();
     });
   });
   press(s, form::kSave).check([] {
@@ -317,11 +320,11 @@ TEST(TreeReplacedDuringTheSave, IsRefusedJustBeforeTheReplacingRename) {
   s.key(hl::kEnter);
   leave_without_saving(s);
   expect_ended_normally(run_editor(no_setup, s));
-  EXPECT_TRUE(read_file(kTree0) == typical_tree(80).bytes());
-  // The backup was made before the change: the loaded tree, nothing else.
-  EXPECT_EQ(folder_listing("save0"), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
-  EXPECT_TRUE(read_file("save0/SAVETREE.BAK") == g_tree);
+  for (const auto& [path, which] : c.files) EXPECT_TRUE(read_file(path) == trees[which]) << path;
+  for (const auto& [folder, names] : c.folders) EXPECT_EQ(folder_listing(folder), names) << folder;
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedDuringTheSave, ::testing::ValuesIn(kDuringTheSave), CaseName());
 
 // ---- A linked tree's link changed after the load ---------------------------------
 
