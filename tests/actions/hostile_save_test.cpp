@@ -279,6 +279,14 @@ INSTANTIATE_TEST_SUITE_P(
         Obstacle{"BackupRefusedAnsweredYes", [] { mkdir("save0/SAVETREE.BAK", 0755); },
                  {"Failed to create backup....Continue [Y/N]?"}, 'y', [] { rmdir("save0/SAVETREE.BAK"); },
                  Backup::kEdited},
+        // Never renamed over: only a file or a link is taken for an old backup.
+        Obstacle{"FifoAtTheBackupName", [] { CHILD_CHECK(mkfifo("save0/SAVETREE.BAK", 0644) == 0); },
+                 {"Failed to create backup....Continue [Y/N]?"}, 'n',
+                 [] {
+                   CHILD_CHECK(S_ISFIFO(lstat_of("save0/SAVETREE.BAK").st_mode));
+                   unlink("save0/SAVETREE.BAK");
+                 },
+                 Backup::kOriginal},
         Obstacle{"BackupLinkedButItsRenameRefused", [] { fail(FileOp::kRename, "savetree.bak"); },
                  {"Failed to create backup....Continue [Y/N]?"}, 'n', clear_faults, Backup::kOriginal},
         Obstacle{"ReplaceRefused", [] { fail(FileOp::kRename, "savetree.dat.relkit-new"); }, {kCouldNotSave}, 0,
