@@ -112,9 +112,9 @@ void BM_SaveBesideFloor(benchmark::State& state) {
   }
   // The floor works on a copy of the tree in a folder of its own.
   mkdir("floor", 0755);
-  {
-    std::ifstream in("save5/SAVETREE.DAT", std::ios::binary);
-    std::ofstream("floor/tree.dat", std::ios::binary) << in.rdbuf();
+  if (!copy_in_one_write("save5/SAVETREE.DAT", "floor/tree.dat")) {
+    state.SkipWithError("the floor's tree was not copied");
+    return;
   }
   int log_fd = open("floor/floor.log", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (log_fd < 0) {

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -97,6 +99,23 @@ bool remove_scratch_dir(const std::string& dir) {
   std::error_code error;
   std::filesystem::remove_all(dir, error);
   return !error;
+}
+
+bool copy_in_one_write(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ostringstream read;
+  if (!(read << in.rdbuf())) return false;
+  const std::string bytes = read.str();
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    ssize_t n = write(out, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += size_t(n);
+  }
+  return close(out) == 0 && ok;
 }
 
 void measure_copy_with_fsync(benchmark::State& state, const char* from, const char* to,

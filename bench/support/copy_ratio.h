@@ -17,6 +17,11 @@ std::string make_scratch_dir(const char* prefix);
 // Removes the folder and everything in it; whether that worked.
 bool remove_scratch_dir(const std::string& dir);
 
+// `from` copied to a new file `to` in one write(2), as the benchmarks write
+// their trees: a file written in small pieces sits in the page cache in
+// small pages and reads back several times slower. Whether it worked.
+bool copy_in_one_write(const std::string& from, const std::string& to);
+
 // The yardstick loop of a copy of `from` into a new file `to`, synced once
 // and then named (the previous `to` removed with the timer paused), `bytes`
 // (the file's size) counted per iteration.

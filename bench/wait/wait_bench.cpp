@@ -80,8 +80,10 @@ struct Stage {
     floor = g_dir + name + "-floor";
     g_tree_size[mb] = write_bench_game(game, mb);
     mkdir(floor.c_str(), 0755);
-    std::ifstream in(game + "/save5/SAVETREE.DAT", std::ios::binary);
-    std::ofstream(floor + "/tree", std::ios::binary) << in.rdbuf();
+    if (!copy_in_one_write(game + "/save5/SAVETREE.DAT", floor + "/tree")) {
+      error = "the floor's tree was not copied";
+      return;
+    }
     relkit = std::make_unique<VtermSession>(e2e::program_in(relkit_binary(), game));
     if (!relkit->wait_until([&] {
           return relkit->mouse_mode() != 0 && relkit->text(4, 47, 6) == "<none>";
