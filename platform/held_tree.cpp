@@ -5,6 +5,7 @@
 #include "platform/held_tree.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
@@ -235,10 +236,42 @@ bool temporary_of_ours(const char* entry, const std::string& tree_name) {
   return false;
 }
 
-// Removes from `dir` the regular files of ours, made by this user, that a
-// save or rescue cut short left beside `tree_name`; never a link, a folder
-// or anything else, never through a link.
-void remove_strays(int dir, const std::string& tree_name) {
+// The names an earlier version of this program left: ".relkit-link-<16 hex>",
+// a second name it gave a file just before a rename, and
+// "<tree>.relkit-rescue-tmp-<pid>", a rescue written under its process id.
+bool old_link_name(const char* entry) {
+  static const char kPrefix[] = ".relkit-link-";
+  return strncmp(entry, kPrefix, sizeof kPrefix - 1) == 0 && hex16(entry + sizeof kPrefix - 1);
+}
+
+// The process id of an old rescue temporary beside `tree_name`, else 0.
+pid_t old_rescue_writer(const char* entry, const std::string& tree_name) {
+  static const char kMiddle[] = ".relkit-rescue-tmp-";
+  if (strncmp(entry, tree_name.c_str(), tree_name.size()) != 0) return 0;
+  const char* digits = entry + tree_name.size();
+  if (strncmp(digits, kMiddle, sizeof kMiddle - 1) != 0) return 0;
+  digits += sizeof kMiddle - 1;
+  if (*digits < '1' || *digits > '9') return 0;
+  long long pid = 0;
+  for (const char* c = digits; *c; ++c) {
+    if (*c < '0' || *c > '9' || c - digits >= 10) return 0;
+    pid = pid * 10 + (*c - '0');
+  }
+  return pid <= 0x7fffffff ? pid_t(pid) : 0;
+}
+
+bool process_running(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Removes from `dir` the regular files of this user, never through a link,
+// that a save or rescue cut short left beside `tree_name`: every temporary
+// of ours; an old link name only while it is a second name of a file in
+// `named` (the tree, the backup), whose bytes stay under that name; an old
+// rescue temporary once the process it names is gone. That one is never
+// the only copy of anything a player was promised: the rescue is kept only
+// under its final name, and a kill before the rename left the edits
+// unkept, the tree untouched. The earlier version wrote it without the
+// slot lock, so a running writer is known only by its process id.
+void remove_strays(int dir, const std::string& tree_name, const std::vector<struct stat>& named) {
   int copy = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (copy < 0) return;
   DIR* d = fdopendir(copy);
@@ -246,15 +279,32 @@ void remove_strays(int dir, const std::string& tree_name) {
     ::close(copy);
     return;
   }
-  std::vector<std::string> strays;
-  while (dirent* e = readdir(d))
-    if (temporary_of_ours(e->d_name, tree_name)) strays.push_back(e->d_name);
+  enum class Form { kOurs, kOldLink, kOldRescue };
+  struct Stray {
+    std::string name;
+    Form form;
+    pid_t writer;
+  };
+  std::vector<Stray> strays;
+  while (dirent* e = readdir(d)) {
+    if (temporary_of_ours(e->d_name, tree_name))
+      strays.push_back({e->d_name, Form::kOurs, 0});
+    else if (old_link_name(e->d_name))
+      strays.push_back({e->d_name, Form::kOldLink, 0});
+    else if (pid_t writer = old_rescue_writer(e->d_name, tree_name))
+      strays.push_back({e->d_name, Form::kOldRescue, writer});
+  }
   closedir(d);
-  for (const std::string& name : strays) {
+  for (const Stray& stray : strays) {
     struct stat st;
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-        st.st_uid == geteuid())
-      ::unlinkat(dir, name.c_str(), 0);
+    if (::fstatat(dir, stray.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid())
+      continue;
+    if (stray.form == Form::kOldLink &&
+        std::none_of(named.begin(), named.end(), [&](const struct stat& n) { return same_file(st, n); }))
+      continue;
+    if (stray.form == Form::kOldRescue && process_running(stray.writer)) continue;
+    ::unlinkat(dir, stray.name.c_str(), 0);
   }
 }
 
@@ -752,8 +802,15 @@ void unlock_folders(HeldTree* t) {
 // Temporary files of ours beside the tree that no running editor holds:
 // only under the lock, which every save and rescue takes.
 void remove_strays_of(HeldTree* t) {
-  remove_strays(t->slot_dir, t->slot_name);
-  if (!same_open_file(t->slot_dir, t->target_dir)) remove_strays(t->target_dir, t->target_name);
+  // The regular files the tree's and the backup's names name now.
+  std::vector<struct stat> named;
+  struct stat st;
+  if (::fstatat(t->target_dir, t->target_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    named.push_back(st);
+  if (::fstatat(t->slot_dir, t->backup_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    named.push_back(st);
+  remove_strays(t->slot_dir, t->slot_name, named);
+  if (!same_open_file(t->slot_dir, t->target_dir)) remove_strays(t->target_dir, t->target_name, named);
 }
 
 }  // namespace

@@ -37,6 +37,13 @@
 //                            the slot folder by a link    | a copy), or
 //                            tree_discard_new_file
 //
+// Strays, removed at a load or a save while the slot lock is taken (never
+// where another editor holds it or no lock can be taken), only regular files
+// of this user, never through a link: every temporary of ours; what an
+// earlier version left, only where no byte goes with it: ".relkit-link-<hex>"
+// while it is a second name of the tree or of the backup, and
+// "<tree>.relkit-rescue-tmp-<pid>" once no process has that id.
+//
 // A rescue (a signal ends the program with unsaved edits), the slot locked
 // where it can be:
 //

@@ -595,6 +595,115 @@ TEST(Strays, OfALinkedTreeGoFromTheFolderOfItsFile) {
   expect_ended_normally(run_editor(no_setup, s));
 }
 
+// What the earlier version of this program left: a second name of the tree
+// or of its backup under ".relkit-link-<hex>" goes (the bytes stay under the
+// other name), and so does a rescue temporary under a process id no process
+// has; anything else under those names stays.
+struct OldStray {
+  const char* name;
+  enum Plant {
+    kTreesSecondName, kBackupsSecondName, kSeparateFile, kLinkToTheTree, kFolder, kFifo,
+    kOtherUsersBackupsName, kPartialRescue, kWholeRescue, kRunningWritersRescue, kRescueLink,
+    kRescueOfAnotherForm
+  } plant;
+  bool removed;
+};
+PRINTS_AS_ITS_NAME(OldStray)
+
+// Above the largest process id Linux gives, so never a running process.
+constexpr const char* kGoneWriter = "99999999";
+
+std::string old_stray_entry(const OldStray& c) {
+  switch (c.plant) {
+    case OldStray::kPartialRescue: return std::string("SAVETREE.DAT.relkit-rescue-tmp-") + kGoneWriter;
+    case OldStray::kWholeRescue: return "SAVETREE.DAT.relkit-rescue-tmp-99999998";
+    case OldStray::kRunningWritersRescue:
+      return "SAVETREE.DAT.relkit-rescue-tmp-" + std::to_string(getpid());  // the test, running
+    case OldStray::kRescueLink: return std::string("SAVETREE.DAT.relkit-rescue-tmp-") + "99999997";
+    case OldStray::kRescueOfAnotherForm: return "SAVETREE.DAT.relkit-rescue-tmp-0999";
+    default: return "save0/.relkit-link-0123456789abcdef";
+  }
+}
+
+class OldStrays : public ::testing::TestWithParam<OldStray> {};
+
+TEST_P(OldStrays, GoOnlyWhereNoBytesAreLost) {
+  const OldStray& c = GetParam();
+  const std::string tree = typical_tree().bytes();
+  const std::string backup = with_item_name(tree, "Backed up");
+  for (bool held_at_load : {false, true}) {
+    SCOPED_TRACE(held_at_load ? "another editor holds the slot at the load" : "the slot is free");
+    ScratchDir dir;
+    make_slot("save0", tree);
+    write_file("save0/SAVETREE.BAK", backup);
+    mkdir("outside", 0755);
+    write_file("outside/victim", "precious");
+    std::string entry = old_stray_entry(c);
+    if (entry.compare(0, 6, "save0/") != 0) entry = "save0/" + entry;
+    switch (c.plant) {
+      case OldStray::kTreesSecondName: ASSERT_EQ(link(kTree0, entry.c_str()), 0); break;
+      case OldStray::kBackupsSecondName: ASSERT_EQ(link("save0/SAVETREE.BAK", entry.c_str()), 0); break;
+      case OldStray::kSeparateFile: case OldStray::kRescueOfAnotherForm: write_file(entry, tree); break;
+      case OldStray::kLinkToTheTree: ASSERT_EQ(symlink("SAVETREE.DAT", entry.c_str()), 0); break;
+      case OldStray::kFolder: ASSERT_EQ(mkdir(entry.c_str(), 0755), 0); break;
+      case OldStray::kFifo: ASSERT_EQ(mkfifo(entry.c_str(), 0644), 0); break;
+      case OldStray::kOtherUsersBackupsName:
+        if (geteuid() != 0) GTEST_SKIP() << "skipped: only root can give a file to another user";
+        ASSERT_EQ(chown("save0/SAVETREE.BAK", 65534, 65534), 0);
+        ASSERT_EQ(link("save0/SAVETREE.BAK", entry.c_str()), 0);
+        break;
+      case OldStray::kPartialRescue: write_file(entry, tree.substr(0, tree.size() / 2)); break;
+      case OldStray::kWholeRescue: case OldStray::kRunningWritersRescue: write_file(entry, tree); break;
+      case OldStray::kRescueLink: ASSERT_EQ(symlink("../outside/victim", entry.c_str()), 0); break;
+    }
+    struct stat before;
+    ASSERT_EQ(lstat(entry.c_str(), &before), 0);
+    static bool held;
+    held = held_at_load;
+    hl::Script s;
+    s.check([] {
+      if (held) hold_folder_lock("save0");
+    });
+    load_slot(s, 0).check([entry, tree, backup, removed = c.removed] {
+      struct stat st;
+      CHILD_CHECK((lstat(entry.c_str(), &st) == 0) == (held || !removed));
+      CHILD_CHECK(read_file(kTree0) == tree);
+      CHILD_CHECK(read_file("save0/SAVETREE.BAK") == backup);
+      if (held) release_folder_lock();
+    });
+    retype(s, form::kName, "Edited");
+    save_and_confirm(s);
+    end_editor(s);
+    expect_ended_normally(run_editor(no_setup, s));
+    struct stat after;
+    const bool there = lstat(entry.c_str(), &after) == 0;
+    EXPECT_EQ(there, !c.removed);
+    if (there) {
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    EXPECT_TRUE(read_file(kTree0) == with_item_name(tree, "Edited"));
+    EXPECT_TRUE(read_file("save0/SAVETREE.BAK") == tree);
+    EXPECT_EQ(read_file("outside/victim"), "precious");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, OldStrays,
+    ::testing::Values(OldStray{"ASecondNameOfTheTree", OldStray::kTreesSecondName, true},
+                      OldStray{"ASecondNameOfTheBackup", OldStray::kBackupsSecondName, true},
+                      OldStray{"ASeparateFileUnderTheLinkName", OldStray::kSeparateFile, false},
+                      OldStray{"ALinkToTheTree", OldStray::kLinkToTheTree, false},
+                      OldStray{"AFolder", OldStray::kFolder, false},
+                      OldStray{"AFifo", OldStray::kFifo, false},
+                      OldStray{"AnotherUsersSecondNameOfTheBackup", OldStray::kOtherUsersBackupsName, false},
+                      OldStray{"APartialRescueTemporary", OldStray::kPartialRescue, true},
+                      OldStray{"AWholeRescueTemporary", OldStray::kWholeRescue, true},
+                      OldStray{"ARescueTemporaryOfARunningProcess", OldStray::kRunningWritersRescue, false},
+                      OldStray{"ALinkUnderTheRescueTemporaryName", OldStray::kRescueLink, false},
+                      OldStray{"ANumberWithALeadingZero", OldStray::kRescueOfAnotherForm, false}),
+    CaseName());
+
 // ---- Killed at each step ---------------------------------------------------------
 
 struct Kill {

@@ -326,6 +326,7 @@ struct NotOurs {
   const char* name;
   const char* entry;  // its name in save0
   Plant plant;
+  bool removed = false;  // a stray the load removes, never offered either
 };
 PRINTS_AS_ITS_NAME(NotOurs)
 
@@ -347,7 +348,7 @@ bool plant(const NotOurs& p, const std::string& path, const std::string& tree) {
   return false;
 }
 
-TEST_P(NotKeptEdits, IsNeitherOfferedNorTouched) {
+TEST_P(NotKeptEdits, IsNeitherOfferedNorTouchedUnlessAStray) {
   ScratchDir dir;
   const NotOurs& p = GetParam();
   const std::string original = make_game();
@@ -365,9 +366,13 @@ TEST_P(NotKeptEdits, IsNeitherOfferedNorTouched) {
   end_editor(s);
   expect_ended_normally(run_editor(no_setup, s));
   struct stat after;
-  ASSERT_EQ(lstat(entry.c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mode, before.st_mode);
+  if (p.removed) {
+    EXPECT_NE(lstat(entry.c_str(), &after), 0);
+  } else {
+    ASSERT_EQ(lstat(entry.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
   EXPECT_EQ(read_file("elsewhere/kept"), planted);
   EXPECT_TRUE(read_file(kTree0) == original);
 }
@@ -378,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NotOurs{"AFolder", "SAVETREE.DAT.relkit-rescue", Plant::kFolder},
                       NotOurs{"AFifo", "SAVETREE.DAT.relkit-rescue", Plant::kFifo},
                       NotOurs{"AnotherUsersFile", "SAVETREE.DAT.relkit-rescue", Plant::kOtherUsersFile},
-                      NotOurs{"ARescueBeingWritten", "SAVETREE.DAT.relkit-rescue-tmp-42", Plant::kFile},
+                      NotOurs{"ARescueLeftByAKill", "SAVETREE.DAT.relkit-rescue-tmp-99999999", Plant::kFile, true},
                       NotOurs{"ANumberWithALeadingZero", "SAVETREE.DAT.relkit-rescue-02", Plant::kFile},
                       NotOurs{"ANumberPastTheLast", "SAVETREE.DAT.relkit-rescue-100", Plant::kFile},
                       NotOurs{"ANumberOne", "SAVETREE.DAT.relkit-rescue-1", Plant::kFile},
