@@ -91,79 +91,168 @@ namespace {
 // printf's integer, character and text conversions, formatted here: an entry
 // is built in one buffer and handed to the stream whole.
 struct Spec {
-  bool left = false, zero = false, plus = false, space = false, alt = false;
+  enum Flag : unsigned { kLeft = 1, kZero = 2, kPlus = 4, kSpace = 8, kAlt = 16 };
+  unsigned flags = 0;
   int width = 0;
   int precision = -1;
   enum Length { kInt, kChar, kShort, kLong, kLongLong, kSize, kMax, kDiff } length = kInt;
+  bool left() const { return flags & kLeft; }
+  bool zero() const { return flags & kZero; }
+  bool alt() const { return flags & kAlt; }
 };
 
+// The flag each byte stands for after a '%' (0 for none): one look-up a byte.
+struct FlagTable {
+  unsigned char of[256] = {};
+  constexpr FlagTable() {
+    of['-'] = Spec::kLeft;
+    of['0'] = Spec::kZero;
+    of['+'] = Spec::kPlus;
+    of[' '] = Spec::kSpace;
+    of['#'] = Spec::kAlt;
+  }
+};
+constexpr FlagTable kFlags;
+
 // An entry's bytes so far, in a buffer kept between entries: each piece is
-// a bounds check and a copy, the buffer growing only for a longer entry.
+// one bounds check, the buffer growing only for a longer entry. Past every
+// piece taken there are kSlack more bytes that may be written (what lands
+// there is overwritten by the next piece or never sent), so a short run is
+// a few whole-word stores.
 class Out {
  public:
-  explicit Out(std::string* buffer) : buffer_(buffer) {}
+  static constexpr size_t kSlack = 16;
+  explicit Out(std::string* buffer)
+      : buffer_(buffer), begin_(&(*buffer)[0]), at_(begin_), end_(begin_ + buffer->size()) {}
   char* room(size_t count) {
-    if (size_ + count > buffer_->size()) buffer_->resize(std::max(2 * buffer_->size(), size_ + count));
-    char* at = &(*buffer_)[size_];
-    size_ += count;
+    if (count + kSlack > size_t(end_ - at_)) grow(count);
+    char* at = at_;
+    at_ += count;
     return at;
   }
   void put(const char* bytes, size_t count) { memcpy(room(count), bytes, count); }
   void put(char c) { *room(1) = c; }
-  void fill(size_t count, char c) { memset(room(count), c, count); }
-  char* data() { return &(*buffer_)[0]; }
-  size_t size() const { return size_; }
+  char* data() { return begin_; }
+  size_t size() const { return size_t(at_ - begin_); }
   void resize(size_t size) {
-    if (size > size_) room(size - size_);
-    size_ = size;
+    if (size > this->size()) room(size - this->size());
+    at_ = begin_ + size;
   }
 
  private:
+  void grow(size_t count) {
+    const size_t used = size();
+    buffer_->resize(std::max(2 * buffer_->size(), used + count + kSlack));
+    begin_ = &(*buffer_)[0];
+    at_ = begin_ + used;
+    end_ = begin_ + buffer_->size();
+  }
+
   std::string* buffer_;
-  size_t size_ = 0;
+  char* begin_;
+  char* at_;
+  char* end_;
 };
 
-void pad(Out* out, int count, char c) {
-  if (count > 0) out->fill(size_t(count), c);
+// `count` bytes of `c` from `at`, inside a room: up to 16 are two stores
+// of a word, the bytes after the run landing in the room or its slack.
+void fill(char* at, int count, char c) {
+  if (count <= 16) {
+    const uint64_t word = 0x0101010101010101ull * static_cast<unsigned char>(c);
+    memcpy(at, &word, 8);
+    memcpy(at + 8, &word, 8);
+  } else {
+    memset(at, c, size_t(count));
+  }
 }
 
-// `body` (digits or text) after `prefix` (a sign, "0x"), padded to the width.
-void put_field(Out* out, const Spec& spec, const char* prefix, const char* body, int body_size,
-               bool numeric) {
-  const int prefix_size = prefix[0] ? int(strlen(prefix)) : 0;
-  int zeros = 0;
-  if (numeric && spec.precision > body_size) zeros = spec.precision - body_size;
-  const int size = prefix_size + zeros + body_size;
-  if (numeric && spec.zero && !spec.left && spec.precision < 0 && spec.width > size)
-    zeros += spec.width - size;
-  const int fill = spec.width - (prefix_size + zeros + body_size);
-  if (!spec.left) pad(out, fill, ' ');
-  out->put(prefix, size_t(prefix_size));
-  pad(out, zeros, '0');
-  out->put(body, size_t(body_size));
-  if (spec.left) pad(out, fill, ' ');
+// A field whose `size` bytes `body(at)` writes in their place, padded with
+// spaces to the width: one room for the whole field. A body may write up to
+// 16 bytes past any byte it owns; the padding after it is written last.
+template <class Body>
+void put_field(Out* out, const Spec& spec, int size, const Body& body) {
+  if (spec.width <= size) {
+    body(out->room(size_t(size)));
+    return;
+  }
+  const int padding = spec.width - size;
+  char* at = out->room(size_t(spec.width));
+  if (spec.left()) {
+    body(at);
+    fill(at + size, padding, ' ');
+  } else {
+    fill(at, padding, ' ');
+    body(at + padding);
+  }
 }
 
-void put_unsigned(Out* out, const Spec& spec, unsigned long long value, char conversion,
-                  const char* sign) {
-  char digits[32];
-  int n = 0;
-  const unsigned base = conversion == 'o' ? 8 : (conversion == 'x' || conversion == 'X') ? 16 : 10;
-  const char* symbols = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-  // Each base its own loop: a division by a constant is a multiplication,
-  // by a variable a slow divide for every digit.
-  if (base == 10)
-    for (unsigned long long v = value; v; v /= 10) digits[n++] = char('0' + v % 10);
-  else
-    for (unsigned long long v = value; v; v >>= (base == 16 ? 4 : 3)) digits[n++] = symbols[v & (base - 1)];
-  if (value == 0 && spec.precision != 0) digits[n++] = '0';
-  if (conversion == 'o' && spec.alt && (n == 0 || digits[n - 1] != '0')) digits[n++] = '0';
-  char body[32];
-  for (int i = 0; i < n; ++i) body[i] = digits[n - 1 - i];
-  const char* prefix = sign;
-  if (spec.alt && value != 0 && conversion == 'x') prefix = "0x";
-  if (spec.alt && value != 0 && conversion == 'X') prefix = "0X";
-  put_field(out, spec, prefix, body, n, true);
+// "00" to "99": a decimal number is written two digits a step.
+struct DigitPairs {
+  char at[200] = {};
+  constexpr DigitPairs() {
+    for (int i = 0; i < 100; ++i) {
+      at[2 * i] = char('0' + i / 10);
+      at[2 * i + 1] = char('0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs kPairs;
+
+int decimal_size(unsigned long long value) {
+  for (int n = 1;; n += 4, value /= 10000) {
+    if (value < 10) return n;
+    if (value < 100) return n + 1;
+    if (value < 1000) return n + 2;
+    if (value < 10000) return n + 3;
+  }
+}
+
+// The digits of `value` (none for 0), written backwards into their place:
+// the last one just before `end`.
+inline __attribute__((always_inline)) void put_digits(char* end, unsigned long long value, char conversion) {
+  if (conversion == 'o') {
+    for (; value; value >>= 3) *--end = char('0' + (value & 7));
+  } else if (conversion == 'x' || conversion == 'X') {
+    const char* symbols = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    for (; value; value >>= 4) *--end = symbols[value & 15];
+  } else {
+    for (; value >= 100; value /= 100) {
+      end -= 2;
+      memcpy(end, &kPairs.at[2 * (value % 100)], 2);
+    }
+    if (value >= 10)
+      memcpy(end - 2, &kPairs.at[2 * value], 2);
+    else if (value)
+      end[-1] = char('0' + value);
+  }
+}
+
+// `value` in the base of `conversion` after `sign` (a byte, or 0 for none).
+void put_unsigned(Out* out, const Spec& spec, unsigned long long value, char conversion, char sign) {
+  const bool hex = conversion == 'x' || conversion == 'X';
+  int digits = 0;
+  if (value) {
+    const int bits = 64 - __builtin_clzll(value);
+    digits = hex ? (bits + 3) / 4 : conversion == 'o' ? (bits + 2) / 3 : decimal_size(value);
+  }
+  // A zero is "0" unless the precision is 0; "#o" leads with a 0. The
+  // bytes between the prefix and the digits are all zeros.
+  int body = digits ? digits : spec.precision != 0;
+  if (conversion == 'o' && spec.alt() && (value != 0 || body == 0)) ++body;
+  char prefix[2] = {sign, 0};
+  int prefix_size = sign ? 1 : 0;
+  if (hex && spec.alt() && value != 0) {
+    prefix[0] = '0';
+    prefix[1] = conversion;
+    prefix_size = 2;
+  }
+  int size = prefix_size + std::max(body, spec.precision);
+  if (spec.zero() && !spec.left() && spec.precision < 0 && spec.width > size) size = spec.width;
+  put_field(out, spec, size, [&](char* at) {
+    memcpy(at, prefix, 2);
+    fill(at + prefix_size, size - prefix_size - digits, '0');
+    put_digits(at + size, value, conversion);
+  });
 }
 
 // The message of `format` and `args` into `out`; false (args then partly
@@ -177,18 +266,11 @@ bool format_message(Out* out, const char* format, va_list args) {
       continue;
     }
     Spec spec;
-    for (++p;; ++p) {
-      if (*p == '-') spec.left = true;
-      else if (*p == '0') spec.zero = true;
-      else if (*p == '+') spec.plus = true;
-      else if (*p == ' ') spec.space = true;
-      else if (*p == '#') spec.alt = true;
-      else break;
-    }
+    for (++p; unsigned flag = kFlags.of[static_cast<unsigned char>(*p)]; ++p) spec.flags |= flag;
     if (*p == '*') {
       spec.width = va_arg(args, int);
       if (spec.width < 0) {
-        spec.left = true;
+        spec.flags |= Spec::kLeft;
         spec.width = -spec.width;
       }
       ++p;
@@ -209,8 +291,10 @@ bool format_message(Out* out, const char* format, va_list args) {
     else if (*p == 'z') spec.length = (++p, Spec::kSize);
     else if (*p == 'j') spec.length = (++p, Spec::kMax);
     else if (*p == 't') spec.length = (++p, Spec::kDiff);
-    switch (*p) {
-      case '%': out->put('%'); break;
+    unsigned long long value;
+    char conversion = *p, sign = 0;
+    switch (conversion) {
+      case '%': out->put('%'); continue;
       case 'd':
       case 'i': {
         long long v;
@@ -224,43 +308,41 @@ bool format_message(Out* out, const char* format, va_list args) {
           case Spec::kDiff: v = va_arg(args, ptrdiff_t); break;
           default: v = va_arg(args, int); break;
         }
-        const char* sign = v < 0 ? "-" : spec.plus ? "+" : spec.space ? " " : "";
-        put_unsigned(out, spec, v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v, 'u', sign);
+        sign = v < 0 ? '-' : spec.flags & Spec::kPlus ? '+' : spec.flags & Spec::kSpace ? ' ' : 0;
+        value = v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v;
+        conversion = 'u';
         break;
       }
       case 'u':
       case 'x':
       case 'X':
-      case 'o': {
-        unsigned long long v;
+      case 'o':
         switch (spec.length) {
-          case Spec::kChar: v = (unsigned char)va_arg(args, unsigned); break;
-          case Spec::kShort: v = (unsigned short)va_arg(args, unsigned); break;
-          case Spec::kLong: v = va_arg(args, unsigned long); break;
-          case Spec::kLongLong: v = va_arg(args, unsigned long long); break;
-          case Spec::kSize: v = va_arg(args, size_t); break;
-          case Spec::kMax: v = va_arg(args, uintmax_t); break;
-          case Spec::kDiff: v = (unsigned long long)va_arg(args, ptrdiff_t); break;
-          default: v = va_arg(args, unsigned); break;
+          case Spec::kChar: value = (unsigned char)va_arg(args, unsigned); break;
+          case Spec::kShort: value = (unsigned short)va_arg(args, unsigned); break;
+          case Spec::kLong: value = va_arg(args, unsigned long); break;
+          case Spec::kLongLong: value = va_arg(args, unsigned long long); break;
+          case Spec::kSize: value = va_arg(args, size_t); break;
+          case Spec::kMax: value = va_arg(args, uintmax_t); break;
+          case Spec::kDiff: value = (unsigned long long)va_arg(args, ptrdiff_t); break;
+          default: value = va_arg(args, unsigned); break;
         }
-        put_unsigned(out, spec, v, *p, "");
         break;
-      }
       case 'c': {
         const char c = char(va_arg(args, int));
-        put_field(out, spec, "", &c, 1, false);
-        break;
+        put_field(out, spec, 1, [c](char* at) { *at = c; });
+        continue;
       }
       case 's': {
         const char* text = va_arg(args, const char*);
         if (!text) text = "(null)";
-        int n = 0;
-        while ((spec.precision < 0 || n < spec.precision) && text[n]) ++n;
-        put_field(out, spec, "", text, n, false);
-        break;
+        const int n = int(spec.precision < 0 ? strlen(text) : strnlen(text, size_t(spec.precision)));
+        put_field(out, spec, n, [text, n](char* at) { memcpy(at, text, size_t(n)); });
+        continue;
       }
       default: return false;
     }
+    put_unsigned(out, spec, value, conversion, sign);
   }
   return true;
 }
@@ -269,7 +351,7 @@ bool format_message(Out* out, const char* format, va_list args) {
 // forge log lines, nor an escape sequence act on the terminal showing the log.
 constexpr bool is_control_byte(unsigned char c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
 
-// One look-up a byte, for the scan of every entry.
+// One look-up a byte, for the escaping.
 struct ControlTable {
   bool is[256] = {};
   constexpr ControlTable() {
@@ -280,10 +362,37 @@ constexpr ControlTable kControl;
 
 bool is_control(unsigned char c) { return kControl.is[c]; }
 
+// Whether any of the eight bytes of `word` is a control byte: (c & 0x7F)
+// below 0x20 (C0 and C1), or c equal to 0x7F (c ^ 0x7F is 0). Each
+// subtraction sets the high bit of a byte it looks for, and of others only
+// above one: exact for "any".
+bool holds_control(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const uint64_t low = word & ~kHighs;
+  const uint64_t del = word ^ (0x7F * kOnes);
+  return (((low - 0x20 * kOnes) | ((del - kOnes) & ~del)) & kHighs) != 0;
+}
+
+// The first control byte of `bytes` from `from`, or `size`: eight bytes a step.
+size_t first_control(const unsigned char* bytes, size_t from, size_t size) {
+  uint64_t word;
+  size_t i = from;
+  for (; i + 8 <= size; i += 8) {
+    memcpy(&word, bytes + i, 8);
+    if (holds_control(word)) break;
+  }
+  if (i + 8 > size && size - from >= 8) {  // the rest as the last eight bytes
+    memcpy(&word, bytes + size - 8, 8);
+    if (!holds_control(word)) return size;
+  }
+  while (i < size && !is_control(bytes[i])) ++i;
+  return i;
+}
+
 char* put_two_digits(char* out, int value, char lead) {
-  *out++ = value >= 10 ? char('0' + value / 10 % 10) : lead;
-  *out++ = char('0' + value % 10);
-  return out;
+  memcpy(out, &kPairs.at[2 * (unsigned(value) % 100)], 2);
+  if (value < 10) out[0] = lead;
+  return out + 2;
 }
 
 // One entry, "hh:mm:ss.hh - message", as one write(2): every entry is on
@@ -293,8 +402,9 @@ void write_entry(const char* format, va_list args) {
   static std::string buffer, escaped;  // kept between entries, so no allocation
   pc::DosTime t;
   pc::get_time(&t);
-  char stamp[14];
-  char* p = put_two_digits(stamp, t.hour, ' ');
+  constexpr size_t kStampSize = 14;
+  Out line(&buffer);
+  char* p = put_two_digits(line.room(kStampSize), t.hour, ' ');
   *p++ = ':';
   p = put_two_digits(p, t.minute, '0');
   *p++ = ':';
@@ -302,8 +412,6 @@ void write_entry(const char* format, va_list args) {
   *p++ = '.';
   p = put_two_digits(p, t.hundredths, '0');
   memcpy(p, " - ", 3);
-  Out line(&buffer);
-  line.put(stamp, sizeof stamp);
   va_list copy;
   va_copy(copy, args);
   const bool formatted = format_message(&line, format, copy);
@@ -312,16 +420,15 @@ void write_entry(const char* format, va_list args) {
     va_copy(copy, args);
     const int n = vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
-    line.resize(sizeof stamp);
+    line.resize(kStampSize);
     if (n > 0) {
       vsnprintf(line.room(size_t(n) + 1), size_t(n) + 1, format, args);
-      line.resize(sizeof stamp + size_t(n));
+      line.resize(kStampSize + size_t(n));
     }
   }
-  size_t i = sizeof stamp;
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
   const size_t size = line.size();
-  while (i < size && !is_control(bytes[i])) ++i;
+  size_t i = first_control(bytes, kStampSize, size);
   if (i == size) {
     line.put('\n');
     pc::file_write_unbuffered(log_file, line.data(), line.size());

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <cerrno>
 #include <cstring>
@@ -51,16 +54,21 @@ struct FormatCase {
 
 template <class... Args>
 FormatCase format_case(const char* format, Args... args) {
-  char expected[512];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
-  snprintf(expected, sizeof expected, format, args...);
+  std::string expected(size_t(snprintf(nullptr, 0, format, args...)) + 1, '\0');
+  snprintf(&expected[0], expected.size(), format, args...);
+  expected.pop_back();
   return FormatCase{format, [=] { write_log_entry(format, args...); }, expected};
 #pragma GCC diagnostic pop
 }
 
 TEST_F(LogTest, EntriesAreFormattedAsTheCLibraryFormatsThem) {
+  // Longer than any entry before, so the entry's buffer grows in the middle
+  // of it, between one field and the next.
+  const std::string long_text(70000, 'L');
+  const std::string middle_text(40, 'm');
   const FormatCase cases[] = {
       format_case("  Record %3u (0x%06lX) :Type = 0x%02X,  Size = %4lu", 7u, 0x1A2Bul, 0xFFu, 12345ul),
       format_case("%d %d %d %d", 0, -1, INT_MAX, INT_MIN),
@@ -74,6 +82,60 @@ TEST_F(LogTest, EntriesAreFormattedAsTheCLibraryFormatsThem) {
       format_case("[%s] [%8s] [%-8s] [%.2s] [%6.3s] [%.*s]", "text", "text", "text", "text", "text", 1, "xy"),
       format_case("[%c] [%3c] [%-3c] 100%% %s", 'a', 'b', 'c', ""),
       format_case("Unknown Picture = 0x%04X,  Item = '%s'", 0x12u, "Dagger"),
+      // Each flag alone and together, over the widths where a field is
+      // padded, exactly filled and wider than its width.
+      format_case("[%1d] [%2d] [%3d] [%4d] [%-1d] [%-3d] [%-4d] [%01d] [%03d] [%04d]", 123, 123, 123, 123, 123, 123,
+                  123, -123, -123, -123),
+      format_case("[%-05d] [%0-5d] [%+ d] [% +d] [%+05d] [% 05d] [%-+5d] [%- 5d] [%+d] [% d]", 7, 7, 7, 7, -7, 7, 7, 7,
+                  0, 0),
+      // Runs of padding each side of the 16 bytes a short run is written in.
+      format_case("[%15d] [%16d] [%17d] [%-16d] [%-17d] [%016d] [%017d] [%.16u] [%.17u] [%-19s] [%20c]", 7, 7, 123, 1,
+                  123, -1, -12, 5u, 5u, "ab", 'c'),
+      format_case("[%05.3d] [%-8.5d] [%08.0d] [%.10d] [%+.3d] [% .3d] [%3.1d] [%.1d]", 7, -7, 0, -123, 4, 4, 99999,
+                  0),
+      format_case("[%+u] [% u] [%+x] [% o] [%05u] [%-5u] [%5u] [%u]", 1u, 1u, 15u, 8u, 42u, 42u, 123456u, 0u),
+      format_case("[%#08x] [%#-8x] [%#8X] [%#.6x] [%#x] [%#X] [%#5x] [%#05x] [%08x] [%-8X]", 0xbeefu, 0xbeefu,
+                  0xbeefu, 0xbeefu, 0u, 0xABCDEFu, 0u, 0u, 0x1234u, 0xFEDu),
+      format_case("[%#.5o] [%#o] [%#3o] [%#-6o] [%o] [%08o] [%.4o] [%#o] [%o]", 8u, 7u, 0u, 64u, UINT_MAX, 511u, 1u,
+                  UINT_MAX, 0u),
+      format_case("[%x] [%x] [%x] [%x] [%x] [%X] [%x] [%x]", 1u, 0xfu, 0x10u, 0xffu, 0x100u, 0xABCDEFu, 0x7fffffffu,
+                  0x80000000u),
+      // 0 with precision 0 is no digit at all; its padding and prefix stay.
+      format_case("[%.0d] [%.0x] [%#.0x] [%#.0o] [%5.0d] [%-5.0u] [%+.0d] [% .0d] [%#.0X] [%.d] [%.0o]", 0, 0u, 0u,
+                  0u, 0, 0u, 0, 0, 0u, 0, 0u),
+      format_case("[%.0d] [%.0x] [%.0o] [%.0u]", 1, 1u, 1u, 10u),
+      // Every digit count of a decimal, each side of every power of ten.
+      format_case("%u %u %u %u %u %u %u %u %u %u %u %u", 9u, 10u, 99u, 100u, 999u, 1000u, 9999u, 10000u, 99999u,
+                  100000u, 999999999u, 1000000000u),
+      format_case("%llu %llu %llu %llu %llu %llu", 9999999999999999999ull, 10000000000000000000ull,
+                  99999999999999999ull, 100000000000000000ull, 4294967296ull, 1234567890123456789ull),
+      format_case("%lld %lld %lld %lld", -9223372036854775807ll, -1000000000000ll, -10ll, -9ll),
+      // The limits of every length.
+      format_case("%hhd %hhd %hhu %hhx %hho %hhd", SCHAR_MIN, SCHAR_MAX, UCHAR_MAX, UCHAR_MAX, UCHAR_MAX, -1),
+      format_case("%hd %hd %hu %hx %ho %hd", SHRT_MIN, SHRT_MAX, USHRT_MAX, USHRT_MAX, USHRT_MAX, -1),
+      format_case("%d %i %u %x %X %o", INT_MIN, INT_MIN, UINT_MAX, UINT_MAX, UINT_MAX, UINT_MAX),
+      format_case("%ld %li %lu %lx %lX %lo", LONG_MIN, LONG_MAX, ULONG_MAX, ULONG_MAX, ULONG_MAX, ULONG_MAX),
+      format_case("%lld %lli %llu %llx %llX %llo", LLONG_MIN, LLONG_MAX, ULLONG_MAX, ULLONG_MAX, ULLONG_MAX,
+                  ULLONG_MAX),
+      format_case("%zd %zu %zx %zd %zo", ssize_t(-1), SIZE_MAX, SIZE_MAX, ssize_t(SSIZE_MAX), size_t(8)),
+      format_case("%jd %jd %ju %jx", INTMAX_MIN, INTMAX_MAX, UINTMAX_MAX, UINTMAX_MAX),
+      format_case("%td %td %tu %tx", PTRDIFF_MIN, PTRDIFF_MAX, ptrdiff_t(-1), ptrdiff_t(-1)),
+      format_case("[%25lld] [%-25lld] [%025lld] [%+lld] [%#llx] [%#llo] [%.25llu]", LLONG_MIN, LLONG_MIN, LLONG_MIN,
+                  LLONG_MAX, ULLONG_MAX, ULLONG_MAX, ULLONG_MAX),
+      // Widths and precisions from the arguments, a negative width left-
+      // aligning and a negative precision counting as none.
+      format_case("[%*d] [%*d] [%-*d] [%0*d] [%*.*d] [%.*d] [%.*x] [%*s] [%-*s] [%.*s]", 0, 5, -8, -5, -8, 5, 6, -5, 7,
+                  3, 42, -1, 42, 0, 0u, -6, "ab", -6, "ab", -1, "whole"),
+      format_case("[%*u] [%*x] [%*c] [%.*s] [%*.*s] [%05.*d]", 20, 1u, -20, 0xffu, 4, 'q', 0, "gone", 8, 2, "text", -3,
+                  42),
+      // Characters and texts: padded, cut, empty, a zero flag ignored.
+      format_case("[%c] [%5c] [%-5c] [%05c] [%c%c%c]", 'x', 'y', 'z', 'w', 'a', 'b', 'c'),
+      format_case("[%s] [%5s] [%-5s] [%.0s] [%05s] [%.3s] [%.10s] [%-10.2s] [%10.4s] [%+s] [%#s]", "", "", "", "abc",
+                  "ab", "abcdef", "abc", "abcdef", "abcdef", "p", "h"),
+      format_case("[%s] [%20s] [%-20s]", middle_text.c_str(), middle_text.c_str(), middle_text.c_str()),
+      format_case("%% %%%d%% %%", 3),
+      format_case("%s|%-30d|%#040x|%.*s|%*d|", long_text.c_str(), -42, 0xbeefu, 300, long_text.c_str(), 100, 7),
+      format_case("pad %*d and %-*s.", 3000, 12, 2000, "left"),
       format_case("a value of %5.2f falls back", 3.14159),
       format_case("%d %s %p", 1, "pointer", static_cast<void*>(nullptr)),
   };
@@ -103,6 +165,30 @@ TEST_F(LogTest, ALongEntryIsOneLineWithItsControlBytesEscaped) {
   const size_t first = log.find('\n') + 1;
   std::string expected = " 9:05:03.07 - <\\x0A" + std::string(4320, 'a') + "\\x1B" + std::string(677, 'a') +
                          "\\x9B>\n";
+  EXPECT_EQ(log.substr(first, expected.size()), expected);
+}
+
+// Exactly the C0 controls, DEL and the C1 controls are escaped, at every
+// place in an entry: first, last, and each place of an eight-byte run.
+TEST_F(LogTest, EachControlByteIsEscapedWhereverItFalls) {
+  open_log_file("bytes.log");
+  std::string expected;
+  for (int byte = 1; byte < 256; ++byte) {
+    for (size_t before = 0; before <= 16; ++before) {
+      const std::string after(before % 9, 'z');
+      const std::string text = std::string(before, 'a') + char(byte) + after;
+      write_log_entry("%s", text.c_str());
+      const bool control = byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F);
+      char code[8];
+      snprintf(code, sizeof code, "\\x%02X", unsigned(byte));
+      expected += " 9:05:03.07 - " + std::string(before, 'a') + (control ? code : std::string(1, char(byte))) +
+                  after + "\n";
+    }
+  }
+  close_log_file();
+  const std::string log = read_file("bytes.log");
+  const size_t first = log.find('\n') + 1;
+  ASSERT_GE(log.size(), first + expected.size());
   EXPECT_EQ(log.substr(first, expected.size()), expected);
 }
 
