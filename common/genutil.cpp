@@ -157,6 +157,7 @@ class Out {
 // `count` bytes of `c` from `at`, inside a room: up to 16 are two stores
 // of a word, the bytes after the run landing in the room or its slack.
 void fill(char* at, int count, char c) {
+  static_assert(Out::kSlack >= 16, "a short run's words fit in the slack");
   if (count <= 16) {
     const uint64_t word = 0x0101010101010101ull * static_cast<unsigned char>(c);
     memcpy(at, &word, 8);
