@@ -9,6 +9,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/seams.h"
 
@@ -48,6 +51,20 @@ long long& written_into(const std::string& folder);
 // Whether a test took `feature` away; errno is then what a file system
 // without it answers.
 bool feature_refused(testing::Feature feature);
+
+// `work` started on a thread of its own in `*thread`; false, with nothing
+// started, where no thread is to be had (the process at its limit, or a
+// test took threads away): the caller then does the work itself.
+template <class Work>
+bool start_thread(std::thread* thread, Work&& work) {
+  if (feature_refused(testing::Feature::kThread)) return false;
+  try {
+    *thread = std::thread(std::forward<Work>(work));
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
 
 // Runs the hooks armed for the held tree's step `step`.
 void step_begins(const char* step);

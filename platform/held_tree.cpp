@@ -21,6 +21,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -546,6 +547,10 @@ struct HeldTree {
   int file_fd = -1;          // the loaded file
   struct stat loaded {};     // its stamp at the load (or the last content check)
   uint64_t hash = 0;         // of its bytes as the load read them
+  // A load leaves its hash for the idle poll after the form is shown: the
+  // file's bytes are then the loaded ones while its stamp is the load's.
+  // Where the stamp moved first, the loaded bytes are not known any more.
+  enum class Hash { kTaken, kPending, kLost } hash_state = Hash::kTaken;
   bool stamped = false;
   int new_fd = -1;           // the new file of a save
   std::string new_name;      // its name in new_dir; empty while it is unnamed
@@ -641,6 +646,35 @@ bool still_where_loaded(const HeldTree* t) {
 
 bool fd_stamp(int fd, struct stat* st) { return ::fstat(fd, st) == 0; }
 
+bool same_stamp(const struct stat& a, const struct stat& b) {
+  return same_file(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The held trees whose load left its hash for later.
+std::set<HeldTree*>& pending_hashes() {
+  static auto* trees = new std::set<HeldTree*>;
+  return *trees;
+}
+
+// A pending hash taken from the file as it is now: the loaded bytes while
+// its stamp is still the load's (no write since, or the change time would
+// have moved), else lost.
+void take_pending_hash(HeldTree* t) {
+  if (t->hash_state != HeldTree::Hash::kPending) return;
+  pending_hashes().erase(t);
+  uint64_t value = 0;
+  struct stat now;
+  const bool same = hash_file(t->file_fd, &value) && fd_stamp(t->file_fd, &now) && same_stamp(now, t->loaded);
+  t->hash = same ? value : 0;
+  t->hash_state = same ? HeldTree::Hash::kTaken : HeldTree::Hash::kLost;
+}
+
+void take_pending_hashes() {
+  while (!pending_hashes().empty()) take_pending_hash(*pending_hashes().begin());
+}
+
 // Each write of the tree reads the file as it is then; the memory goes too.
 void forget_copy_window(HeldTree* t) {
   t->copy_window_size = 0;
@@ -648,13 +682,15 @@ void forget_copy_window(HeldTree* t) {
 }
 
 // The load's stream: its bytes are handed out as spans of a window filled
-// by reading the file once, front to back, hashing each byte as it arrives;
+// by reading the file once, front to back, hashing each byte as it arrives
+// (the reload of a save's new file; the held file's load leaves it for later);
 // a span beyond the window reads on through the bytes before it. The window
 // is kept for the next load, so a load neither allocates nor clears it.
 struct HashingReader {
   HeldTree* tree = nullptr;
   int fd = -1;            // the loaded file, or the new file of a save
   bool new_file = false;
+  bool hash_later = false;  // the held file's load: hashed when idle (take_pending_hash)
   ContentHash hash;
   std::vector<char> window;
   off64_t window_start = 0;
@@ -689,7 +725,7 @@ bool fill_window(HashingReader* r, off64_t keep_from) {
   do n = ::pread(r->fd, r->window.data() + kept, want, r->hashed);
   while (n < 0 && errno == EINTR);
   if (n <= 0) return false;
-  r->hash.add(r->window.data() + kept, size_t(n));
+  if (!r->hash_later) r->hash.add(r->window.data() + kept, size_t(n));
   r->window_size += size_t(n);
   r->hashed += n;
   if (r->read_budget >= 0) r->read_budget -= n;
@@ -872,6 +908,7 @@ HeldTree* tree_hold(const char* dos_path) {
 
 void tree_release(HeldTree* t) {
   if (!t) return;
+  pending_hashes().erase(t);
   tree_discard_new_file(t);
   // Only closed: a forked copy unlocking would free the lock of the
   // process that took it, which shares the folder's open description.
@@ -891,6 +928,7 @@ FILE* open_load_stream(HeldTree* t, bool new_file) {
   r->tree = t;
   r->fd = fd;
   r->new_file = new_file;
+  r->hash_later = !new_file;
   r->window.swap(spare_window());
   if (r->window.empty()) r->window.resize(kHashChunk);
   const Fault* rf = find_fault(FileOp::kRead, t->dos_path.c_str());
@@ -936,8 +974,16 @@ int tree_loaded(HeldTree* t, FILE* stream) {
     errno = ESTALE;
     return -1;
   }
-  (r->new_file ? t->new_hash : t->hash) = r->hash.value();
-  (r->new_file ? t->new_stamped : t->stamped) = true;
+  if (r->new_file) {
+    t->new_hash = r->hash.value();
+    t->new_stamped = true;
+  } else {
+    t->stamped = true;
+    t->hash = 0;
+    t->hash_state = HeldTree::Hash::kPending;
+    pending_hashes().insert(t);
+    when_idle(take_pending_hashes);
+  }
   load_streams().erase(it);
   return 0;
 }
@@ -958,7 +1004,11 @@ FileStamp tree_stamp(const HeldTree* t) {
   return stamp;
 }
 
-uint64_t tree_content_hash(const HeldTree* t) { return t ? t->hash : 0; }
+uint64_t tree_content_hash(HeldTree* t) {
+  if (!t) return 0;
+  take_pending_hash(t);
+  return t->hash;
+}
 
 bool tree_names_file(const HeldTree* t, const char* dos_path) {
   struct stat there {}, held {};
@@ -1061,8 +1111,10 @@ bool loaded_bytes_intact(HeldTree* t, const struct stat& now) {
                           now.st_ctim.tv_sec == t->loaded.st_ctim.tv_sec &&
                           now.st_ctim.tv_nsec == t->loaded.st_ctim.tv_nsec;
   if (same_times) return true;
+  take_pending_hash(t);  // too late: the stamp moved first, so it is lost
   uint64_t hash;
-  if (!hash_file(t->file_fd, &hash) || hash != t->hash) return false;
+  if (t->hash_state != HeldTree::Hash::kTaken || !hash_file(t->file_fd, &hash) || hash != t->hash)
+    return false;
   t->loaded = now;
   return true;
 }
@@ -1214,11 +1266,8 @@ int tree_seal_new_file(HeldTree* t, FILE* stream) {
   t->new_sync_error = EINPROGRESS;
   const int fd = t->new_fd;
   int* answer = &t->new_sync_error;
-  try {
-    t->new_sync = std::thread([fd, answer] { *answer = ::fsync(fd) == 0 ? 0 : errno; });
-  } catch (const std::system_error&) {  // no thread to be had: synced here
-    *answer = ::fsync(fd) == 0 ? 0 : errno;
-  }
+  if (!start_thread(&t->new_sync, [fd, answer] { *answer = ::fsync(fd) == 0 ? 0 : errno; }))
+    *answer = ::fsync(fd) == 0 ? 0 : errno;  // no thread to be had: synced here
   return 0;
 }
 
@@ -1352,6 +1401,8 @@ void adopt_reload(HeldTree* t) {
   if (!t->stamped) return;
   t->loaded = now;
   t->hash = t->new_hash;
+  t->hash_state = HeldTree::Hash::kTaken;
+  pending_hashes().erase(t);
 }
 
 }  // namespace
@@ -1431,11 +1482,11 @@ void tree_free_old_files(HeldTree* t) {
     for (int fd : fds)
       if (fd >= 0) ::close(fd);
   };
-  try {
-    std::thread(close_them).detach();
-  } catch (const std::system_error&) {  // no thread to be had: closed here
-    close_them();
-  }
+  std::thread closer;
+  if (start_thread(&closer, close_them))
+    closer.detach();
+  else
+    close_them();  // no thread to be had: closed here
 }
 
 namespace {

@@ -7,6 +7,10 @@
 //                  ^                                                    │
 //                  └──────────── tree_replace (the new file held) ──────┘
 //
+// A loaded tree's content hash is taken at the first idle poll after the
+// load (the player waits for the form, not for the hash), or earlier by the
+// first call that needs it.
+//
 // A save, the slot locked; beside each call a file system may refuse, the
 // plain form it falls back to (chosen by the call's error):
 //
@@ -103,23 +107,26 @@ struct HeldTree;
 HeldTree* tree_hold(const char* dos_path);
 void tree_release(HeldTree* tree);
 // A stream reading the held file from its start, through stdio or in spans
-// (tree_load_span); the bytes read are hashed as they pass. Closed with
-// file_close after tree_loaded.
+// (tree_load_span). Closed with file_close after tree_loaded.
 FILE* tree_load_stream(HeldTree* tree);
-// Takes the stamp and the hash of what the stream read (and of any rest the
-// load left unread); -1 when the file changed while it was read.
+// Takes the stamp of what the stream read (reading any rest the load left
+// unread); -1 when the file changed while it was read. The hash of those
+// bytes is taken from the file at the next idle poll (pc::when_idle), or
+// at once by whatever needs it first; if the file's stamp has moved by
+// then, the loaded bytes are lost to it and the tree counts as changed.
 int tree_loaded(HeldTree* tree, FILE* stream);
 // The longest span tree_load_span hands out.
 constexpr size_t kTreeSpanLimit = size_t(1) << 17;
 // Up to `count` (at most kTreeSpanLimit) bytes at `offset` of the file the
-// load stream reads, straight from its window, hashed like the bytes the
-// stream reads; valid until the next call on the stream. Offsets only go
+// load stream reads, straight from its window; valid until the next call
+// on the stream. Offsets only go
 // forward: one before the last span's is refused (null, EINVAL). `*got` is
 // short only where the file ends or its read fails (then null when none).
 const unsigned char* tree_load_span(FILE* stream, long long offset, size_t count, size_t* got);
 FileStamp tree_stamp(const HeldTree* tree);
-// The content hash (XXH3-64) of the bytes the last load read.
-uint64_t tree_content_hash(const HeldTree* tree);
+// The content hash (XXH3-64) of the bytes the last load read, taken now if
+// it is still pending; 0 where they are lost (see tree_loaded).
+uint64_t tree_content_hash(HeldTree* tree);
 // Whether `dos_path` names the loaded file itself, through any link.
 bool tree_names_file(const HeldTree* tree, const char* dos_path);
 // `count` bytes at `offset` of the loaded file itself; -1 on a short read.

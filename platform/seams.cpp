@@ -104,6 +104,7 @@ bool feature_refused(testing::Feature feature) {
     case Feature::kMode: errno = EPERM; break;
     case Feature::kXattr: errno = EOPNOTSUPP; break;
     case Feature::kFolderLock: errno = ENOLCK; break;
+    case Feature::kThread: errno = EAGAIN; break;
   }
   return true;
 }

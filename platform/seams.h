@@ -31,6 +31,7 @@ enum class Feature {
   kMode,             // fchmod: EPERM (FAT mounted without quiet)
   kXattr,            // extended attributes: EOPNOTSUPP
   kFolderLock,       // flock of a folder: ENOLCK (some network folders)
+  kThread,           // a new thread: EAGAIN (a process or container at its thread limit)
 };
 void refuse_feature(Feature feature);
 

@@ -73,6 +73,7 @@ const Missing kMissing[] = {
      {Feature::kUnnamedFile, Feature::kHardLink, Feature::kOwner, Feature::kMode, Feature::kXattr,
       Feature::kProc}},
     {"NoFolderLocks", {Feature::kFolderLock}},
+    {"NoThreads", {Feature::kThread}},
 };
 
 const Missing* g_missing = nullptr;  // set before the child starts

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/content_hash.h"
 #include "platform/pc.h"
 #include "tests/support/case_name.h"
 #include "platform/seams.h"
@@ -78,6 +79,9 @@ TEST_F(HeldTreeTest, LoadSpansHoldTheFilesBytesAndTheHashCoversThemAll) {
     }
     ASSERT_EQ(pc::tree_loaded(tree, stream), 0);
     pc::file_close(stream);
+    pc::ContentHash whole;
+    whole.add(bytes.data(), bytes.size());
+    EXPECT_EQ(pc::tree_content_hash(tree), whole.value());
     // New times, same bytes: the hash tells them the same.
     const struct timespec later[2] = {{0, UTIME_OMIT}, {12345, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, "slot/span.dat", later, 0), 0);
@@ -90,6 +94,79 @@ TEST_F(HeldTreeTest, LoadSpansHoldTheFilesBytesAndTheHashCoversThemAll) {
     pc::tree_release(tree);
   }
 }
+
+// A load leaves its hash for the idle poll: taken there (or when first
+// asked for), it tells a file whose times moved but whose bytes are the
+// loaded ones; a file whose stamp moved before the hash was taken counts as
+// changed, whatever its bytes, and the next load of it is writable again.
+struct PendingHashCase {
+  const char* name;
+  bool idle_first;  // an idle poll between the load and the change
+  bool asked_first;  // the hash asked for between them
+  bool same_bytes;   // the change moves only the times
+  pc::TreeState state;
+};
+PRINTS_AS_ITS_NAME(PendingHashCase)
+
+class PendingHash : public HeldTreeTest, public ::testing::WithParamInterface<PendingHashCase> {};
+
+TEST_P(PendingHash, IsTakenWhenIdleAndOnlyWhileTheStampIsTheLoads) {
+  const PendingHashCase& c = GetParam();
+  std::string bytes(2000000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 13 + i / 509);
+  pc::ContentHash loaded;
+  loaded.add(bytes.data(), bytes.size());
+  write_file("slot/tree.dat", bytes);
+  auto load = [] {
+    pc::HeldTree* tree = pc::tree_hold("slot\\tree.dat");
+    FILE* stream = tree ? pc::tree_load_stream(tree) : nullptr;
+    EXPECT_NE(stream, nullptr);
+    size_t got = 0;
+    if (stream) {
+      EXPECT_NE(pc::tree_load_span(stream, 0, 64, &got), nullptr);
+      EXPECT_EQ(pc::tree_loaded(tree, stream), 0);
+      pc::file_close(stream);
+    }
+    return tree;
+  };
+  pc::HeldTree* tree = load();
+  ASSERT_NE(tree, nullptr);
+  if (c.idle_first) pc::bios_key_waiting();  // an idle poll: the program may sleep after it
+  if (c.asked_first) {
+    EXPECT_EQ(pc::tree_content_hash(tree), loaded.value());
+  }
+  if (c.same_bytes) {
+    const struct timespec later[2] = {{0, UTIME_OMIT}, {12345, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "slot/tree.dat", later, 0), 0);
+  } else {
+    std::string changed = bytes;
+    changed[1999999] ^= 1;
+    int fd = open("slot/tree.dat", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, changed.data() + 1999999, 1, 1999999), 1);
+    close(fd);
+  }
+  EXPECT_EQ(pc::tree_state(tree), c.state);
+  // Taken at the idle poll, the hash is of the loaded bytes, not the file's now.
+  if (c.idle_first || c.asked_first) {
+    EXPECT_EQ(pc::tree_content_hash(tree), loaded.value());
+  }
+  pc::tree_release(tree);
+  // Loaded again, the file as it is now is the loaded state.
+  tree = load();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(pc::tree_state(tree), pc::TreeState::kWritable);
+  pc::tree_release(tree);
+}
+
+const PendingHashCase kPendingHashCases[] = {
+    {"TimesMovedAfterTheIdlePoll", true, false, true, pc::TreeState::kWritable},
+    {"TimesMovedAfterTheHashWasAskedFor", false, true, true, pc::TreeState::kWritable},
+    {"TimesMovedBeforeEither", false, false, true, pc::TreeState::kChanged},
+    {"ByteChangedAfterTheIdlePoll", true, false, false, pc::TreeState::kChanged},
+    {"ByteChangedBeforeTheIdlePoll", false, false, false, pc::TreeState::kChanged},
+};
+INSTANTIATE_TEST_SUITE_P(HeldTree, PendingHash, ::testing::ValuesIn(kPendingHashCases), CaseName());
 
 // The open descriptors of the process, counted without /proc.
 int open_descriptors() {
