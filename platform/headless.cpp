@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <utility>
 
 #include "platform/backend.h"
 #include "platform/pc.h"
@@ -79,7 +80,9 @@ class VirtualClock final : public ClockSource {
 class Headless final : public Backend {
  public:
   void mode_changed(int) override {}
-  void present() override {}
+  void present() override {
+    if (present_hook) present_hook();
+  }
   void pause(unsigned milliseconds) override { clock.sleep_ms(milliseconds); }
   void console_output(const char* text, size_t length) override {
     console.append(text, length);
@@ -144,6 +147,7 @@ class Headless final : public Backend {
   VirtualClock clock;
   std::deque<Script::Step> steps;
   bool scripted = false;
+  std::function<void()> present_hook;
   bool echo = true;
   long polls = 0;
   std::string console;
@@ -292,6 +296,8 @@ int cursor_row() { return pc::cursor_row(); }
 bool cursor_visible() { return pc::cursor_visible(); }
 const std::string& console() { return state().console; }
 void echo_console(bool on) { state().echo = on; }
+
+void on_present(std::function<void()> hook) { state().present_hook = std::move(hook); }
 
 void set_wall_time(int year, int month, int day, int hour, int minute, int second,
                    int hundredths) {

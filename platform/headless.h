@@ -92,6 +92,10 @@ bool cursor_visible();
 const std::string& console();
 // Echo console output to stdout as well (default on).
 void echo_console(bool on);
+// Runs `hook` where the machine presents the screen (where the terminal
+// back end writes its frame: at an idle poll with work queued, before the
+// work); none for an empty one.
+void on_present(std::function<void()> hook);
 
 // ---- Clock -------------------------------------------------------------------
 void set_wall_time(int year, int month, int day, int hour, int minute, int second,

@@ -1,10 +1,11 @@
 // Where the time of a load goes, headless (the breakdown of the player's wait
 // that bench/wait measures on the real program in a terminal): the editor, with
 // the slot chooser already on the screen, from the idle poll at which the
-// click on Save5 arrives to the idle poll at which the form shows the tree's
-// first item (where the terminal back end presents the frame): the chooser
-// closed, the load with its log, the snapshot of the records, the form
-// painted. On trees of 1, 4, 16 and 64 MB and the big demo tree (argument
+// click on Save5 arrives to the presentation of the screen that first shows
+// the tree's first item (where the terminal back end writes the frame): the
+// chooser closed, the load with its log, the snapshot of the records, the
+// form painted; the idle poll's work after it (the loaded bytes hashed) is
+// timed apart. On trees of 1, 4, 16 and 64 MB and the big demo tree (argument
 // 0), beside the load's floor (the tree read once, 256 KiB at a time, plus
 // one write(2) per record line), taken in turns: each round (one benchmark
 // iteration) runs both once, the order alternating; their medians are
@@ -56,11 +57,16 @@ bool item_shown() {
   return !name.empty() && hl::rect(1, 1, 80, 50).find(name) != std::string::npos;
 }
 
-// One click on Save5 in the open chooser; its time, or a negative one when
-// the item was not shown.
-double click_to_item() {
-  double clicked = 0, shown = 0;
+// One click on Save5 in the open chooser: its time to the screen's
+// presentation that first shows the item (where the terminal back end writes
+// the frame), or a negative one when the item was not shown; `*idle_work`
+// the time the idle poll's work took after it (the loaded bytes hashed).
+double click_to_item(double* idle_work) {
+  double clicked = 0, presented = 0, shown = 0;
   bool ok = false;
+  hl::on_present([&] {
+    if (presented == 0 && item_shown()) presented = now_seconds();
+  });
   hl::run(hl::Script()
               .check([&] { clicked = now_seconds(); })
               .click(kSlot5Column, kSlot5Row)
@@ -71,10 +77,13 @@ double click_to_item() {
               .idle());
   menu_load();    // the chooser opens, then the click arrives
   relkit_pass();  // the form painted; its idle poll presents it
-  return ok && hl::script_finished() ? shown - clicked : -1;
+  hl::on_present(nullptr);
+  if (presented == 0) presented = shown;  // no work at that poll: presented there
+  *idle_work = shown - presented;
+  return ok && hl::script_finished() ? presented - clicked : -1;
 }
 
-enum Arm { kClick, kFloor, kArms };
+enum Arm { kClick, kFloor, kIdleWork, kArms = kIdleWork };
 
 void BM_ClickOnSlotToShownItem(benchmark::State& state) {
   const int mb = int(state.range(0));
@@ -94,9 +103,11 @@ void BM_ClickOnSlotToShownItem(benchmark::State& state) {
     bool ok = true;
     for (size_t place = 0; ok && place < kArms; ++place) {
       if (Interleaved::arm_at(round, place, kArms) == kClick) {
-        const double took = click_to_item();
+        double idle_work = 0;
+        const double took = click_to_item(&idle_work);
         ok = took >= 0;
         times.add(kClick, took);
+        times.add(kIdleWork, idle_work);
         state.SetIterationTime(took);
       } else {
         const double start = now_seconds();
@@ -115,6 +126,7 @@ void BM_ClickOnSlotToShownItem(benchmark::State& state) {
   state.counters["floor_ms"] = times.median(kFloor) * 1e3;
   state.counters["click/floor"] = times.median(kClick) / times.median(kFloor);
   state.counters["click_spread"] = times.spread(kClick);
+  state.counters["idle_work_ms"] = times.median(kIdleWork) * 1e3;
   state.counters["floor_spread"] = times.spread(kFloor);
   state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }
@@ -127,9 +139,10 @@ void report(const RatioReporter& reporter) {
     if (c("floor_ms") <= 0) continue;
     printf("%s tree (%lld bytes, %d records), headless: click on a slot to the shown item %.2f ms "
            "(spread %.2f)   floor, read once + one write(2) a record line, %.2f ms (spread %.2f)   "
-           "click / floor = %s\n",
+           "click / floor = %s;   then the idle poll's work (the loaded bytes hashed) %.2f ms\n",
            tree_label(size.mb).c_str(), g_tree_size[size.mb], int(c("records")), c("click_ms"),
-           c("click_spread"), c("floor_ms"), c("floor_spread"), floor_ratio(c("click/floor")).c_str());
+           c("click_spread"), c("floor_ms"), c("floor_spread"), floor_ratio(c("click/floor")).c_str(),
+           c("idle_work_ms"));
   }
 }
 

@@ -311,4 +311,21 @@ TEST_P(IdleWork, RunsOnceTheScreenIsShownBeforeTheProgramMaySleep) {
 }
 INSTANTIATE_TEST_SUITE_P(Machine, IdleWork, ::testing::ValuesIn(kIdleCases), CaseName());
 
+// The headless back end tells where the screen is presented (the terminal's
+// frame), before the idle work; an idle poll with no work presents nothing.
+TEST(Headless, TellsWhereTheScreenIsPresentedBeforeTheIdleWork) {
+  pc::headless::install();
+  std::string notes;
+  pc::headless::on_present([&notes] { notes += "present "; });
+  static std::string* seen = nullptr;
+  seen = &notes;
+  pc::when_idle([] { *seen += "work "; });
+  pc::bios_key_waiting();
+  pc::bios_key_waiting();
+  pc::headless::on_present(nullptr);
+  pc::when_idle([] { *seen += "work "; });
+  pc::bios_key_waiting();
+  EXPECT_EQ(notes, "present work work ");
+}
+
 }  // namespace
