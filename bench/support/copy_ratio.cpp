@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <filesystem>
 #include <fstream>
@@ -172,9 +173,71 @@ void RatioReporter::print_beside(
 namespace {
 
 // The line the floors write for record `i`, as long as the load's own.
-int record_line(char* line, size_t size, int i) {
+int record_line_by_snprintf(char* line, size_t size, int i) {
   return snprintf(line, size, "%2d:%02d:%02d.%02d -   Record %4d (0x%06X) :Type = 0x%02X,  Size = %4d\n", 9,
                   5, 3, 7, i, i, 9, i);
+}
+
+// The same line with its numbers written into a line made once: the
+// program formats its entries with a writer of its own, far cheaper than
+// snprintf, so a floor formatting with snprintf would be the weaker one.
+struct RecordLine {
+  std::string text;  // the line of record 0
+  size_t record = 0, offset = 0, size = 0;  // where its three numbers start
+  RecordLine() {
+    char line[96];
+    text.assign(line, size_t(record_line_by_snprintf(line, sizeof line, 0)));
+    record = text.find("Record ") + 7;
+    offset = text.find("(0x") + 3;
+    size = text.find("Size = ") + 7;
+  }
+  static void decimal4(char* at, int v) {
+    for (int k = 3; k >= 0; --k, v /= 10) at[k] = k < 3 && v == 0 ? ' ' : char('0' + v % 10);
+  }
+  // The line's time stamp, read now as a program's log reads it: the clock,
+  // converted to the local time once a second.
+  static void stamp(char* line) {
+    static time_t second = -1;
+    static struct tm local;
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    if (ts.tv_sec != second) {
+      localtime_r(&ts.tv_sec, &local);
+      second = ts.tv_sec;
+    }
+    const int fields[4] = {local.tm_hour, local.tm_min, local.tm_sec, int(ts.tv_nsec / 10000000)};
+    for (int k = 0; k < 4; ++k) {  // "hh:mm:ss.hh", the hour led by a space below 10
+      char* at = line + 3 * k;
+      at[0] = k == 0 && fields[k] < 10 ? ' ' : char('0' + fields[k] / 10);
+      at[1] = char('0' + fields[k] % 10);
+    }
+  }
+  int put(char* line, int i) const {
+    memcpy(line, text.data(), text.size());
+    stamp(line);
+    decimal4(line + record, i);
+    for (int k = 5, v = i; k >= 0; --k, v >>= 4) line[offset + size_t(k)] = "0123456789ABCDEF"[v & 15];
+    decimal4(line + size, i);
+    return int(text.size());
+  }
+};
+
+int record_line(char* line, size_t size, int i) {
+  static const RecordLine fixed = [] {
+    RecordLine made;
+    for (int i : {0, 7, 10, 42, 100, 999, 1000, 1999, 9999}) {  // the two agree, or the floor is wrong
+      char a[96], b[96];
+      const int n = record_line_by_snprintf(a, sizeof a, i);
+      // The stamps differ (the floor's is the time now): the rest must not.
+      if (made.put(b, i) != n || memcmp(a + 11, b + 11, size_t(n) - 11) != 0) {
+        fprintf(stderr, "the floor's record line for %d differs from snprintf's\n", i);
+        abort();
+      }
+    }
+    return made;
+  }();
+  if (i < 0 || i > 9999 || size < fixed.text.size()) return record_line_by_snprintf(line, size, i);
+  return fixed.put(line, i);
 }
 
 bool write_record_lines(int log_fd, int records) {
