@@ -5,8 +5,10 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <type_traits>
 
 #include "common/fileutil.h"
@@ -399,13 +401,13 @@ char* put_two_digits(char* out, int value, char lead) {
 // One entry, "hh:mm:ss.hh - message", as one write(2): every entry is on
 // disk before the caller goes on. The message is formatted straight after
 // the time; only one holding a control byte is copied again, escaped.
-void write_entry(const char* format, va_list args) {
-  static std::string buffer, escaped;  // kept between entries, so no allocation
+constexpr size_t kStampSize = 14;
+
+// The entry's "hh:mm:ss.hh - ", the time read now.
+void put_stamp(Out* line) {
   pc::DosTime t;
   pc::get_time(&t);
-  constexpr size_t kStampSize = 14;
-  Out line(&buffer);
-  char* p = put_two_digits(line.room(kStampSize), t.hour, ' ');
+  char* p = put_two_digits(line->room(kStampSize), t.hour, ' ');
   *p++ = ':';
   p = put_two_digits(p, t.minute, '0');
   *p++ = ':';
@@ -413,6 +415,12 @@ void write_entry(const char* format, va_list args) {
   *p++ = '.';
   p = put_two_digits(p, t.hundredths, '0');
   memcpy(p, " - ", 3);
+}
+
+void write_entry(const char* format, va_list args) {
+  static std::string buffer, escaped;  // kept between entries, so no allocation
+  Out line(&buffer);
+  put_stamp(&line);
   va_list copy;
   va_copy(copy, args);
   const bool formatted = format_message(&line, format, copy);
@@ -451,6 +459,91 @@ void write_entry(const char* format, va_list args) {
 }
 
 }  // namespace
+
+// The literal runs and integer conversions of a LogFormat's text.
+struct LogFormat::Parsed {
+  struct Piece {
+    std::string literal;  // written before the conversion
+    Spec spec;
+    char conversion = 0;  // 'u', 'x', 'X', 'o' or 'd'; 0: the literal ends the text
+  };
+  std::vector<Piece> pieces;
+  std::string buffer;  // the entry's bytes, kept between entries
+};
+
+LogFormat::LogFormat(const char* format) : parsed_(new Parsed) {
+  Parsed::Piece piece;
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%' || p[1] == '%') {
+      if (is_control(static_cast<unsigned char>(*p))) std::abort();  // would need escaping
+      piece.literal += *p;
+      if (*p == '%') ++p;
+      continue;
+    }
+    Spec& spec = piece.spec;
+    for (++p; unsigned flag = kFlags.of[static_cast<unsigned char>(*p)]; ++p) spec.flags |= flag;
+    for (; *p >= '0' && *p <= '9'; ++p) spec.width = spec.width * 10 + (*p - '0');
+    if (*p == '.') {
+      spec.precision = 0;
+      for (++p; *p >= '0' && *p <= '9'; ++p) spec.precision = spec.precision * 10 + (*p - '0');
+    }
+    if (*p == 'h') spec.length = *++p == 'h' ? (++p, Spec::kChar) : Spec::kShort;
+    else if (*p == 'l') spec.length = *++p == 'l' ? (++p, Spec::kLongLong) : Spec::kLong;
+    else if (*p == 'z') spec.length = (++p, Spec::kSize);
+    else if (*p == 'j') spec.length = (++p, Spec::kMax);
+    else if (*p == 't') spec.length = (++p, Spec::kDiff);
+    switch (*p) {
+      case 'd':
+      case 'i': piece.conversion = 'd'; break;
+      case 'u':
+      case 'x':
+      case 'X':
+      case 'o': piece.conversion = *p; break;
+      default: std::abort();  // not an integer conversion: write_log_entry formats it
+    }
+    parsed_->pieces.push_back(piece);
+    piece = Parsed::Piece();
+  }
+  parsed_->pieces.push_back(piece);
+}
+
+LogFormat::~LogFormat() { delete parsed_; }
+
+void LogFormat::write(std::initializer_list<unsigned long long> values) const {
+  if (!log_file_open) return;
+  Out line(&parsed_->buffer);
+  put_stamp(&line);
+  const unsigned long long* value = values.begin();
+  for (const Parsed::Piece& piece : parsed_->pieces) {
+    line.put(piece.literal.data(), piece.literal.size());
+    if (!piece.conversion) break;
+    const unsigned long long raw = value != values.end() ? *value++ : 0;
+    const Spec& spec = piece.spec;
+    // Each value taken as va_arg takes the conversion's argument.
+    if (piece.conversion == 'd') {
+      long long v;
+      switch (spec.length) {
+        case Spec::kChar: v = (signed char)raw; break;
+        case Spec::kShort: v = short(raw); break;
+        case Spec::kInt: v = int(raw); break;
+        default: v = (long long)raw; break;
+      }
+      const char sign = v < 0 ? '-' : spec.flags & Spec::kPlus ? '+' : spec.flags & Spec::kSpace ? ' ' : 0;
+      put_unsigned(&line, spec, v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v, 'u', sign);
+    } else {
+      unsigned long long v;
+      switch (spec.length) {
+        case Spec::kChar: v = (unsigned char)raw; break;
+        case Spec::kShort: v = (unsigned short)raw; break;
+        case Spec::kInt: v = unsigned(raw); break;
+        default: v = raw; break;
+      }
+      put_unsigned(&line, spec, v, piece.conversion, 0);
+    }
+  }
+  line.put('\n');
+  pc::file_write_unbuffered(log_file, line.data(), line.size());
+}
 
 static void log_entry(const char* format, ...) {
   va_list args;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 typedef int16_t boolean;
@@ -36,6 +37,23 @@ void free_ptr(void* block);
 
 void open_log_file(const char* log_name);
 void write_log_entry(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A log entry's format parsed once, for an entry written many times: literal
+// text and integer conversions only (d i u x X o, with flags, width,
+// precision and length, no '*'; anything else ends the program at its
+// construction). Each entry is byte for byte write_log_entry's with the same
+// format and values, each value taken as its conversion and length take it.
+class LogFormat {
+ public:
+  explicit LogFormat(const char* format);
+  ~LogFormat();
+  LogFormat(const LogFormat&) = delete;
+  LogFormat& operator=(const LogFormat&) = delete;
+  void write(std::initializer_list<unsigned long long> values) const;
+
+ private:
+  struct Parsed;
+  Parsed* parsed_;
+};
 void close_log_file();
 
 // Text helpers; positions count from 0. The caller's buffer has room for

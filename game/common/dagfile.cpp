@@ -630,9 +630,10 @@ int16_t DAG_FILE::load_records(FILE* f, const int64_t file_size, const short fla
       return code;
     }
 
-    write_log_entry("  Record %3u (0x%06lX) :Type = 0x%02X,  Size = %4lu", unsigned(num_records),
-                    (unsigned long)start, unsigned(uint16_t(int16_t(head.type))),
-                    (unsigned long)head.length);
+    // An entry a record: its format parsed once.
+    static const LogFormat kRecordEntry("  Record %3u (0x%06lX) :Type = 0x%02X,  Size = %4lu");
+    kRecordEntry.write({unsigned(num_records), (unsigned long)start, unsigned(uint16_t(int16_t(head.type))),
+                        (unsigned long)head.length});
     ++num_records;
   }
   return DF_ERR_NONE;

@@ -151,6 +151,69 @@ TEST_F(LogTest, EntriesAreFormattedAsTheCLibraryFormatsThem) {
   }
 }
 
+// A format parsed once writes the same entries as write_log_entry with the
+// same format and values: its integer conversions, each flag, width,
+// precision and length, and the limits of each type.
+struct ParsedCase {
+  std::string format;
+  std::function<void()> generic, parsed;
+};
+
+template <class... Args>
+ParsedCase parsed_case(const char* format, Args... args) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+  return ParsedCase{format, [=] { write_log_entry(format, args...); },
+                    [=] {
+                      const LogFormat parsed(format);
+                      parsed.write({static_cast<unsigned long long>(args)...});
+                    }};
+#pragma GCC diagnostic pop
+}
+
+TEST_F(LogTest, AFormatParsedOnceWritesTheEntriesWriteLogEntryWrites) {
+  const ParsedCase cases[] = {
+      parsed_case("  Record %3u (0x%06lX) :Type = 0x%02X,  Size = %4lu", 7u, 0x1A2Bul, 0xFFu, 12345ul),
+      parsed_case("  Record %3u (0x%06lX) :Type = 0x%02X,  Size = %4lu", 32767u, 0x4000000ul, 0x09u, 0ul),
+      parsed_case("no conversion at all"),
+      parsed_case("%d %d %d %d %i", 0, -1, INT_MAX, INT_MIN, -7),
+      parsed_case("%ld %ld %lld %lld", LONG_MAX, LONG_MIN, LLONG_MAX, LLONG_MIN),
+      parsed_case("%u %lu %llu %zu %ju %tu", UINT_MAX, ULONG_MAX, ULLONG_MAX, size_t(77), UINTMAX_MAX, ptrdiff_t(-1)),
+      parsed_case("%hd %hu %hhd %hhu %hx %hhx", 70000, 70000, 300, 300, -1, -1),
+      parsed_case("%x %X %#x %#X %#x %o %#o %#o", 0xbeefu, 0xbeefu, 0xbeefu, 0xbeefu, 0u, 8u, 8u, 0u),
+      parsed_case("[%5d] [%-5d] [%05d] [%+d] [% d] [%+05d] [%-+6d]", 42, 42, -42, 42, 42, -7, 3),
+      parsed_case("[%.3d] [%8.3d] [%-8.3x] [%.0d] [%.0u] [%08.3d] [%.d]", 5, -5, 0xau, 0, 0u, 12, 0),
+      parsed_case("[%#08x] [%#-8x] [%#.6x] [%#5x] [%#.5o] [%08o] [%.4o]", 0xbeefu, 0xbeefu, 0xbeefu, 0u, 8u, 511u, 1u),
+      parsed_case("%u %u %u %u %u %u %u %u", 9u, 10u, 99u, 100u, 9999u, 10000u, 999999999u, 1000000000u),
+      parsed_case("[%25lld] [%-25lld] [%025lld] [%+lld] [%#llx] [%#llo] [%.25llu]", LLONG_MIN, LLONG_MIN, LLONG_MIN,
+                  LLONG_MAX, ULLONG_MAX, ULLONG_MAX, ULLONG_MAX),
+      parsed_case("%% %%%d%% %%", 3),
+      parsed_case("%d %d %u %x %hhu", UINT_MAX, 0x80000000u, -1, -1, -1),
+  };
+  for (const ParsedCase& c : cases) {
+    SCOPED_TRACE(c.format);
+    open_log_file("parsed.log");
+    c.generic();
+    c.parsed();
+    close_log_file();
+    const std::string log = read_file("parsed.log");
+    const size_t first = log.find('\n') + 1, second = log.find('\n', first) + 1, third = log.find('\n', second);
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_EQ(log.substr(second, third - second), log.substr(first, second - first - 1));
+  }
+  // Nothing is written while the log is closed.
+  const LogFormat closed("%d");
+  closed.write({1});
+  const std::string after = read_file("parsed.log");
+  EXPECT_EQ(after.substr(after.size() - 20), "Closing log file...\n");
+  // A conversion it does not take, or a byte the log would escape, is the
+  // program's own error, found at the format's first use.
+  EXPECT_DEATH(LogFormat("%s"), "");
+  EXPECT_DEATH(LogFormat("%*d"), "");
+  EXPECT_DEATH(LogFormat("a\tb"), "");
+}
+
 // An entry far longer than any buffer is one whole line, its control bytes
 // escaped wherever they fall.
 TEST_F(LogTest, ALongEntryIsOneLineWithItsControlBytesEscaped) {
