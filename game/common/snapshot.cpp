@@ -1,6 +1,7 @@
 #include "game/common/snapshot.h"
 
 #include <cstring>
+#include <vector>
 
 #include "common/genutil.h"
 #include "platform/pc.h"
@@ -36,21 +37,24 @@ void DAG_SNAPSHOT::destroy() {
 
 void DAG_SNAPSHOT::take(const DAG_FILE& tree) {
   destroy();
-  uint8_t fields[MAX_DECODED_SIZE];
-  uint32_t total = 0;
-  for (int16_t i = 0; i < tree.num_records; ++i) total += encoded_fields(tree.records[i], fields);
-  // A whole tree of decoded records is larger than a create_ptr block.
-  if (total > 0) {
-    bytes = static_cast<uint8_t*>(pc::heap_alloc(total));
-    if (!bytes) bug("Could not allocate memory for pointer!", "DAG_SNAPSHOT::take() - bytes");
-  }
+  // Each record encoded once, into a buffer kept between snapshots, then
+  // the whole copied into a block of its size.
+  static auto* scratch = new std::vector<uint8_t>;
+  if (scratch->size() < size_t(tree.num_records) * MAX_DECODED_SIZE)
+    scratch->resize(size_t(tree.num_records) * MAX_DECODED_SIZE);
   starts = static_cast<uint32_t*>(pc::heap_alloc(sizeof(uint32_t) * (size_t(tree.num_records) + 1)));
   if (!starts) bug("Could not allocate memory for pointer!", "DAG_SNAPSHOT::take() - starts");
   for (int16_t i = 0; i < tree.num_records; ++i) {
     starts[i] = size;
-    size += encoded_fields(tree.records[i], bytes + size);
+    size += encoded_fields(tree.records[i], scratch->data() + size);
   }
   starts[tree.num_records] = size;
+  // A whole tree of decoded records is larger than a create_ptr block.
+  if (size > 0) {
+    bytes = static_cast<uint8_t*>(pc::heap_alloc(size));
+    if (!bytes) bug("Could not allocate memory for pointer!", "DAG_SNAPSHOT::take() - bytes");
+    memcpy(bytes, scratch->data(), size);
+  }
   num_records = tree.num_records;
   taken = true;
 }
