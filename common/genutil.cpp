@@ -107,12 +107,13 @@ struct Spec {
 struct FlagTable {
   unsigned char of[256] = {};
   constexpr FlagTable() {
-    of['-'] = Spec::kLeft;
-    of['0'] = Spec::kZero;
-    of['+'] = Spec::kPlus;
-    of[' '] = Spec::kSpace;
-    of['#'] = Spec::kAlt;
+    set('-', Spec::kLeft);
+    set('0', Spec::kZero);
+    set('+', Spec::kPlus);
+    set(' ', Spec::kSpace);
+    set('#', Spec::kAlt);
   }
+  constexpr void set(char c, unsigned flag) { of[static_cast<unsigned char>(c)] = static_cast<unsigned char>(flag); }
 };
 constexpr FlagTable kFlags;
 
