@@ -504,6 +504,31 @@ DAG_FILE::~DAG_FILE() {
   held = nullptr;
 }
 
+namespace {
+
+// The records of a tree a load replaces, freed once the player has the new
+// one on the screen.
+std::vector<BASE_RECORD*>& retired_records() {
+  static auto* r = new std::vector<BASE_RECORD*>;
+  return *r;
+}
+
+void free_retired_records() {
+  for (BASE_RECORD* record : retired_records()) delete record;
+  retired_records().clear();
+}
+
+}  // namespace
+
+void DAG_FILE::retire() {
+  for (int16_t i = 0; i < num_records; ++i) {
+    if (records[i]) retired_records().push_back(records[i]);
+    records[i] = nullptr;
+  }
+  if (!retired_records().empty()) pc::when_idle(free_retired_records);
+  destroy();
+}
+
 void DAG_FILE::destroy() {
   for (BASE_RECORD*& record : records) {
     delete record;
@@ -577,7 +602,7 @@ short DAG_FILE::load_held(pc::HeldTree* tree, const short flags, bool new_file) 
     df_err_code = DF_ERR_NOT_OPEN;
     return 0;
   }
-  destroy();
+  retire();
   df_err_code = DF_ERR_NONE;
   auto fail = [f](int16_t code) -> short {
     df_err_code = code;

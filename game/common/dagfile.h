@@ -103,6 +103,8 @@ class DAG_FILE {
 
   DAG_FILE();
   ~DAG_FILE();
+  // As destroy, the records freed at the next idle poll.
+  void retire();
   void destroy();
   // Resolves `path` once and holds the file; a failure keeps the held tree.
   short load(const char* path, const short flags);

@@ -12,6 +12,7 @@
 
 #include "common/genutil.h"
 #include "game/common/dagfile.h"
+#include "platform/pc.h"
 #include "platform/seams.h"
 #include "tests/dagfile/load_save.h"
 #include "tests/support/child.h"
@@ -294,6 +295,24 @@ TEST_F(ContainerTest, LoadFailuresSetTheirCodeAndKeepEarlierRecords) {
       EXPECT_NE(log().find(std::string(" - ") + c.log_line + "\n"), std::string::npos);
     }
   }
+}
+
+// The tree a load replaces is freed at the idle poll after it (the player
+// waits for the new one, not for that): then the heap holds one tree again,
+// the new one whole.
+TEST_F(ContainerTest, TheTreeALoadReplacesIsFreedAtTheIdlePoll) {
+  const std::string bytes = SaveTree().record(8, "first record").record(8, "second record").record(3, "third");
+  ASSERT_EQ(load_bytes(bytes, 6), 1);
+  pc::bios_key_waiting();
+  const long one_tree = pc::heap_free_bytes();
+  for (int load = 0; load < 3; ++load) {
+    ASSERT_EQ(load_bytes(bytes, 6), 1);
+    pc::bios_key_waiting();
+    EXPECT_EQ(pc::heap_free_bytes(), one_tree) << "load " << load;
+  }
+  EXPECT_EQ(dagfile.num_records, 3);
+  expect_no_stale_slots();
+  EXPECT_TRUE(same_bytes(save_bytes(6), bytes));
 }
 
 TEST_F(ContainerTest, MissingFileKeepsTheTreeLoadedBefore) {
