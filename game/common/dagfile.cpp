@@ -506,8 +506,8 @@ DAG_FILE::~DAG_FILE() {
 
 namespace {
 
-// The records of a tree a load replaces, freed once the player has the new
-// one on the screen.
+// The records of the tree a load replaced, freed once the player has the
+// new one on the screen, or at the next load.
 std::vector<BASE_RECORD*>& retired_records() {
   static auto* r = new std::vector<BASE_RECORD*>;
   return *r;
@@ -521,6 +521,9 @@ void free_retired_records() {
 }  // namespace
 
 void DAG_FILE::retire() {
+  // A caller that never goes idle (a command, the fuzz target) holds at
+  // most the one tree before this one.
+  free_retired_records();
   for (int16_t i = 0; i < num_records; ++i) {
     if (records[i]) retired_records().push_back(records[i]);
     records[i] = nullptr;

@@ -298,8 +298,8 @@ TEST_F(ContainerTest, LoadFailuresSetTheirCodeAndKeepEarlierRecords) {
 }
 
 // The tree a load replaces is freed at the idle poll after it (the player
-// waits for the new one, not for that): then the heap holds one tree again,
-// the new one whole.
+// waits for the new one, not for that), or at the next load: then the heap
+// holds one tree again, the new one whole.
 TEST_F(ContainerTest, TheTreeALoadReplacesIsFreedAtTheIdlePoll) {
   const std::string bytes = SaveTree().record(8, "first record").record(8, "second record").record(3, "third");
   ASSERT_EQ(load_bytes(bytes, 6), 1);
@@ -310,6 +310,16 @@ TEST_F(ContainerTest, TheTreeALoadReplacesIsFreedAtTheIdlePoll) {
     pc::bios_key_waiting();
     EXPECT_EQ(pc::heap_free_bytes(), one_tree) << "load " << load;
   }
+  // Loads that never reach an idle poll hold one tree beside theirs, never more.
+  ASSERT_EQ(load_bytes(bytes, 6), 1);
+  const long two_trees = pc::heap_free_bytes();
+  EXPECT_LT(two_trees, one_tree);
+  for (int load = 0; load < 3; ++load) {
+    ASSERT_EQ(load_bytes(bytes, 6), 1);
+    EXPECT_EQ(pc::heap_free_bytes(), two_trees) << "load " << load << " without an idle poll";
+  }
+  pc::bios_key_waiting();
+  EXPECT_EQ(pc::heap_free_bytes(), one_tree);
   EXPECT_EQ(dagfile.num_records, 3);
   expect_no_stale_slots();
   EXPECT_TRUE(same_bytes(save_bytes(6), bytes));
