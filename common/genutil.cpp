@@ -259,6 +259,27 @@ void put_unsigned(Out* out, const Spec& spec, unsigned long long value, char con
   });
 }
 
+// The pieces of a conversion's spec from `p` on, each answering where it
+// stopped: its flags, a count in digits (added to `*value`), its length.
+const char* read_flags(const char* p, Spec* spec) {
+  for (; unsigned flag = kFlags.of[static_cast<unsigned char>(*p)]; ++p) spec->flags |= flag;
+  return p;
+}
+
+const char* read_digits(const char* p, int* value) {
+  for (; *p >= '0' && *p <= '9'; ++p) *value = *value * 10 + (*p - '0');
+  return p;
+}
+
+const char* read_length(const char* p, Spec* spec) {
+  if (*p == 'h') spec->length = *++p == 'h' ? (++p, Spec::kChar) : Spec::kShort;
+  else if (*p == 'l') spec->length = *++p == 'l' ? (++p, Spec::kLongLong) : Spec::kLong;
+  else if (*p == 'z') spec->length = (++p, Spec::kSize);
+  else if (*p == 'j') spec->length = (++p, Spec::kMax);
+  else if (*p == 't') spec->length = (++p, Spec::kDiff);
+  return p;
+}
+
 // The message of `format` and `args` into `out`; false (args then partly
 // taken) at a conversion this does not format, such as a floating one.
 bool format_message(Out* out, const char* format, va_list args) {
@@ -270,7 +291,7 @@ bool format_message(Out* out, const char* format, va_list args) {
       continue;
     }
     Spec spec;
-    for (++p; unsigned flag = kFlags.of[static_cast<unsigned char>(*p)]; ++p) spec.flags |= flag;
+    p = read_flags(p + 1, &spec);
     if (*p == '*') {
       spec.width = va_arg(args, int);
       if (spec.width < 0) {
@@ -279,7 +300,7 @@ bool format_message(Out* out, const char* format, va_list args) {
       }
       ++p;
     } else {
-      for (; *p >= '0' && *p <= '9'; ++p) spec.width = spec.width * 10 + (*p - '0');
+      p = read_digits(p, &spec.width);
     }
     if (*p == '.') {
       spec.precision = 0;
@@ -287,14 +308,10 @@ bool format_message(Out* out, const char* format, va_list args) {
         spec.precision = va_arg(args, int);
         ++p;
       } else {
-        for (; *p >= '0' && *p <= '9'; ++p) spec.precision = spec.precision * 10 + (*p - '0');
+        p = read_digits(p, &spec.precision);
       }
     }
-    if (*p == 'h') spec.length = *++p == 'h' ? (++p, Spec::kChar) : Spec::kShort;
-    else if (*p == 'l') spec.length = *++p == 'l' ? (++p, Spec::kLongLong) : Spec::kLong;
-    else if (*p == 'z') spec.length = (++p, Spec::kSize);
-    else if (*p == 'j') spec.length = (++p, Spec::kMax);
-    else if (*p == 't') spec.length = (++p, Spec::kDiff);
+    p = read_length(p, &spec);
     unsigned long long value;
     char conversion = *p, sign = 0;
     switch (conversion) {
@@ -482,17 +499,13 @@ LogFormat::LogFormat(const char* format) : parsed_(new Parsed) {
       continue;
     }
     Spec& spec = piece.spec;
-    for (++p; unsigned flag = kFlags.of[static_cast<unsigned char>(*p)]; ++p) spec.flags |= flag;
-    for (; *p >= '0' && *p <= '9'; ++p) spec.width = spec.width * 10 + (*p - '0');
+    p = read_flags(p + 1, &spec);
+    p = read_digits(p, &spec.width);
     if (*p == '.') {
       spec.precision = 0;
-      for (++p; *p >= '0' && *p <= '9'; ++p) spec.precision = spec.precision * 10 + (*p - '0');
+      p = read_digits(p + 1, &spec.precision);
     }
-    if (*p == 'h') spec.length = *++p == 'h' ? (++p, Spec::kChar) : Spec::kShort;
-    else if (*p == 'l') spec.length = *++p == 'l' ? (++p, Spec::kLongLong) : Spec::kLong;
-    else if (*p == 'z') spec.length = (++p, Spec::kSize);
-    else if (*p == 'j') spec.length = (++p, Spec::kMax);
-    else if (*p == 't') spec.length = (++p, Spec::kDiff);
+    p = read_length(p, &spec);
     switch (*p) {
       case 'd':
       case 'i': piece.conversion = 'd'; break;

@@ -646,10 +646,14 @@ bool still_where_loaded(const HeldTree* t) {
 
 bool fd_stamp(int fd, struct stat* st) { return ::fstat(fd, st) == 0; }
 
+// The modification and change times of two stamps the same.
+bool same_times(const struct stat& a, const struct stat& b) {
+  return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 bool same_stamp(const struct stat& a, const struct stat& b) {
-  return same_file(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+  return same_file(a, b) && a.st_size == b.st_size && same_times(a, b);
 }
 
 // The held trees whose load left its hash for later.
@@ -969,8 +973,7 @@ int tree_loaded(HeldTree* t, FILE* stream) {
   const struct stat& before = r->new_file ? t->new_loaded : t->loaded;
   struct stat now;
   if (!fd_stamp(r->fd, &now) || now.st_size != r->hashed || now.st_size != before.st_size ||
-      now.st_mtim.tv_sec != before.st_mtim.tv_sec || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
-      now.st_ctim.tv_sec != before.st_ctim.tv_sec || now.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
+      !same_times(now, before)) {
     errno = ESTALE;
     return -1;
   }
@@ -1106,11 +1109,7 @@ namespace {
 // differ, the bytes decide.
 bool loaded_bytes_intact(HeldTree* t, const struct stat& now) {
   if (now.st_size != t->loaded.st_size) return false;
-  const bool same_times = now.st_mtim.tv_sec == t->loaded.st_mtim.tv_sec &&
-                          now.st_mtim.tv_nsec == t->loaded.st_mtim.tv_nsec &&
-                          now.st_ctim.tv_sec == t->loaded.st_ctim.tv_sec &&
-                          now.st_ctim.tv_nsec == t->loaded.st_ctim.tv_nsec;
-  if (same_times) return true;
+  if (same_times(now, t->loaded)) return true;
   take_pending_hash(t);  // too late: the stamp moved first, so it is lost
   uint64_t hash;
   if (t->hash_state != HeldTree::Hash::kTaken || !hash_file(t->file_fd, &hash) || hash != t->hash)
